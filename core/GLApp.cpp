@@ -1,0 +1,135 @@
+#include "core/GLApp.h"
+
+#include "core/Exception.h"
+#include "core/GLFrame.h"
+#include "game/GameState.h"
+#include "platform/MessageBox.h"
+#include "platform/Timing.h"
+#include "platform/Window.h"
+
+float gFrameTime = 0.0f;
+float gFramesPerSecond = 0.0f;
+float gElapsedTime = 0.0f;
+float gSecondsPerTick = 0.0f;
+int64_t gLastCounter = 0;
+
+namespace {
+bool gCounterRead = false;
+
+struct EndQuestion {
+    const char* caption;
+    const char* text;
+};
+
+// The question for the flags as they stand, or none.
+bool endOfGameQuestion(EndQuestion& q) {
+    if (gAntagonistDead && gPlayerDead)
+        q = {"     GAME OVER", "Both you and Draxo are dead. Do you wish to quit?"};
+    else if (gAntagonistDead && gAntagonistKilledBySkinhead)
+        q = {"     YOU WIN!", "Draxo got killed by a skinhead.  Do you wish to quit?"};
+    else if (gAntagonistDead && gAntagonistKilledByPolice)
+        q = {"     YOU WIN!", "Draxo got killed by police.  Do you wish to quit?"};
+    else if (gAntagonistDead)
+        q = {"     YOU WIN!", "You killed Draxo!  Do you wish to quit?"};
+    else if (gPlayerDead)
+        q = {"     GAME OVER", "You got killed. Do you wish to quit?"};
+    else
+        return false;
+    return true;
+}
+}  // namespace
+
+GLSceneManager::GLSceneManager(GLApp* o) : owner(o) { scenes.add(new GLScene()); }
+
+int GLSceneManager::addScenes(GLScene** list) {
+    for (int i = 0; list && list[i]; ++i) scenes.add(list[i]);
+    return scenes.count;
+}
+
+GLApp::GLApp() : GLWin(), GLSceneManager(this) {}
+
+void GLApp::keyDown(int virtualKey) {
+    if (GLScene* s = currentScene()) s->keyDown(owner, virtualKey);
+}
+
+void GLApp::update() {
+    GLScene* scene = currentScene();
+    if (!scene) return;
+    int next = scene->update(owner);
+    // An index that names no scene is refused: the current scene stays.
+    if (next == current || !scenes.at(next)) return;
+    scene->exit(owner);
+    current = next;
+    scenes.at(current)->enter(owner);
+}
+
+bool framePass(GLApp* app, uintptr_t& lastParameter) {
+    pf::Message message;
+    if (pf::peekMessage(message)) {
+        lastParameter = message.wParam;
+        if (message.kind == pf::MSG_QUIT) return false;
+        pf::translateMessage(message);
+        pf::dispatchMessage(message);
+        return true;
+    }
+    if (!app->active) return true;
+
+    int64_t counter = pf::queryPerformanceCounter();
+    if (!gCounterRead) {
+        gLastCounter = counter;
+        gCounterRead = true;
+    }
+    gFrameTime = float(counter - gLastCounter) * gSecondsPerTick;
+    gLastCounter = counter;
+    gFramesPerSecond = 1.0f / gFrameTime;
+    gElapsedTime += gFrameTime;
+
+    app->update();
+    app->renderFrame();
+    pf::swapBuffers(app->deviceContext);
+
+    EndQuestion q;
+    if (gGameEnded && endOfGameQuestion(q)) {
+        if (pf::messageBox(app->windowHandle, q.text, q.caption, pf::BOX_YESNOCANCEL | pf::BOX_ICONQUESTION) ==
+            pf::ID_YES)
+            app->running = 0;
+        else
+            gGameEnded = 0;
+    }
+    return true;
+}
+
+int runFrameLoop(GLApp* app) {
+    uintptr_t lastParameter = 0;
+    gCounterRead = false;
+    while (app->running)
+        if (!framePass(app, lastParameter)) break;
+    return int(lastParameter);
+}
+
+int WinMain(const char* commandLine) {
+    GLApp* app = nullptr;
+    try {
+        app = createApplication(commandLine);
+    } catch (Exception&) {
+        return 0;
+    }
+    if (!app) return 0;
+    app->width = app->displayWidth = 640;
+    app->height = app->displayHeight = 480;
+    app->colourBits = 16;
+    app->refreshRate = 0;
+    app->depthBits = 16;
+    app->stencilBits = 0;
+    app->fullscreen = 0;
+    app->vsync = 0;
+    if (!app->createWindow()) {
+        app->killWindow();
+        delete app;
+        return 0;
+    }
+    int code = runFrameLoop(app);
+    app->killWindow();
+    delete app;
+    return code;
+}

@@ -1,0 +1,44 @@
+// The application: the window plus the scene manager, the frame loop and the
+// program entry.
+#pragma once
+#include <cstdint>
+
+#include "core/DSContainers.h"
+#include "core/GLScene.h"
+#include "core/GLWin.h"
+
+class GLSceneManager {
+public:
+    GLApp* owner;
+    DSArray<GLScene> scenes{8};
+    int32_t current = 0;
+
+    explicit GLSceneManager(GLApp* owner);
+    // Appends the scenes of a null-terminated list; returns the new count.
+    int addScenes(GLScene** list);
+    GLScene* currentScene() const { return scenes.at(current); }
+};
+
+class GLApp : public GLWin, public GLSceneManager {
+public:
+    GLApp();
+    ~GLApp() override = default;
+
+    void keyDown(int virtualKey) override;
+    // The scene switch, once a frame.
+    void update() override;
+};
+
+// Supplied by the program: makes the one application object.
+GLApp* createApplication(const char* commandLine);
+
+// The program entry: makes the application, writes the display defaults, makes
+// the window and runs the frame loop. Returns the exit code.
+int WinMain(const char* commandLine);
+
+// The frame loop of a made window, while it runs. Returns the exit code: the
+// first parameter of the last message taken, 0 when none was.
+int runFrameLoop(GLApp* app);
+
+// One pass of the loop; false when the quit message ended it.
+bool framePass(GLApp* app, uintptr_t& lastParameter);

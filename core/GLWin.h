@@ -1,0 +1,76 @@
+// The window and its OpenGL context: the window procedure turns keyboard and
+// mouse messages into the key table, mouse motion and the window keys.
+#pragma once
+#include <cstdint>
+
+#include "core/GLRenderer.h"
+#include "platform/Gamma.h"
+#include "platform/Window.h"
+
+class GLFont;
+
+class GLWin : public GLRenderer {
+public:
+    pf::DeviceContext deviceContext = nullptr;
+    pf::WindowHandle windowHandle = nullptr;
+    pf::GLContext renderContext = nullptr;
+    uint8_t classRegistered = 0;  // the window class "GLWin" is registered
+    uint8_t active = 0;
+    uint8_t running = 1;
+    int32_t mouseButtons = 0;
+    int32_t mouseX = 0, mouseY = 0;
+    int32_t centreX = 0, centreY = 0;
+    int32_t mouseWheel = 0;
+    uint8_t mouseCaptured = 0;
+    uint8_t keys[256] = {};
+    uint8_t fullscreen = 0;
+    int32_t displayWidth = 0, displayHeight = 0;
+    uint16_t savedGammaRamp[3][256] = {};
+    uint8_t gammaSaved = 0;
+    float gamma = 1.0f;
+    char* settingsPath = nullptr;
+    GLFont* font = nullptr;
+    int32_t helpMode = 1;
+    uint8_t showFps = 1;
+
+    GLWin();
+    virtual ~GLWin();
+
+    GLFont* getFont() override { return font; }
+    bool hasOverlayText() override { return font && (helpMode != 0 || showFps); }
+    virtual const char* helpLine(int) { return nullptr; }
+    virtual const char* title() { return ""; }
+    virtual bool initScene() = 0;
+    virtual void shutdown() = 0;
+    virtual void keyDown(int) {}
+    virtual void update() = 0;
+
+    bool createWindow();
+    void killWindow();
+    void failWindow(const char* text);
+    void resize(int width, int height);
+    void setMouseCapture(bool on);
+    void centreCursor();
+    bool setGamma(float exponent);
+    void setFont(GLFont* font);
+
+    static pf::LResult windowProc(pf::WindowHandle window, uint32_t kind, pf::WParam wParam, pf::LParam lParam);
+
+private:
+    pf::LResult handleMessage(pf::WindowHandle window, uint32_t kind, pf::WParam wParam, pf::LParam lParam);
+    void keyMessage(pf::WParam key, pf::LParam lParam);
+    void mouseMessage(pf::WParam wParam, pf::LParam lParam);
+};
+
+extern GLWin* gWindow;
+extern GLWin* gWindowProcTarget;
+extern uint8_t gIgnoreNextMouse;
+extern uint8_t gMaximized;
+extern uint8_t gGLReady;
+
+// The box of a start-up failure, without a tear-down.
+void showError(const char* text);
+
+// The bitmap font the window makes when the application has none (the fonts
+// module provides it; null when no system font is available).
+GLFont* createDefaultFont(pf::DeviceContext dc);

@@ -1,0 +1,61 @@
+// Controls of the headless backend, for tests: the test fills the message
+// queue, scripts the answers of message boxes and dialogs, and steps the clocks.
+// Only the headless backend provides these.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+#include "platform/Messages.h"
+
+namespace pf::headless {
+
+// Puts everything back as at program start: no window, empty queue, no boxes,
+// clocks at 0, identity gamma, cursor counter 0.
+void reset();
+
+// The one window, or null.
+WindowHandle window();
+void postMessage(uint32_t kind, WParam wParam, LParam lParam);
+size_t pendingMessages();
+
+struct BoxRecord {
+    std::string caption;
+    std::string text;
+    unsigned flags;  // buttons | icon, as passed
+    bool owned;      // an owner window was given
+    int answer;
+};
+// The next boxes are answered with these, in order.
+void scriptBoxAnswers(const std::vector<int>& answers);
+const std::vector<BoxRecord>& boxes();
+// Called for a box with no scripted answer (it then answers Cancel). The
+// default prints the box and aborts, so a forgotten answer fails loudly.
+void setUnscriptedBoxHandler(std::function<void(const BoxRecord&)> handler);
+
+// A dialog run by dialogBox calls this once its procedure has handled the
+// initialisation message; the script presses buttons with sendMessage.
+void scriptDialog(std::function<void(WindowHandle dialog)> script);
+
+// Clocks.
+void setPerformanceFrequency(int64_t ticksPerSecond);
+void advanceCounter(int64_t ticks);
+void advanceSeconds(double seconds);  // the counter, by the frequency
+void advanceWallClock(int64_t seconds);
+unsigned totalSleptMilliseconds();
+
+// Window state seen by the tests.
+int cursorCounter();
+void cursorClientPos(int& x, int& y);
+int swapCount();
+bool swapIntervalSupported();
+void setSwapIntervalSupported(bool supported);
+
+// Context creation can be made to fail, to reach the engine's failure paths.
+enum class Fail { None, RegisterClass, CreateWindow, GetDC, ChooseFormat, SetFormat, CreateContext, MakeCurrent };
+void failAt(Fail step);
+
+// The colour buffer of the current context: RGBA bytes, bottom row first.
+const uint8_t* colourBuffer(int& width, int& height);
+
+}  // namespace pf::headless

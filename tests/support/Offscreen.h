@@ -1,0 +1,42 @@
+// A GL context of a given size on the headless backend, for rendering tests,
+// and the helpers that read pixels back.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/GLHeaders.h"
+#include "platform/Headless.h"
+#include "platform/Window.h"
+
+namespace test {
+
+class OffscreenContext {
+public:
+    OffscreenContext(int width, int height, int depthBits = 24, int stencilBits = 8);
+    ~OffscreenContext();
+    bool ok() const { return context_ != nullptr; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    int width_, height_;
+    pf::WindowHandle window_ = nullptr;
+    pf::DeviceContext dc_ = nullptr;
+    pf::GLContext context_ = nullptr;
+};
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+// Reads the colour buffer; rows bottom first.
+std::vector<Rgba> readPixels(int width, int height);
+Rgba pixelAt(int x, int y);
+
+// Where tests leave pictures for a person to look at.
+std::string outputDirectory();
+// Writes the current colour buffer as a PNG file in the output folder; returns its path.
+std::string savePicture(const std::string& name, int width, int height);
+
+}  // namespace test
