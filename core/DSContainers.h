@@ -50,9 +50,9 @@ protected:
     void growBy(bool zeroed) {
         T* bigger = static_cast<T*>(std::malloc(sizeof(T) * (size_t(capacity) + size_t(growthStep))));
         if (!bigger) throw std::bad_alloc();
-        if (count > 0) std::memcpy(static_cast<void*>(bigger), data, sizeof(T) * size_t(count));
-        if (zeroed)
-            std::memset(static_cast<void*>(bigger + capacity), 0, sizeof(T) * size_t(growthStep));
+        // The whole old storage moves: zeroed arrays keep zero past their count.
+        std::memcpy(static_cast<void*>(bigger), data, sizeof(T) * size_t(capacity));
+        if (zeroed) std::memset(static_cast<void*>(bigger + capacity), 0, sizeof(T) * size_t(growthStep));
         std::free(data);
         data = bigger;
         capacity += growthStep;

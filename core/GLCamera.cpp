@@ -21,7 +21,8 @@ void GLFrustum::extract(const double* p, const double* v) {
     // clip = P x V, column-major.
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
-            clip[4 * c + r] = p[r] * v[4 * c] + p[4 + r] * v[4 * c + 1] + p[8 + r] * v[4 * c + 2] + p[12 + r] * v[4 * c + 3];
+            clip[4 * c + r] =
+                p[r] * v[4 * c] + p[4 + r] * v[4 * c + 1] + p[8 + r] * v[4 * c + 2] + p[12 + r] * v[4 * c + 3];
     auto row = [&](int r, int c) { return clip[4 * c + r]; };
     const int sign[6][2] = {{0, -1}, {0, 1}, {1, 1}, {1, -1}, {2, -1}, {2, 1}};
     for (int k = 0; k < 6; ++k) {

@@ -198,38 +198,38 @@ pf::LResult GLWin::windowProc(pf::WindowHandle window, uint32_t kind, pf::WParam
 
 pf::LResult GLWin::handleMessage(pf::WindowHandle window, uint32_t kind, pf::WParam wParam, pf::LParam lParam) {
     switch (kind) {
-    case pf::MSG_ACTIVATE:
-        active = pf::highWord(wParam) == 0;
-        break;
-    case pf::MSG_SIZE:
-        if (wParam == pf::SIZE_MAXIMIZED) gMaximized = 1;
-        if (wParam == pf::SIZE_RESTORED) gMaximized = 0;
-        resize(pf::lowWord(uintptr_t(lParam)), pf::highWord(uintptr_t(lParam)));
-        return 0;
-    case pf::MSG_CLOSE:
-        pf::postQuitMessage(0);
-        return 0;
-    case pf::MSG_SYSCOMMAND:
-        if (wParam == pf::SC_SCREENSAVE || wParam == pf::SC_MONITORPOWER) return 0;
-        break;
-    case pf::MSG_KEYDOWN:
-    case pf::MSG_SYSKEYDOWN:
-        keyMessage(wParam, lParam);
-        return 0;
-    case pf::MSG_KEYUP:
-        keys[wParam & 0xFF] = 0;
-        break;
-    case pf::MSG_MOUSEMOVE:
-    case pf::MSG_LBUTTONDOWN:
-    case pf::MSG_LBUTTONUP:
-    case pf::MSG_RBUTTONDOWN:
-    case pf::MSG_RBUTTONUP:
-    case pf::MSG_MBUTTONDOWN:
-    case pf::MSG_MBUTTONUP:
-        mouseMessage(wParam, lParam);
-        return 0;
-    default:
-        break;
+        case pf::MSG_ACTIVATE:
+            active = pf::highWord(wParam) == 0;
+            break;
+        case pf::MSG_SIZE:
+            if (wParam == pf::SIZE_MAXIMIZED) gMaximized = 1;
+            if (wParam == pf::SIZE_RESTORED) gMaximized = 0;
+            resize(pf::lowWord(uintptr_t(lParam)), pf::highWord(uintptr_t(lParam)));
+            return 0;
+        case pf::MSG_CLOSE:
+            pf::postQuitMessage(0);
+            return 0;
+        case pf::MSG_SYSCOMMAND:
+            if (wParam == pf::SC_SCREENSAVE || wParam == pf::SC_MONITORPOWER) return 0;
+            break;
+        case pf::MSG_KEYDOWN:
+        case pf::MSG_SYSKEYDOWN:
+            keyMessage(wParam, lParam);
+            return 0;
+        case pf::MSG_KEYUP:
+            keys[wParam & 0xFF] = 0;
+            break;
+        case pf::MSG_MOUSEMOVE:
+        case pf::MSG_LBUTTONDOWN:
+        case pf::MSG_LBUTTONUP:
+        case pf::MSG_RBUTTONDOWN:
+        case pf::MSG_RBUTTONUP:
+        case pf::MSG_MBUTTONDOWN:
+        case pf::MSG_MBUTTONUP:
+            mouseMessage(wParam, lParam);
+            return 0;
+        default:
+            break;
     }
     return pf::defWindowProc(window, kind, wParam, lParam);
 }
@@ -238,37 +238,37 @@ void GLWin::keyMessage(pf::WParam wParam, pf::LParam lParam) {
     int key = int(wParam & 0xFF);
     bool repeat = (lParam & pf::KEY_REPEAT_BIT) != 0;
     switch (key) {
-    case pf::VK_F5:
-    case pf::VK_F6:
-        if (gDaylight) {
-            setGamma(key == pf::VK_F5 ? gamma * 1.05f : gamma / 1.05f);
-            gGammaCopy = gamma;
-        }
-        keys[key] = 1;
-        return;
-    default:
-        break;
+        case pf::VK_F5:
+        case pf::VK_F6:
+            if (gDaylight) {
+                setGamma(key == pf::VK_F5 ? gamma * 1.05f : gamma / 1.05f);
+                gGammaCopy = gamma;
+            }
+            keys[key] = 1;
+            return;
+        default:
+            break;
     }
     if (repeat) return;
     keys[key] = 1;
     switch (key) {
-    case pf::VK_PAUSE:
-        break;
-    case pf::VK_ESCAPE:
-        if (pf::messageBox(windowHandle, "Are you sure you want to quit?", "Game Paused",
-                           pf::BOX_YESNOCANCEL | pf::BOX_ICONQUESTION) == pf::ID_YES)
-            running = 0;
-        break;
-    case pf::VK_F1:
-        helpMode = helpMode == 3 ? 0 : 3;
-        break;
-    case pf::VK_F10:
-        setMouseCapture(!mouseCaptured);
-        pf::showCursor(!mouseCaptured);
-        break;
-    default:
-        keyDown(key);
-        break;
+        case pf::VK_PAUSE:
+            break;
+        case pf::VK_ESCAPE:
+            if (pf::messageBox(windowHandle, "Are you sure you want to quit?", "Game Paused",
+                               pf::BOX_YESNOCANCEL | pf::BOX_ICONQUESTION) == pf::ID_YES)
+                running = 0;
+            break;
+        case pf::VK_F1:
+            helpMode = helpMode == 3 ? 0 : 3;
+            break;
+        case pf::VK_F10:
+            setMouseCapture(!mouseCaptured);
+            pf::showCursor(!mouseCaptured);
+            break;
+        default:
+            keyDown(key);
+            break;
     }
 }
 

@@ -80,8 +80,7 @@ public:
     M3tMatrix() {
         for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? T(1) : T(0);
     }
-    M3tMatrix(T m0, T m1, T m2, T m3, T m4, T m5, T m6, T m7, T m8, T m9, T m10, T m11, T m12, T m13, T m14,
-              T m15) {
+    M3tMatrix(T m0, T m1, T m2, T m3, T m4, T m5, T m6, T m7, T m8, T m9, T m10, T m11, T m12, T m13, T m14, T m15) {
         const T v[16] = {m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15};
         for (int i = 0; i < 16; ++i) m[i] = v[i];
     }

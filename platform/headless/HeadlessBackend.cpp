@@ -197,8 +197,17 @@ GLContext createContext(DeviceContext dc) {
     int depth = dc->request.depthBits > 0 ? dc->request.depthBits : 16;
     if (depth > 24) depth = 24;
     int stencil = dc->request.stencilBits > 0 ? 8 : 0;
-    const int attribs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, depth, OSMESA_STENCIL_BITS, stencil,
-                           OSMESA_ACCUM_BITS, 0, OSMESA_PROFILE, OSMESA_COMPAT_PROFILE, 0};
+    const int attribs[] = {OSMESA_FORMAT,
+                           OSMESA_RGBA,
+                           OSMESA_DEPTH_BITS,
+                           depth,
+                           OSMESA_STENCIL_BITS,
+                           stencil,
+                           OSMESA_ACCUM_BITS,
+                           0,
+                           OSMESA_PROFILE,
+                           OSMESA_COMPAT_PROFILE,
+                           0};
     OSMesaContext mesa = OSMesaCreateContextAttribs(attribs, nullptr);
     if (!mesa) mesa = OSMesaCreateContextExt(OSMESA_RGBA, depth, stencil, 0, nullptr);
     if (!mesa) return nullptr;
@@ -287,9 +296,7 @@ void setCursorClientPos(WindowHandle, int x, int y) {
     state().cursorY = y;
 }
 
-short getKeyState(int virtualKey) {
-    return state().keyState[virtualKey & 0xFF] ? short(0x8000) : short(0);
-}
+short getKeyState(int virtualKey) { return state().keyState[virtualKey & 0xFF] ? short(0x8000) : short(0); }
 
 // ---- gamma ----------------------------------------------------------------
 
@@ -395,41 +402,41 @@ LResult sendDialogItemMessage(WindowHandle dialog, int id, uint32_t kind, WParam
     if (!c) return LB_ERR;
     auto& items = c->items;
     switch (kind) {
-    case LB_ADDSTRING:
-        items.push_back(lParam ? reinterpret_cast<const char*>(lParam) : "");
-        return LResult(items.size() - 1);
-    case LB_INSERTSTRING: {
-        size_t at = intptr_t(wParam) < 0 || wParam > items.size() ? items.size() : size_t(wParam);
-        items.insert(items.begin() + long(at), lParam ? reinterpret_cast<const char*>(lParam) : "");
-        return LResult(at);
-    }
-    case LB_GETCOUNT:
-        return LResult(items.size());
-    case LB_SETCURSEL:
-        c->selection = intptr_t(wParam) >= 0 && wParam < items.size() ? int(wParam) : -1;
-        return c->selection < 0 ? LB_ERR : c->selection;
-    case LB_GETCURSEL:
-        return c->selection < 0 ? LB_ERR : c->selection;
-    case LB_GETTEXTLEN:
-        return wParam < items.size() ? LResult(items[wParam].size()) : LB_ERR;
-    case LB_GETTEXT:
-        if (wParam >= items.size() || !lParam) return LB_ERR;
-        std::memcpy(reinterpret_cast<char*>(lParam), items[wParam].c_str(), items[wParam].size() + 1);
-        return LResult(items[wParam].size());
-    case LB_FINDSTRING: {
-        // Case-insensitive prefix search, starting after wParam and wrapping round.
-        const char* prefix = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        size_t n = items.size(), len = std::strlen(prefix);
-        if (n == 0) return LB_ERR;
-        size_t start = intptr_t(wParam) < 0 || wParam >= n ? 0 : size_t(wParam) + 1;
-        for (size_t k = 0; k < n; ++k) {
-            size_t i = (start + k) % n;
-            if (strncasecmp(items[i].c_str(), prefix, len) == 0) return LResult(i);
+        case LB_ADDSTRING:
+            items.push_back(lParam ? reinterpret_cast<const char*>(lParam) : "");
+            return LResult(items.size() - 1);
+        case LB_INSERTSTRING: {
+            size_t at = intptr_t(wParam) < 0 || wParam > items.size() ? items.size() : size_t(wParam);
+            items.insert(items.begin() + long(at), lParam ? reinterpret_cast<const char*>(lParam) : "");
+            return LResult(at);
         }
-        return LB_ERR;
-    }
-    default:
-        return 0;
+        case LB_GETCOUNT:
+            return LResult(items.size());
+        case LB_SETCURSEL:
+            c->selection = intptr_t(wParam) >= 0 && wParam < items.size() ? int(wParam) : -1;
+            return c->selection < 0 ? LB_ERR : c->selection;
+        case LB_GETCURSEL:
+            return c->selection < 0 ? LB_ERR : c->selection;
+        case LB_GETTEXTLEN:
+            return wParam < items.size() ? LResult(items[wParam].size()) : LB_ERR;
+        case LB_GETTEXT:
+            if (wParam >= items.size() || !lParam) return LB_ERR;
+            std::memcpy(reinterpret_cast<char*>(lParam), items[wParam].c_str(), items[wParam].size() + 1);
+            return LResult(items[wParam].size());
+        case LB_FINDSTRING: {
+            // Case-insensitive prefix search, starting after wParam and wrapping round.
+            const char* prefix = lParam ? reinterpret_cast<const char*>(lParam) : "";
+            size_t n = items.size(), len = std::strlen(prefix);
+            if (n == 0) return LB_ERR;
+            size_t start = intptr_t(wParam) < 0 || wParam >= n ? 0 : size_t(wParam) + 1;
+            for (size_t k = 0; k < n; ++k) {
+                size_t i = (start + k) % n;
+                if (strncasecmp(items[i].c_str(), prefix, len) == 0) return LResult(i);
+            }
+            return LB_ERR;
+        }
+        default:
+            return 0;
     }
 }
 

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/Exception.h"
+#include "core/GLFrame.h"
+#include "game/GameState.h"
+#include "platform/Headless.h"
+#include "platform/MessageBox.h"
+#include "tests/core/TestApp.h"
+
+namespace test {
+std::function<GLApp*()> gMakeApplication;
+}
+
+GLApp* createApplication(const char*) { return test::gMakeApplication ? test::gMakeApplication() : nullptr; }
+
+namespace {
+
+using pf::headless::boxes;
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gGameEnded = gPlayerDead = gAntagonistDead = gAntagonistKilledBySkinhead = gAntagonistKilledByPolice = 0;
+        gElapsedTime = 0;
+        app = new test::TestApp;
+        app->width = app->displayWidth = 64;
+        app->height = app->displayHeight = 48;
+        ASSERT_TRUE(app->createWindow());
+    }
+    void TearDown() override {
+        app->killWindow();
+        delete app;
+    }
+    // Runs loop passes as the program does, counting what it takes.
+    void passes(int n) {
+        uintptr_t last = 0;
+        for (int i = 0; i < n; ++i) framePass(app, last);
+    }
+    int countOf(const std::string& e) {
+        int n = 0;
+        for (auto& s : app->log.events) n += s == e;
+        return n;
+    }
+    test::TestApp* app = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Frame, FirstFrameLastsZeroThenCountsTheCounter) {
+    pf::headless::advanceCounter(123456);  // whatever the counter reads, the first frame lasts 0
+    struct QuitAfter : test::RecordingScene {
+        using RecordingScene::RecordingScene;
+        int frames = 0;
+        int update(GLApp* a) override {
+            if (++frames == 1) {
+                EXPECT_EQ(gFrameTime, 0.0f);
+                EXPECT_TRUE(std::isinf(gFramesPerSecond));
+                EXPECT_EQ(gElapsedTime, 0.0f);
+                pf::headless::advanceSeconds(0.25);
+            } else {
+                EXPECT_NEAR(gFrameTime, 0.25f, 1e-6f);
+                EXPECT_NEAR(gFramesPerSecond, 4.0f, 1e-4f);
+                EXPECT_NEAR(gElapsedTime, 0.25f, 1e-6f);
+                pf::postQuitMessage(0);
+            }
+            return RecordingScene::update(a);
+        }
+    };
+    auto* scene = new QuitAfter(app->log, "a");
+    app->installScenes({scene});
+    EXPECT_EQ(runFrameLoop(app), 0);
+    EXPECT_EQ(scene->frames, 2);
+}
+
+TEST_F(Frame, SceneSwitchExitsThenEntersBeforeTheRender) {
+    auto* a = new test::RecordingScene(app->log, "a");
+    auto* b = new test::RecordingScene(app->log, "b");
+    app->installScenes({a, b});
+    app->log.events.clear();
+    passes(1);  // a returns its own index: no exit, no enter
+    EXPECT_EQ(app->log.events, (std::vector<std::string>{"a.update", "render"}));
+    app->log.events.clear();
+    a->next = 1;
+    passes(1);
+    EXPECT_EQ(app->log.events, (std::vector<std::string>{"a.update", "a.exit", "b.enter", "render"}));
+    EXPECT_EQ(app->current, 1);
+    app->log.events.clear();
+    b->next = 7;  // names no scene: refused, b stays
+    passes(1);
+    b->next = -1;
+    passes(1);
+    EXPECT_EQ(app->log.events, (std::vector<std::string>{"b.update", "render", "b.update", "render"}));
+    EXPECT_EQ(app->current, 1);
+}
+
+TEST_F(Frame, AddScenesCountsThePlaceholder) {
+    GLScene* list[] = {new GLScene, new GLScene, nullptr};
+    EXPECT_EQ(app->scenes.count, 1);
+    EXPECT_EQ(app->addScenes(list), 3);
+    app->scenes.clear();
+    GLScene* again[] = {new GLScene, new GLScene, nullptr};
+    EXPECT_EQ(app->addScenes(again), 2);
+    GLScene* none[] = {nullptr};
+    EXPECT_EQ(app->addScenes(none), 2);
+}
+
+TEST_F(Frame, KeysReachTheCurrentScene) {
+    app->installScenes({new test::RecordingScene(app->log, "a")});
+    pf::headless::postMessage(pf::MSG_KEYDOWN, 'W', 0);
+    passes(1);
+    EXPECT_EQ(countOf("a.key 87"), 1);
+}
+
+struct EndCase {
+    uint8_t antagonistDead, playerDead, bySkinhead, byPolice;
+    const char* caption;  // null: no question
+    const char* text;
+};
+
+class EndOfGame : public Frame, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndOfGame, QuestionFollowsTheFlags) {
+    const EndCase& c = GetParam();
+    gGameEnded = 1;
+    gAntagonistDead = c.antagonistDead;
+    gPlayerDead = c.playerDead;
+    gAntagonistKilledBySkinhead = c.bySkinhead;
+    gAntagonistKilledByPolice = c.byPolice;
+    if (!c.caption) {
+        passes(3);
+        EXPECT_TRUE(boxes().empty());
+        EXPECT_EQ(gGameEnded, 1);  // stays set
+        EXPECT_TRUE(app->running);
+        return;
+    }
+    pf::headless::scriptBoxAnswers({pf::ID_NO});
+    passes(1);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, c.caption);
+    EXPECT_EQ(boxes()[0].text, c.text);
+    EXPECT_EQ(boxes()[0].flags, unsigned(pf::BOX_YESNOCANCEL | pf::BOX_ICONQUESTION));
+    EXPECT_TRUE(boxes()[0].owned);
+    // No lets play go on, and the question does not come back by itself.
+    EXPECT_EQ(gGameEnded, 0);
+    EXPECT_TRUE(app->running);
+    passes(3);
+    EXPECT_EQ(boxes().size(), 1u);
+    // Once the game raises the flag anew, Cancel acts as No and Yes ends the loop.
+    gGameEnded = 1;
+    pf::headless::scriptBoxAnswers({pf::ID_CANCEL, pf::ID_YES});
+    passes(1);
+    EXPECT_TRUE(app->running);
+    gGameEnded = 1;
+    passes(1);
+    EXPECT_FALSE(app->running);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EndOfGame,
+    ::testing::Values(EndCase{1, 1, 1, 1, "     GAME OVER", "Both you and Draxo are dead. Do you wish to quit?"},
+                      EndCase{1, 0, 1, 1, "     YOU WIN!", "Draxo got killed by a skinhead.  Do you wish to quit?"},
+                      EndCase{1, 0, 0, 1, "     YOU WIN!", "Draxo got killed by police.  Do you wish to quit?"},
+                      EndCase{1, 0, 0, 0, "     YOU WIN!", "You killed Draxo!  Do you wish to quit?"},
+                      EndCase{0, 1, 1, 0, "     GAME OVER", "You got killed. Do you wish to quit?"},
+                      EndCase{0, 0, 1, 1, nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(Frame, MinimizedLoopTakesMessagesOnlyAndQuits) {
+    app->installScenes({new test::RecordingScene(app->log, "a")});
+    pf::headless::postMessage(pf::MSG_ACTIVATE, pf::makeWParam(pf::WA_ACTIVE, 1), 0);  // minimized
+    passes(1);
+    EXPECT_FALSE(app->active);
+    app->log.events.clear();
+    passes(5);  // no update, no drawing
+    EXPECT_TRUE(app->log.events.empty());
+    pf::headless::postMessage(pf::MSG_KEYDOWN, 'A', 0);
+    pf::postQuitMessage(0);
+    EXPECT_EQ(runFrameLoop(app), 0);
+    EXPECT_EQ(countOf("a.key 65"), 1);
+}
+
+TEST_F(Frame, ExitCodeIsTheLastMessagesParameter) {
+    app->running = 0;  // a loop that finds running cleared ends at once, having taken nothing
+    EXPECT_EQ(runFrameLoop(app), 0);
+    app->running = 1;
+    pf::headless::postMessage(pf::MSG_KEYUP, 'Q', 0);
+    pf::headless::postMessage(pf::MSG_QUIT, 5, 0);
+    EXPECT_EQ(runFrameLoop(app), 5);
+}
+
+TEST_F(Frame, EscapeQuestionEndsTheLoopOnYes) {
+    pf::headless::scriptBoxAnswers({pf::ID_YES});
+    pf::headless::postMessage(pf::MSG_KEYDOWN, 0x1B, 0);
+    EXPECT_EQ(runFrameLoop(app), 0x1B);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "Game Paused");
+    EXPECT_EQ(boxes()[0].text, "Are you sure you want to quit?");
+}
+
+TEST(ProgramEntry, FailuresEndWithExitCodeZero) {
+    test::gMakeApplication = []() -> GLApp* { raiseError("no application"); };
+    EXPECT_EQ(WinMain(""), 0);
+    EXPECT_TRUE(boxes().empty());
+
+    // A window that cannot be made: its box, the tear-down, exit code 0.
+    pf::headless::failAt(pf::headless::Fail::CreateContext);
+    test::TestApp* made = nullptr;
+    test::gMakeApplication = [&]() -> GLApp* { return made = new test::TestApp; };
+    pf::headless::scriptBoxAnswers({pf::ID_OK});
+    EXPECT_EQ(WinMain(""), 0);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "ERROR");
+    EXPECT_EQ(boxes()[0].text, "Can't Create A GL Rendering Context");
+    EXPECT_EQ(boxes()[0].flags, unsigned(pf::BOX_OK | pf::BOX_ICONSTOP));
+    EXPECT_FALSE(boxes()[0].owned);
+    EXPECT_FALSE(pf::isWindowClassRegistered("GLWin"));
+    EXPECT_EQ(pf::headless::window(), nullptr);
+
+    // The display defaults reach the window; the frame runs until the quit message.
+    pf::headless::failAt(pf::headless::Fail::None);
+    pf::headless::postMessage(pf::MSG_QUIT, 0, 0);
+    test::gMakeApplication = []() -> GLApp* {
+        auto* a = new test::TestApp;
+        a->log.add("made");
+        return a;
+    };
+    EXPECT_EQ(WinMain(""), 0);
+    test::gMakeApplication = nullptr;
+}
