@@ -49,8 +49,8 @@ bool systemFontMetrics(SystemFont font, SystemFontMetrics& out);
 // with no ink but with their advance. False for a code outside 0..255 or a glyph
 // the face cannot load.
 bool glyphBitmap(SystemFont font, int code, GlyphBitmap& out);
-// Curves are flattened to within deviation em units of the true outline (0 or
-// less: a fine default).
+// Curves are flattened to within deviation em units of the true outline; a
+// deviation below 1/512 em, 0 included, means 1/512.
 bool glyphOutline(SystemFont font, int code, float deviation, GlyphOutline& out);
 
 }  // namespace pf
