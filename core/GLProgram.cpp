@@ -65,6 +65,8 @@ void GLProgram::compile(const char* text, int length) {
             std::fclose(f);
         }
     }
+    // Leave no program bound: whoever draws binds the one it wants.
+    ext::glBindProgramARB(target, 0);
     glDisable(target);
 }
 

@@ -17,11 +17,7 @@ protected:
     // with lighting off so that the pixels are the texels.
     void drawQuad(GLenum target, float sMax) {
         clear();
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 1, 0, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        unitSquareProjection();
         glDisable(GL_LIGHTING);
         glDisable(GL_TEXTURE_2D);
         glEnable(target);
@@ -64,6 +60,8 @@ struct WrapCase {
     GLint wrapS, wrapT, minFilter;
     uint8_t red, blue;  // the pixel at s = 1.25
 };
+
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.label; }
 
 class TextureWrap : public Textures, public ::testing::WithParamInterface<WrapCase> {};
 

@@ -8,6 +8,7 @@
 
 #include "core/GLCamera.h"
 #include "core/GLRenderer.h"
+#include "core/GLShadowed.h"
 #include "tests/support/Offscreen.h"
 
 namespace test {
@@ -54,15 +55,42 @@ protected:
 
     GLCamera& camera() { return *renderer_.camera; }
 
-    // A camera at the origin looking down -z with a 90-degree view, near 1 and far 100.
-    void lookDownNegativeZ() {
+    // The camera 10 units above the origin looking straight down, 90 degrees wide:
+    // window x follows world x, window up is world -z, 3.2 pixels a unit on the ground.
+    void lookDown() {
         GLCamera& c = camera();
         c.setViewport(0, 0, kSize, kSize);
         c.setPerspective(90, 1, 100);
         c.applyPerspective();
-        c.m[8] = 0, c.m[9] = 0, c.m[10] = -1;
-        c.m[12] = c.m[13] = c.m[14] = 0;
+        c.m[4] = 0, c.m[5] = 0, c.m[6] = -1;
+        c.m[8] = 0, c.m[9] = -1, c.m[10] = 0;
+        c.m[12] = 0, c.m[13] = 10, c.m[14] = 0;
         c.lookAt();
+    }
+    // Clears, then an unlit white ground 20 units square at y = 0.
+    static void drawGround() {
+        clear();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        glColor3f(1, 1, 1);
+        glBegin(GL_QUADS);
+        glVertex3f(-10, 0, 10), glVertex3f(10, 0, 10), glVertex3f(10, 0, -10), glVertex3f(-10, 0, -10);
+        glEnd();
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_LIGHTING);
+    }
+    // The red of the ground at world (x, 0, z), seen from lookDown.
+    static int groundAt(float x, float z) {
+        return test::pixelAt(int(kSize / 2 + x * 3.2f), int(kSize / 2 - z * 3.2f)).r;
+    }
+
+    // Projection of the unit square onto the whole window, model-view identity.
+    static void unitSquareProjection() {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 1, 0, 1, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
     }
 
     static void clear() {
@@ -94,6 +122,18 @@ private:
     OffscreenContext context_{kSize, kSize};
     Renderer renderer_;
     CapabilityFlags* flags_ = nullptr;
+};
+
+// Looking straight down at the white ground, which receives shadows a little above itself.
+class GroundFixture : public GLFixture {
+protected:
+    void SetUp() override {
+        GLFixture::SetUp();
+        lookDown();
+        drawGround();
+        ground.shadowLift = 0.01f;
+    }
+    GLShadowed ground;
 };
 
 }  // namespace test
