@@ -550,7 +550,7 @@ void expectOutsideCorners(const TownRect& r) {
     expectOutside(r.xTo - 1, r.zTo, r);
 }
 
-TEST_F(TownGraph, PlaceAtPubAreasSplitIntoStrips) {
+TEST_F(TownGraph, PlaceAtAreasEndAtTheirCorners) {
     for (int d = 0; d < kDistrictCount; ++d)
         for (int p = 0; p < kPubsPerDistrict; ++p) {
             SCOPED_TRACE(testing::Message() << "district " << d << " pub " << p);
@@ -571,6 +571,12 @@ TEST_F(TownGraph, PlaceAtPubAreasSplitIntoStrips) {
             for (const PlaceAtCase& t : cases) expectPlaceAt(t);
             expectOutsideCorners(r);
         }
+    for (auto [x, z] : {std::pair{285, -1505}, {286, -1506}, {738, -1054}, {737, -1053}}) {
+        Place* place = nullptr;
+        int district = -1;
+        placeAt(x, z, place, district);
+        EXPECT_NE(place, cell(0, 0, 9, kPlaceAccess)) << "(" << x << ", " << z << ") is outside the home";
+    }
     expectOutsideCorners(kAntagonistHouse64Area);
     expectOutsideCorners(kAntagonistHouse94Area);
     expectOutsideCorners(kAntagonistHouse82Area);
