@@ -70,4 +70,20 @@ bool writeBodyDefinition(const BodyDefinition& body, std::string& text, std::str
     return true;
 }
 
+bool checkBodyAnimations(const BodyDefinition& body, size_t legsFrames, size_t torsoFrames, std::string* error) {
+    const struct {
+        const char* part;
+        const std::vector<BodyAnimation>& own;
+        size_t frames;
+    } tables[] = {{"legs", body.legsOnly, legsFrames}, {"torso", body.torsoOnly, torsoFrames}};
+    for (const auto& table : tables)
+        for (const std::vector<BodyAnimation>* lines : {&body.shared, &table.own})
+            for (const BodyAnimation& line : *lines) {
+                std::string message;
+                if (!checkAnimation(line.range(), table.frames, &message))
+                    return fail(error, std::string(".mdl: ") + table.part + " " + message);
+            }
+    return true;
+}
+
 }  // namespace modelwriter

@@ -32,4 +32,9 @@ struct BodyDefinition {
 
 bool writeBodyDefinition(const BodyDefinition& body, std::string& text, std::string* error = nullptr);
 
+// Whether the legs' and the torso's tables stay inside models of these frame
+// counts: the engine trusts the ranges it reads.
+bool checkBodyAnimations(const BodyDefinition& body, size_t legsFrames, size_t torsoFrames,
+                         std::string* error = nullptr);
+
 }  // namespace modelwriter

@@ -1,6 +1,7 @@
 #include "tools/model/Shapes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace modelwriter {
 namespace {
@@ -26,14 +27,6 @@ M3tVectorf faceAxis(int face) {
 }
 
 }  // namespace
-
-void Mesh::append(const Mesh& other) {
-    const uint32_t base = uint32_t(positions.size());
-    positions.insert(positions.end(), other.positions.begin(), other.positions.end());
-    normals.insert(normals.end(), other.normals.begin(), other.normals.end());
-    texCoords.insert(texCoords.end(), other.texCoords.begin(), other.texCoords.end());
-    for (const Triangle& t : other.triangles) triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
-}
 
 BoxCorners boxCorners(const M3tVectorf& mins, const M3tVectorf& maxs) {
     BoxCorners corners;
@@ -94,7 +87,8 @@ void addPart(Model& model, size_t surface, const Mesh& mesh, const PoseAtFrame& 
 }
 
 void addTag(Model& model, const std::string& name, const PoseAtFrame& pose) {
-    for (size_t f = 0; f < model.frames.size(); ++f) model.frames[f].tags.push_back({name, pose(int(f))});
+    for (size_t f = 0; f < model.frames.size(); ++f)
+        model.frames[f].tags.push_back({name, pose ? pose(int(f)) : Pose()});
 }
 
 void computeBounds(Model& model) {

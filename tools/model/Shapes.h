@@ -13,8 +13,6 @@ struct Mesh {
     std::vector<M3tVectorf> positions, normals;
     std::vector<TexCoord> texCoords;
     std::vector<Triangle> triangles;
-
-    void append(const Mesh& other);
 };
 
 // The part of the skin a face shows: (s0, t0) at the face's top left seen
@@ -43,8 +41,8 @@ using PoseAtFrame = std::function<Pose(int frame)>;
 // Appends mesh to model.surfaces[surface] in every frame of the model, placed
 // by pose (left where it is without one). Give the model its frames first.
 void addPart(Model& model, size_t surface, const Mesh& mesh, const PoseAtFrame& pose = nullptr);
-// Adds a tag to every frame, at pose.
-void addTag(Model& model, const std::string& name, const PoseAtFrame& pose);
+// Adds a tag to every frame, at pose (at the origin without one).
+void addTag(Model& model, const std::string& name, const PoseAtFrame& pose = nullptr);
 // Each frame's bounds over all surfaces, and its radius about its origin.
 void computeBounds(Model& model);
 

@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     body.torsoOnly = {{1, kWalkFrames, kWalkFrames, 10}};  // swing the arms
     body.legsOnly = {{1, kWalkFrames, kWalkFrames, 10}};   // walk
     std::string text;
-    if (!writeBodyDefinition(body, text, &error)) {
+    if (!checkBodyAnimations(body, parts[0].model.frames.size(), parts[1].model.frames.size(), &error) ||
+        !writeBodyDefinition(body, text, &error)) {
         std::fprintf(stderr, "makemodel: %s\n", error.c_str());
         return 1;
     }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <functional>
 
+#include "tests/tools/model/CaseName.h"
 #include "tools/model/BodyDefinition.h"
 
 using namespace modelwriter;
@@ -167,6 +168,19 @@ TEST(BodyDefinition, LineGivesTheEngineRange) {
     }
 }
 
+TEST(BodyDefinition, TablesAreCheckedAgainstTheModelsFrames) {
+    BodyDefinition b = body(1, 1, 1);
+    b.shared = {{0, 4, 0, 10}};
+    b.torsoOnly = {{4, -3, 0, 10}};  // frames 6 down to 4
+    b.legsOnly = {{150, 7, 7, 12}};  // reaches frame 156
+    std::string error;
+    EXPECT_TRUE(checkBodyAnimations(b, 157, 7, &error)) << error;
+    EXPECT_FALSE(checkBodyAnimations(b, 156, 7, &error));
+    EXPECT_NE(error.find("legs"), std::string::npos) << error;
+    EXPECT_FALSE(checkBodyAnimations(b, 157, 6, &error));
+    EXPECT_NE(error.find("torso"), std::string::npos) << error;
+}
+
 namespace {
 
 struct BodyRefusal {
@@ -212,10 +226,4 @@ TEST_P(BodyDefinitionRefusal, LeavesNoText) {
     EXPECT_EQ(error.rfind(".mdl: ", 0), 0u) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, BodyDefinitionRefusal, ::testing::ValuesIn(kBodyRefusals),
-                         [](const ::testing::TestParamInfo<BodyRefusal>& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Bodies, BodyDefinitionRefusal, ::testing::ValuesIn(kBodyRefusals), caseName<BodyRefusal>);

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
 
+#include "tests/tools/model/CaseName.h"
 #include "tools/model/ModelFile.h"
 
 using namespace modelwriter;
@@ -511,10 +511,4 @@ TEST_P(ModelRefusal, LeavesNoBytesAndSaysWhy) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ModelRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<Refusal>& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, ModelRefusal, ::testing::ValuesIn(kRefusals), caseName<Refusal>);
