@@ -1,0 +1,31 @@
+// A square where three people can stand about; its places join the town graph
+// only where the level leaves a clear line to the neighbouring street places.
+#pragma once
+
+#include "core/M3tMath.h"
+
+class GLBsp;
+
+// The ground line test: a ray from p1 at p1's height, sent along the ground
+// direction to p2 and far past it; the line is clear when the level stops the
+// ray beyond p2. Level is anything with moveRay(point, move) that moves the
+// point as far as the level lets it.
+template <class Level>
+bool isGroundLineClear(Level& level, float x1, float y1, float z1, float x2, float z2) {
+    M3tVectorf point(x1, y1, z1);
+    const M3tVectorf move((x2 - x1) * 10000.0f, 0.0f, (z2 - z1) * 10000.0f);
+    level.moveRay(point, move);
+    const float rx = point.x - x1, rz = point.z - z1;
+    const float tx = x2 - x1, tz = z2 - z1;
+    return rx * rx + rz * rz > tx * tx + tz * tz;
+}
+
+class SpotGroup {
+public:
+    GLBsp* level = nullptr;
+
+    // isGroundLineClear through this group's level; y2 plays no part.
+    // TODO: define in SpotGroup.cpp as isGroundLineClear(*level, x1, y1, z1, x2, z2)
+    // once world/GLBsp.h is in.
+    bool isLineClear(float x1, float y1, float z1, float x2, float y2, float z2);
+};
