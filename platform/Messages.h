@@ -13,13 +13,13 @@ using WindowHandle = WindowRecord*;
 
 enum MessageKind : uint32_t {
     MSG_NULL = 0x0000,
-    MSG_CREATE = 0x0001,  // lParam: the creation parameter (void*)
+    MSG_CREATE = 0x0001,    // lParam: the creation parameter (void*)
     MSG_DESTROY = 0x0002,
     MSG_SIZE = 0x0005,      // wParam: SIZE_*; lParam: width | height << 16
     MSG_ACTIVATE = 0x0006,  // wParam: low word WA_*, high word the minimized flag
     MSG_CLOSE = 0x0010,
-    MSG_QUIT = 0x0012,     // wParam: the exit code
-    MSG_KEYDOWN = 0x0100,  // wParam: virtual key; lParam bit 30: the key was already down
+    MSG_QUIT = 0x0012,      // wParam: the exit code
+    MSG_KEYDOWN = 0x0100,   // wParam: virtual key; lParam bit 30: the key was already down
     MSG_KEYUP = 0x0101,
     MSG_SYSKEYDOWN = 0x0104,
     MSG_SYSKEYUP = 0x0105,

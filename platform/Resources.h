@@ -10,8 +10,8 @@ enum ResourceType : int { RES_RAW = 10, RES_ICON = 14, RES_DIALOG = 5 };
 
 struct Resource {
     int type;
-    int id;            // 0 when the resource is known by name only
-    const char* name;  // null when the resource is known by number only
+    int id;             // 0 when the resource is known by name only
+    const char* name;   // null when the resource is known by number only
     const uint8_t* data;
     size_t size;
 };

@@ -11,11 +11,11 @@ using SystemFont = SystemFontRecord*;
 
 // Character codes are Windows-1252 bytes, 0 to 255.
 struct GlyphBitmap {
-    int width = 0, height = 0;  // pixels of the bitmap
-    int originX = 0;            // pen to the bitmap's left edge
-    int originY = 0;            // pen to the bitmap's bottom edge (y up)
-    int advance = 0;            // pen advance in pixels
-    std::vector<uint8_t> rows;  // one bit per pixel, bottom row first, rows padded to 32 bits
+    int width = 0, height = 0;   // pixels of the bitmap
+    int originX = 0;             // pen to the bitmap's left edge
+    int originY = 0;             // pen to the bitmap's bottom edge (y up)
+    int advance = 0;             // pen advance in pixels
+    std::vector<uint8_t> rows;   // one bit per pixel, bottom row first, rows padded to 32 bits
 };
 
 struct GlyphOutline {

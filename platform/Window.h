@@ -34,8 +34,8 @@ bool isWindowClassRegistered(const char* className);
 // and sends the create message, with createParam, to the class's procedure
 // before it returns. A maximized window covers the screen but keeps reporting
 // the restored size as its client size.
-WindowHandle createWindow(const char* className, const char* title, int width, int height, bool maximized,
-                          void* createParam);
+WindowHandle createWindow(const char* className, const char* title, int width, int height,
+                          bool maximized, void* createParam);
 bool destroyWindow(WindowHandle window);
 
 // Shows the window; the procedure receives activate and size messages.
@@ -62,7 +62,7 @@ bool setSwapInterval(int interval);
 bool hasSwapInterval();
 
 // Message queue of the program's one thread.
-bool peekMessage(Message& out);  // takes one message without waiting
+bool peekMessage(Message& out);   // takes one message without waiting
 void translateMessage(const Message& message);
 LResult dispatchMessage(const Message& message);
 LResult sendMessage(WindowHandle window, uint32_t kind, WParam wParam, LParam lParam);
