@@ -195,17 +195,8 @@ GLContext createContext(DeviceContext dc) {
     int depth = dc->request.depthBits > 0 ? dc->request.depthBits : 16;
     if (depth > 24) depth = 24;
     int stencil = dc->request.stencilBits > 0 ? 8 : 0;
-    const int attribs[] = {OSMESA_FORMAT,
-                           OSMESA_RGBA,
-                           OSMESA_DEPTH_BITS,
-                           depth,
-                           OSMESA_STENCIL_BITS,
-                           stencil,
-                           OSMESA_ACCUM_BITS,
-                           0,
-                           OSMESA_PROFILE,
-                           OSMESA_COMPAT_PROFILE,
-                           0};
+    const int attribs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, depth, OSMESA_STENCIL_BITS, stencil,
+                           OSMESA_ACCUM_BITS, 0, OSMESA_PROFILE, OSMESA_COMPAT_PROFILE, 0};
     OSMesaContext mesa = OSMesaCreateContextAttribs(attribs, nullptr);
     if (!mesa) mesa = OSMesaCreateContextExt(OSMESA_RGBA, depth, stencil, 0, nullptr);
     if (!mesa) return nullptr;
@@ -294,7 +285,9 @@ void setCursorClientPos(WindowHandle, int x, int y) {
     state().cursorY = y;
 }
 
-short getKeyState(int virtualKey) { return state().keyState[virtualKey & 0xFF] ? short(0x8000) : short(0); }
+short getKeyState(int virtualKey) {
+    return state().keyState[virtualKey & 0xFF] ? short(0x8000) : short(0);
+}
 
 // ---- gamma ----------------------------------------------------------------
 
