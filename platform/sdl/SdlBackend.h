@@ -62,7 +62,8 @@ struct ContextRecord {
     unsigned frameTexture = 0;
     int textureWidth = 0, textureHeight = 0;
     int frameWidth = 0, frameHeight = 0;
-    bool imgui = false;  // the box layer's GL objects live in this context
+    std::vector<uint8_t> mapped;  // the client area on its way through the gamma ramp
+    bool imgui = false;           // the box layer's GL objects live in this context
 };
 
 namespace sdl {

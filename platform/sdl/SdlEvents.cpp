@@ -332,7 +332,7 @@ void passModalMessage(const Message& m) {
 void applyMouseMode() {
     State& s = state();
     const bool shown = s.cursorCounter >= 0 || s.modalDepth > 0;
-    const bool wantRelative = !shown && s.window && s.window->shown && s.focused;
+    const bool wantRelative = !shown && s.window && s.window->shown;
     if (wantRelative != s.relative) {
         // Where the server cannot do relative motion, the warp to the centre does the work.
         s.relative = SDL_SetRelativeMouseMode(wantRelative ? SDL_TRUE : SDL_FALSE) == 0 && wantRelative;

@@ -2,6 +2,7 @@
 // drawn over the window before each swap. The desktop's own ramp is never touched.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/sdl/GLStateGuard.h"
 
@@ -29,20 +30,23 @@ void captureFrame(ContextRecord* c, const Placement& p) {
         c->textureWidth = tw;
         c->textureHeight = th;
     }
-    if (!s.rampIdentity) {
-        // The pixel maps are no attribute state: they go back to their defaults below.
-        glPixelMapusv(GL_PIXEL_MAP_R_TO_R, 256, s.ramp[0]);
-        glPixelMapusv(GL_PIXEL_MAP_G_TO_G, 256, s.ramp[1]);
-        glPixelMapusv(GL_PIXEL_MAP_B_TO_B, 256, s.ramp[2]);
-        glPixelTransferi(GL_MAP_COLOR, GL_TRUE);
-    }
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
-    if (!s.rampIdentity) {
-        glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
-        const GLushort zero = 0;
-        glPixelMapusv(GL_PIXEL_MAP_R_TO_R, 1, &zero);
-        glPixelMapusv(GL_PIXEL_MAP_G_TO_G, 1, &zero);
-        glPixelMapusv(GL_PIXEL_MAP_B_TO_B, 1, &zero);
+    if (s.rampIdentity) {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+    } else {
+        // Read, map and upload: GL's own pixel maps are not dependable on every driver.
+        std::vector<uint8_t>& pixels = c->mapped;
+        pixels.resize(size_t(w) * size_t(h) * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+        glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        for (size_t i = 0; i < pixels.size(); i += 3)
+            for (size_t k = 0; k < 3; ++k) pixels[i + k] = uint8_t(s.ramp[k][pixels[i + k]] >> 8);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     }
     c->frameWidth = w;
     c->frameHeight = h;

@@ -19,6 +19,8 @@ State& state() {
 
 namespace {
 
+// Video starts with the first window and stays for the process: a display
+// connection opened again and again is not always granted.
 bool startVideo() {
     State& s = state();
     if (s.video) return true;
@@ -32,13 +34,6 @@ bool startVideo() {
     SDL_StopTextInput();
     s.video = true;
     return true;
-}
-
-void stopVideo() {
-    State& s = state();
-    if (!s.video) return;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    s.video = false;
 }
 
 void setIcon(WindowRecord* w) {
@@ -146,7 +141,6 @@ bool destroyWindow(WindowHandle window) {
     s.window = nullptr;
     s.queue.clear();
     delete window;
-    if (s.contexts.empty()) sdl::stopVideo();
     return true;
 }
 
@@ -274,7 +268,6 @@ bool deleteContext(GLContext context) {
     SDL_GL_DeleteContext(context->gl);
     s.contexts.erase(it);
     delete context;
-    if (s.contexts.empty() && !s.window) sdl::stopVideo();
     return true;
 }
 
