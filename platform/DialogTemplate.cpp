@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Resources.h"
+#include "platform/TextLines.h"
 
 namespace pf {
 namespace {
@@ -123,19 +124,14 @@ bool parseDialogTemplate(const char* text, size_t length, DialogTemplate& out, s
         return false;
     }
     bool haveDialog = false;
-    size_t pos = 0;
-    int lineNo = 0;
+    TextLines lines(text, length);
+    std::string line;
     std::vector<Token> t;
     auto fail = [&](const std::string& why) {
-        error = "line " + std::to_string(lineNo) + ": " + why;
+        error = lines.where(why);
         return false;
     };
-    while (pos < length) {
-        size_t end = pos;
-        while (end < length && text[end] != '\n') ++end;
-        std::string line(text + pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
+    while (lines.next(line)) {
         if (line.find('\0') != std::string::npos) return fail("NUL byte");
         size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') continue;
@@ -183,8 +179,8 @@ bool parseDialogTemplate(const char* text, size_t length, DialogTemplate& out, s
         out.controls.push_back(c);
     }
     if (!haveDialog) {
-        lineNo = 0;
-        return fail("no dialog line");
+        error = "line 0: no dialog line";
+        return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Resources.h"
+#include "platform/TextLines.h"
 
 namespace pf {
 namespace {
@@ -34,20 +35,15 @@ bool parseIcon(const char* text, size_t length, IconImage& out, std::string& err
     bool defined[256] = {};
     uint8_t palette[256][4] = {};
     bool inPixels = false;
-    int row = 0, lineNo = 0;
-    size_t pos = 0;
+    int row = 0;
+    TextLines lines(text, length);
+    std::string line;
     auto fail = [&](const char* why) {
-        error = "line " + std::to_string(lineNo) + ": " + why;
+        error = lines.where(why);
         out = IconImage();
         return false;
     };
-    while (pos < length) {
-        size_t end = pos;
-        while (end < length && text[end] != '\n') ++end;
-        std::string line(text + pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (lines.next(line)) {
         if (inPixels) {
             if (row >= out.height) {
                 if (line.find_first_not_of(" \t") == std::string::npos) continue;

@@ -336,29 +336,14 @@ WindowHandle controlHandle(WindowHandle dialog, size_t index) {
 }  // namespace detail
 
 intptr_t dialogBox(int templateId, WindowHandle, DialogProc proc, LParam param) {
-    DialogTemplate layout;
-    std::string error;
-    if (!proc || !loadDialogTemplate(templateId, layout, error)) {
-        if (proc) std::fprintf(stderr, "dialog: %s\n", error.c_str());
-        return -1;
-    }
-    DialogRecord record(std::move(layout), proc);
-    WindowRecord dialog;
-    dialog.dialogProc = proc;
-    dialog.dialog = &record;
-    for (size_t i = 0; i < record.count(); ++i) {
-        dialog.controls.push_back(std::make_unique<WindowRecord>());
-        dialog.controls.back()->parentDialog = &dialog;
-        dialog.controls.back()->controlId = record.control(i).layout.id;
-    }
-    proc(&dialog, MSG_INITDIALOG, 0, param);
-    if (!record.ended() && state().dialogScript) {
-        auto script = state().dialogScript;
-        script(&dialog);
-    }
-    // A script that leaves the dialog open closes it as Escape would.
-    if (!record.ended()) sendDialogCommand(&dialog, ID_CANCEL, BN_CLICKED);
-    return record.ended() ? record.result() : -1;
+    return detail::runDialog<WindowRecord>(templateId, proc, param, [](WindowHandle dialog, DialogRecord& record) {
+        if (state().dialogScript) {
+            auto script = state().dialogScript;
+            script(dialog);
+        }
+        // A script that leaves the dialog open closes it as Escape would.
+        if (!record.ended()) sendDialogCommand(dialog, ID_CANCEL, BN_CLICKED);
+    });
 }
 
 LResult sendMessage(WindowHandle window, uint32_t kind, WParam wParam, LParam lParam) {

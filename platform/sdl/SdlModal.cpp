@@ -363,77 +363,64 @@ int drawControls(DialogRecord& d, const Units& u, ImVec2 origin) {
     return pressed;
 }
 
+// The dialog's window and its controls; a control the user worked is given back as its index.
+int drawDialog(DialogRecord& record, const DialogTemplate& t) {
+    Units u = dialogUnits();
+    const bool titled = (t.style & DS_CAPTION) || !t.caption.empty();
+    const float title = titled ? ImGui::GetFrameHeight() : 0.0f;
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImVec2 size = u.at(t.width, t.height);
+    size.y += title;
+    ImVec2 pos = (t.style & DS_CENTRE)
+                     ? ImVec2(vp->Pos.x + (vp->Size.x - size.x) / 2, vp->Pos.y + (vp->Size.y - size.y) / 2)
+                     : ImVec2(vp->Pos.x + float(t.x) * u.x, vp->Pos.y + float(t.y) * u.y);
+    ImGui::SetNextWindowPos(pos, ImGuiCond_Always);
+    ImGui::SetNextWindowSize(size, ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGuiWindowFlags wf = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
+                          ImGuiWindowFlags_NoScrollWithMouse;
+    if (!titled) wf |= ImGuiWindowFlags_NoTitleBar;
+    ImGui::Begin((t.caption + "###dialog" + std::to_string(t.id)).c_str(), nullptr, wf);
+    ImGui::PopStyleVar();
+    int pressed = drawControls(record, u, ImVec2(0, title));
+    ImGui::End();
+    return pressed;
+}
+
 }  // namespace
 }  // namespace sdl
 
 intptr_t dialogBox(int templateId, WindowHandle, DialogProc proc, LParam param) {
-    DialogTemplate layout;
-    std::string error;
-    if (!proc || !loadDialogTemplate(templateId, layout, error)) {
-        if (proc) std::fprintf(stderr, "dialog: %s\n", error.c_str());
-        return -1;
-    }
-    DialogRecord record(std::move(layout), proc);
-    WindowRecord dialog;
-    dialog.dialogProc = proc;
-    dialog.dialog = &record;
-    for (size_t i = 0; i < record.count(); ++i) {
-        dialog.controls.push_back(std::make_unique<WindowRecord>());
-        dialog.controls.back()->parentDialog = &dialog;
-        dialog.controls.back()->controlId = record.control(i).layout.id;
-    }
-    proc(&dialog, MSG_INITDIALOG, 0, param);
-    if (!record.ended() && !sdl::canDrawInWindow()) {
-        // No window to draw it in: it is closed as Escape would close it.
-        std::fprintf(stderr, "dialog %d: no window to show it in\n", templateId);
-        sendDialogCommand(&dialog, ID_CANCEL, BN_CLICKED);
-        return record.ended() ? record.result() : -1;
-    }
-    if (!record.ended()) {
-        sdl::ModalLoop loop;
-        const DialogTemplate& t = record.layout();
-        while (!record.ended()) {
-            int key = 0, pressed = -1;
-            loop.pass(
-                [&](sdl::ModalKey k) {
-                    if (k == sdl::ModalKey::Escape) key = ID_CANCEL;
-                    if (k == sdl::ModalKey::Enter && !key) key = record.defaultButtonId();
-                },
-                [&] {
-                    sdl::Units u = sdl::dialogUnits();
-                    const bool titled = (t.style & DS_CAPTION) || !t.caption.empty();
-                    const float title = titled ? ImGui::GetFrameHeight() : 0.0f;
-                    const ImGuiViewport* vp = ImGui::GetMainViewport();
-                    ImVec2 size = u.at(t.width, t.height);
-                    size.y += title;
-                    ImVec2 pos =
-                        (t.style & DS_CENTRE)
-                            ? ImVec2(vp->Pos.x + (vp->Size.x - size.x) / 2, vp->Pos.y + (vp->Size.y - size.y) / 2)
-                            : ImVec2(vp->Pos.x + float(t.x) * u.x, vp->Pos.y + float(t.y) * u.y);
-                    ImGui::SetNextWindowPos(pos, ImGuiCond_Always);
-                    ImGui::SetNextWindowSize(size, ImGuiCond_Always);
-                    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-                    ImGuiWindowFlags wf = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
-                                          ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
-                    if (!titled) wf |= ImGuiWindowFlags_NoTitleBar;
-                    ImGui::Begin((t.caption + "###dialog" + std::to_string(t.id)).c_str(), nullptr, wf);
-                    ImGui::PopStyleVar();
-                    pressed = sdl::drawControls(record, u, ImVec2(0, title));
-                    ImGui::End();
-                });
-            // The procedure runs after the frame: it may open a box of its own.
-            if (pressed >= 0) {
-                const ControlTemplate& c = record.control(size_t(pressed)).layout;
-                if (c.kind == ControlKind::ListBox)
-                    sendDialogCommand(&dialog, c.id, LBN_SELCHANGE);
-                else
-                    pressDialogControl(&dialog, c.id);
+    return detail::runDialog<WindowRecord>(
+        templateId, proc, param, [templateId](WindowHandle dialog, DialogRecord& record) {
+            if (!sdl::canDrawInWindow()) {
+                // No window to draw it in: it is closed as Escape would close it.
+                std::fprintf(stderr, "dialog %d: no window to show it in\n", templateId);
+                sendDialogCommand(dialog, ID_CANCEL, BN_CLICKED);
+                return;
             }
-            if (key && !record.ended()) sendDialogCommand(&dialog, key, BN_CLICKED);
-        }
-    }
-    return record.result();
+            sdl::ModalLoop loop;
+            const DialogTemplate& t = record.layout();
+            while (!record.ended()) {
+                int key = 0, pressed = -1;
+                loop.pass(
+                    [&](sdl::ModalKey k) {
+                        if (k == sdl::ModalKey::Escape) key = ID_CANCEL;
+                        if (k == sdl::ModalKey::Enter && !key) key = record.defaultButtonId();
+                    },
+                    [&] { pressed = sdl::drawDialog(record, t); });
+                // The procedure runs after the frame: it may open a box of its own.
+                if (pressed >= 0) {
+                    const ControlTemplate& c = record.control(size_t(pressed)).layout;
+                    if (c.kind == ControlKind::ListBox)
+                        sendDialogCommand(dialog, c.id, LBN_SELCHANGE);
+                    else
+                        pressDialogControl(dialog, c.id);
+                }
+                if (key && !record.ended()) sendDialogCommand(dialog, key, BN_CLICKED);
+            }
+        });
 }
 
 }  // namespace pf
