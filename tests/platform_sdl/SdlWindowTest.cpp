@@ -361,6 +361,44 @@ TEST_F(SdlWindow, GammaRampShowsInTheReadBackAndLeavesTheEngineState) {
     EXPECT_NEAR(px[1], 100, 1);
 }
 
+TEST_F(SdlWindow, AWiderWindowShowsTheClientAreaCentredAndMapsThePointer) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    // As a maximized window would: larger than the client area the engine was told of.
+    SDL_Window* sdlWindow = pf::sdl::state().window->sdl;
+    SDL_SetWindowSize(sdlWindow, 1000, 480);
+    for (int i = 0; i < 50; ++i) {
+        drain();
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(sdlWindow, &w, &h);
+        if (w == 1000) break;
+        SDL_Delay(10);
+    }
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(sdlWindow, &w, &h);
+    ASSERT_EQ(w, 1000) << "the server did not resize the window";
+    for (const pf::Message& m : take(pf::MSG_SIZE)) EXPECT_EQ(m.lParam, pf::makeLParam(640, 480));
+
+    // The first swap after a resize gives the driver its new buffers.
+    ASSERT_TRUE(pf::swapBuffers(dc));
+    glViewport(0, 0, 640, 480);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(pf::swapBuffers(dc));
+    uint8_t px[4] = {};
+    glReadPixels(500, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 255);
+    glReadPixels(100, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);  // the bar left of the picture
+    EXPECT_EQ(px[0], 0);
+
+    // A shown cursor at window point (180 + 100, 50) is client point (100, 50).
+    recorder.messages.clear();
+    pushMotion(280, 50, 0, 0);
+    drain();
+    auto moves = take(pf::MSG_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].lParam, pf::makeLParam(100, 50));
+}
+
 struct BoxCase {
     const char* name;
     unsigned flags;
