@@ -31,6 +31,14 @@ bool startVideo() {
         std::fprintf(stderr, "video: %s\n", SDL_GetError());
         return false;
     }
+    // SDL falls back to drivers that show nothing; the game wants a screen unless told otherwise.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        std::fprintf(stderr, "video: no display to open a window on\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
     SDL_StopTextInput();
     s.video = true;
     return true;
