@@ -145,6 +145,18 @@ bool destroyWindow(WindowHandle window) {
     if (window->proc) window->proc(window, MSG_DESTROY, 0, 0);
     if (s.relative) SDL_SetRelativeMouseMode(SDL_FALSE);
     s.relative = false;
+    // A context or device context that outlives its window no longer reaches it.
+    for (ContextRecord* c : s.contexts) {
+        if (c->window != window) continue;
+        if (window->sdl && SDL_GL_MakeCurrent(window->sdl, c->gl) == 0) {
+            sdl::releaseBoxLayer(c);
+            sdl::releaseFrame(c);
+            SDL_GL_MakeCurrent(window->sdl, nullptr);
+        }
+        if (s.current == c) s.current = nullptr;
+        c->window = nullptr;
+    }
+    if (s.device && s.device->window == window) s.device->window = nullptr;
     if (window->sdl) SDL_DestroyWindow(window->sdl);
     s.window = nullptr;
     s.queue.clear();

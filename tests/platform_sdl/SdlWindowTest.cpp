@@ -438,6 +438,20 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"keypadEnterOk", pf::BOX_OKCANCEL | pf::BOX_ICONWARNING, SDLK_KP_ENTER, pf::ID_OK}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
+TEST_F(SdlWindow, AWindowDestroyedBeforeItsContextLeavesNothingDangling) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    pushKey(true, SDLK_RETURN, SDL_SCANCODE_RETURN);
+    ASSERT_EQ(pf::messageBox(window, "text", "caption", pf::BOX_OK), pf::ID_OK);  // the box layer now exists
+    ASSERT_TRUE(pf::destroyWindow(window));
+    window = nullptr;
+    EXPECT_FALSE(pf::swapBuffers(dc));
+    EXPECT_FALSE(pf::makeCurrent(dc, context));
+    EXPECT_TRUE(pf::deleteContext(context));
+    context = nullptr;
+    EXPECT_TRUE(pf::releaseDeviceContext(nullptr, dc));
+    dc = nullptr;
+}
+
 int gDifficulty = -1;
 
 intptr_t difficultyProc(pf::WindowHandle dialog, uint32_t kind, pf::WParam wParam, pf::LParam) {
