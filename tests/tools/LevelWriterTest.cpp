@@ -81,6 +81,58 @@ bool leafListsBrush(const testlevel::Level& l, int leaf, int brush) {
     return false;
 }
 
+std::vector<Dv> facePolygon(const testlevel::Level& l, const testlevel::Face& f) {
+    std::vector<Dv> poly;
+    for (int k = 0; k < f.vertexCount; ++k) poly.push_back(dv(l.vertices[size_t(f.firstVertex + k)].position));
+    return poly;
+}
+
+Dv polygonNormal(const std::vector<Dv>& p) {
+    const Dv n = cross(sub(p[1], p[0]), sub(p[2], p[0]));
+    const double len = std::sqrt(dot(n, n));
+    return {-n.x / len, -n.y / len, -n.z / len};
+}
+
+// Area of the part of polygon a inside convex polygon b (same plane).
+double overlapArea(std::vector<Dv> a, const std::vector<Dv>& b) {
+    const Dv n = polygonNormal(b);
+    for (size_t i = 0; i < b.size() && !a.empty(); ++i) {
+        const Dv m = cross(sub(b[(i + 1) % b.size()], b[i]), n);  // points into b, which runs clockwise
+        std::vector<Dv> kept;
+        for (size_t j = 0; j < a.size(); ++j) {
+            const Dv &p = a[j], &q = a[(j + 1) % a.size()];
+            const double dp = dot(m, sub(p, b[i])), dq = dot(m, sub(q, b[i]));
+            if (dp >= 0) kept.push_back(p);
+            if ((dp >= 0) != (dq >= 0)) {
+                const double t = dp / (dp - dq);
+                kept.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t});
+            }
+        }
+        a = kept;
+    }
+    Dv total{0, 0, 0};
+    for (size_t i = 2; i < a.size(); ++i) {
+        const Dv c = cross(sub(a[i - 1], a[0]), sub(a[i], a[0]));
+        total = {total.x + c.x, total.y + c.y, total.z + c.z};
+    }
+    return std::sqrt(dot(total, total)) / 2;
+}
+
+int facesCovering(const testlevel::Level& l, Dv point, Dv normal) {
+    int n = 0;
+    for (const testlevel::Face& f : l.faces) {
+        if (f.type != kFacePolygon) continue;
+        const std::vector<Dv> poly = facePolygon(l, f);
+        const Dv fn = polygonNormal(poly);
+        if (dot(fn, normal) < 0.999 || std::fabs(dot(fn, sub(point, poly[0]))) > 0.01) continue;
+        bool inside = true;
+        for (size_t i = 0; i < poly.size(); ++i)
+            inside &= dot(cross(sub(poly[(i + 1) % poly.size()], poly[i]), fn), sub(point, poly[i])) >= 0;
+        n += inside;
+    }
+    return n;
+}
+
 int clusterAt(const testlevel::Level& l, V3 p) { return l.leaves[size_t(testlevel::findLeaf(l, p))].cluster; }
 
 // What every written level must satisfy beyond index ranges.
@@ -154,6 +206,15 @@ void expectSound(const testlevel::Level& l) {
             EXPECT_EQ(clusterAt(l, v3(centre.x - front.x, centre.y - front.y, centre.z - front.z)), -1) << "face " << f;
         }
     }
+    // No two polygons in one plane facing one way cover the same surface.
+    for (size_t i = 0; i < l.faces.size(); ++i)
+        for (size_t j = i + 1; j < l.faces.size(); ++j) {
+            if (l.faces[i].type != kFacePolygon || l.faces[j].type != kFacePolygon) continue;
+            const std::vector<Dv> a = facePolygon(l, l.faces[i]), b = facePolygon(l, l.faces[j]);
+            const Dv na = polygonNormal(a), nb = polygonNormal(b);
+            if (dot(na, nb) < 0.999 || std::fabs(dot(na, sub(b[0], a[0]))) > 0.01) continue;
+            EXPECT_LT(overlapArea(a, b), 0.01) << "faces " << i << " and " << j << " overlap";
+        }
 }
 
 // The two layouts read back to the same level.
@@ -445,6 +506,25 @@ const DescribedLevel kLevels[] = {
          }
          // The top and the side facing the room; the rest lie against solid.
          EXPECT_EQ(waterFaces, 2);
+     }},
+    {"Overlap",
+     [](LevelBuilder& b) {
+         b.addBox({0, -16, -256}, {256, 0, 0}, Material());
+         b.addBox({128, -8, -128}, {384, 0, 128}, named("textures/base/road"));
+     },
+     [](const testlevel::Level& l) {
+         // The shared top is drawn once everywhere, by the later brush where they overlap.
+         for (Dv p : {Dv{200, 0, -64}, Dv{64, 0, -200}, Dv{300, 0, 64}})
+             EXPECT_EQ(facesCovering(l, p, {0, 1, 0}), 1) << p.x << " " << p.z;
+         for (const testlevel::Face& f : l.faces) {
+             const std::vector<Dv> poly = facePolygon(l, f);
+             if (polygonNormal(poly).y < 0.999) continue;
+             bool overlapPart = true;
+             for (const Dv& p : poly) overlapPart &= p.x >= 128 && p.z >= -128 && p.x <= 256 && p.z <= 0;
+             if (overlapPart) {
+                 EXPECT_EQ(l.textures[size_t(f.texture)].name, "textures/base/road");
+             }
+         }
      }},
     {"Empty",
      [](LevelBuilder& b) {

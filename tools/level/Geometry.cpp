@@ -126,4 +126,24 @@ Vec3 windingCentre(const Winding& w) {
 
 void reverseWinding(Winding& w) { std::reverse(w.begin(), w.end()); }
 
+std::vector<Winding> subtractWinding(const Winding& w, const Winding& hole) {
+    const Vec3 normal = windingNormal(hole);
+    const Vec3 centre = windingCentre(hole);
+    std::vector<Winding> outside;
+    Winding rest = w;
+    for (size_t i = 0; i < hole.size() && !rest.empty(); ++i) {
+        const Vec3& a = hole[i];
+        const Vec3 edge = hole[(i + 1) % hole.size()] - a;
+        Plane side(edge.cross(normal).normalized(), 0);
+        side.dist = side.normal.dot(a);
+        if (side.distanceTo(centre) > 0) side = side.flipped();
+        Winding front, back;
+        splitWinding(rest, side, front, back);
+        if (!front.empty()) outside.push_back(std::move(front));
+        rest = std::move(back);
+    }
+    if (rest.empty() || windingArea(rest) < 1e-6) return {w};  // no overlap
+    return outside;
+}
+
 }  // namespace level

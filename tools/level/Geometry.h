@@ -43,5 +43,8 @@ Vec3 windingCentre(const Winding& w);
 // The normal of a clockwise winding (zero when degenerate).
 Vec3 windingNormal(const Winding& w);
 void reverseWinding(Winding& w);
+// The parts of `w` outside the convex `hole` lying in the same plane, as
+// convex windings (w itself when they do not overlap).
+std::vector<Winding> subtractWinding(const Winding& w, const Winding& hole);
 
 }  // namespace level

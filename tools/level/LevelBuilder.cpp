@@ -20,6 +20,8 @@ constexpr double kGridStepUp = 128;
 constexpr double kPlanarTolerance = 0.1;
 constexpr double kBevelTolerance = 0.1;
 constexpr double kMinBrushThickness = 2 * kOnEpsilon;
+// Pieces of faces smaller than this are slivers of cutting, not surface.
+constexpr double kMinPieceArea = 1e-3;
 
 double component(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 double& component(Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
@@ -426,21 +428,64 @@ bool LevelBuilder::build(LevelFile& out) {
         return open;
     };
 
-    // Brush faces: every side that some empty cell touches.
+    // Brush faces: every side that some empty cell touches. Where opaque
+    // brushes overlap with sides in one plane facing one way, the later
+    // brush's side alone is drawn there, so no two faces fight for a pixel.
+    auto drawnOpaque = [](const Brush& b) {
+        return (b.material.contents & kContentsSolid) && !(b.material.surfaceFlags & kSurfaceNoDraw);
+    };
+    std::map<int, std::vector<std::pair<size_t, size_t>>> sidesByPlane;
+    for (size_t bi = 0; bi < brushes_.size(); ++bi)
+        if (drawnOpaque(brushes_[bi]))
+            for (size_t fi = 0; fi < brushes_[bi].poly.faces.size(); ++fi)
+                sidesByPlane[brushes_[bi].poly.faces[fi].plane].push_back({bi, fi});
+    auto overlaps = [](const Winding& a, const Winding& b) {
+        Vec3 alo(1e300, 1e300, 1e300), ahi(-1e300, -1e300, -1e300), blo = alo, bhi = ahi;
+        for (const Vec3& p : a) include(alo, ahi, p);
+        for (const Vec3& p : b) include(blo, bhi, p);
+        // Bounds that only touch do not overlap; an axis both are flat along says nothing.
+        for (int i = 0; i < 3; ++i) {
+            const bool flat = component(ahi, i) - component(alo, i) < kOnEpsilon &&
+                              component(bhi, i) - component(blo, i) < kOnEpsilon;
+            if (!flat && (component(alo, i) >= component(bhi, i) - kOnEpsilon ||
+                          component(ahi, i) <= component(blo, i) + kOnEpsilon))
+                return false;
+        }
+        return true;
+    };
     std::vector<int> reached;
-    for (const Brush& b : brushes_) {
+    for (size_t bi = 0; bi < brushes_.size(); ++bi) {
+        const Brush& b = brushes_[bi];
         if (b.material.surfaceFlags & kSurfaceNoDraw) continue;
         for (const PolyFace& f : b.poly.faces) {
-            reached.clear();
-            tree.filterWinding(planes, f.winding, f.plane, reached);
-            const std::vector<int> open = openLeaves(reached);
-            if (open.empty()) continue;
+            std::vector<Winding> pieces = {f.winding};
+            if (drawnOpaque(b))
+                for (const auto& other : sidesByPlane[f.plane]) {
+                    if (other.first <= bi) continue;
+                    const Winding& hole = brushes_[other.first].poly.faces[other.second].winding;
+                    std::vector<Winding> left;
+                    for (const Winding& piece : pieces) {
+                        if (!overlaps(piece, hole)) {
+                            left.push_back(piece);
+                            continue;
+                        }
+                        for (Winding& w : subtractWinding(piece, hole))
+                            if (windingArea(w) > kMinPieceArea) left.push_back(std::move(w));
+                    }
+                    pieces = std::move(left);
+                }
             const Vec3& normal = planes[f.plane].normal;
-            FaceRecord face;
-            face.type = kFacePolygon;
-            face.texture = textureOf(b.material);
-            face.lightmap = resolveLightmap(b.material);
-            addFace(face, planarVertices(f.winding, normal, b.material), fanIndices(f.winding.size()), normal, open);
+            for (const Winding& piece : pieces) {
+                reached.clear();
+                tree.filterWinding(planes, piece, f.plane, reached);
+                const std::vector<int> open = openLeaves(reached);
+                if (open.empty()) continue;
+                FaceRecord face;
+                face.type = kFacePolygon;
+                face.texture = textureOf(b.material);
+                face.lightmap = resolveLightmap(b.material);
+                addFace(face, planarVertices(piece, normal, b.material), fanIndices(piece.size()), normal, open);
+            }
         }
     }
     for (const ExtraFace& f : faces_) {
