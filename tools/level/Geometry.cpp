@@ -126,10 +126,10 @@ Vec3 windingCentre(const Winding& w) {
 
 void reverseWinding(Winding& w) { std::reverse(w.begin(), w.end()); }
 
-std::vector<Winding> subtractWinding(const Winding& w, const Winding& hole) {
+bool subtractWinding(const Winding& w, const Winding& hole, std::vector<Winding>& outside) {
     const Vec3 normal = windingNormal(hole);
     const Vec3 centre = windingCentre(hole);
-    std::vector<Winding> outside;
+    std::vector<Winding> pieces;
     Winding rest = w;
     for (size_t i = 0; i < hole.size() && !rest.empty(); ++i) {
         const Vec3& a = hole[i];
@@ -139,11 +139,12 @@ std::vector<Winding> subtractWinding(const Winding& w, const Winding& hole) {
         if (side.distanceTo(centre) > 0) side = side.flipped();
         Winding front, back;
         splitWinding(rest, side, front, back);
-        if (!front.empty()) outside.push_back(std::move(front));
+        if (!front.empty()) pieces.push_back(std::move(front));
         rest = std::move(back);
     }
-    if (rest.empty() || windingArea(rest) < 1e-6) return {w};  // no overlap
-    return outside;
+    if (rest.empty() || windingArea(rest) < 1e-6) return false;
+    for (Winding& p : pieces) outside.push_back(std::move(p));
+    return true;
 }
 
 }  // namespace level

@@ -44,7 +44,7 @@ Vec3 windingCentre(const Winding& w);
 Vec3 windingNormal(const Winding& w);
 void reverseWinding(Winding& w);
 // The parts of `w` outside the convex `hole` lying in the same plane, as
-// convex windings (w itself when they do not overlap).
-std::vector<Winding> subtractWinding(const Winding& w, const Winding& hole);
+// convex windings; false (and `outside` untouched) when they do not overlap.
+bool subtractWinding(const Winding& w, const Winding& hole, std::vector<Winding>& outside);
 
 }  // namespace level

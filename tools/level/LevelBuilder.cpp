@@ -331,52 +331,22 @@ void LevelBuilder::setVisible(int viewer, int seen, bool visible) {
         hidden_.insert({viewer, seen});
 }
 
-bool LevelBuilder::build(LevelFile& out) {
-    error_.clear();
-    const int lightmapCount = int(lightmaps_.size());
-    auto resolveLightmap = [&](const Material& m) {
-        return m.lightmap == kAutoLightmap ? (lightmapCount ? 0 : -1) : m.lightmap;
-    };
-    for (const Brush& b : brushes_)
-        if (resolveLightmap(b.material) >= lightmapCount) return fail("brush names a lightmap that was not added");
-    for (const ExtraFace& f : faces_)
-        if (resolveLightmap(f.material) >= lightmapCount) return fail("face names a lightmap that was not added");
-    for (const auto& pair : hidden_)
-        if (pair.first < 0 || pair.second < 0 || pair.first >= int(clusters_.size()) ||
-            pair.second >= int(clusters_.size()))
-            return fail("visibility names a cluster that was not added");
-
+// What one build puts together: the file so far, the tree it is cut by and
+// the lists that are gathered before they are laid out.
+struct LevelBuilder::Assembly {
     LevelFile file;
-    PlaneSet planes = planes_;
-
-    // The box the tree cuts, snapped outward to the light grid's steps in file
-    // axes so that the grid has whole cells and at least one along each axis.
-    Vec3 lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
-    for (const Brush& b : brushes_) include(lo, hi, b.mins), include(lo, hi, b.maxs);
-    for (const ExtraFace& f : faces_)
-        for (const FaceVertex& v : f.vertices) include(lo, hi, v.position);
-    for (const Entity& e : entities_) include(lo, hi, e.origin);
-    if (lo.x > hi.x) lo.set(0, 0, 0), hi.set(0, 0, 0);
-    const double steps[3] = {kGridStep, kGridStepUp, kGridStep};
-    for (int i = 0; i < 3; ++i) {
-        const double s = steps[i];
-        component(lo, i) = std::floor((component(lo, i) - kBoundsMargin) / s) * s;
-        component(hi, i) = std::ceil((component(hi, i) + kBoundsMargin) / s) * s;
-    }
-
-    std::vector<BspInputBrush> input;
-    for (const Brush& b : brushes_) {
-        BspInputBrush in;
-        in.poly = b.poly;
-        for (const PolyFace& f : b.poly.faces) in.sides.push_back(f.plane);
-        std::sort(in.sides.begin(), in.sides.end());
-        in.opaque = (b.material.contents & kContentsSolid) != 0;
-        input.push_back(std::move(in));
-    }
-    const BspTree tree = BspTree::build(planes, input, lo, hi);
-
+    PlaneSet planes;
+    BspTree tree;
+    int lightmapCount = 0;
+    int clusterCount = 0;
+    std::vector<std::vector<int32_t>> leafFaces;
     std::map<std::tuple<std::string, int32_t, int32_t>, int> textureIndex;
-    auto textureOf = [&](const Material& m) {
+
+    int lightmapOf(const Material& m) const {
+        return m.lightmap == kAutoLightmap ? (lightmapCount ? 0 : -1) : m.lightmap;
+    }
+
+    int textureOf(const Material& m) {
         const auto key = std::make_tuple(m.texture, m.surfaceFlags, m.contents);
         auto found = textureIndex.find(key);
         if (found != textureIndex.end()) return found->second;
@@ -385,22 +355,19 @@ bool LevelBuilder::build(LevelFile& out) {
         t.surfaceFlags = m.surfaceFlags;
         t.contents = m.contents;
         file.textures.push_back(t);
-        const int index = int(file.textures.size()) - 1;
-        textureIndex.emplace(key, index);
-        return index;
-    };
-
-    for (const Brush& b : brushes_) {
-        const int texture = textureOf(b.material);
-        file.brushes.push_back(
-            {int32_t(file.brushSides.size()), int32_t(b.poly.faces.size() + b.bevels.size()), texture});
-        for (const PolyFace& f : b.poly.faces) file.brushSides.push_back({f.plane, texture});
-        for (int id : b.bevels) file.brushSides.push_back({id, texture});
+        textureIndex.emplace(key, int(file.textures.size()) - 1);
+        return int(file.textures.size()) - 1;
     }
 
-    std::vector<std::vector<int32_t>> leafFaces(tree.leaves.size());
-    auto addFace = [&](FaceRecord face, const std::vector<FaceVertex>& vertices, const std::vector<int32_t>& indices,
-                       const Vec3& normal, const std::vector<int>& leaves) {
+    std::vector<int> openLeaves(const std::vector<int>& reached) const {
+        std::vector<int> open;
+        for (int leaf : reached)
+            if (!tree.leaves[size_t(leaf)].opaque) open.push_back(leaf);
+        return open;
+    }
+
+    void addFace(FaceRecord face, const std::vector<FaceVertex>& vertices, const std::vector<int32_t>& indices,
+                 const Vec3& normal, const std::vector<int>& leaves) {
         face.firstVertex = int32_t(file.vertices.size());
         face.vertexCount = int32_t(vertices.size());
         face.firstIndex = int32_t(file.indices.size());
@@ -420,124 +387,197 @@ bool LevelBuilder::build(LevelFile& out) {
         const int32_t index = int32_t(file.faces.size());
         file.faces.push_back(face);
         for (int leaf : leaves) leafFaces[size_t(leaf)].push_back(index);
-    };
-    auto openLeaves = [&](const std::vector<int>& reached) {
-        std::vector<int> open;
-        for (int leaf : reached)
-            if (!tree.leaves[size_t(leaf)].opaque) open.push_back(leaf);
-        return open;
-    };
+    }
+};
 
-    // Brush faces: every side that some empty cell touches. Where opaque
-    // brushes overlap with sides in one plane facing one way, the later
-    // brush's side alone is drawn there, so no two faces fight for a pixel.
-    auto drawnOpaque = [](const Brush& b) {
-        return (b.material.contents & kContentsSolid) && !(b.material.surfaceFlags & kSurfaceNoDraw);
+bool LevelBuilder::checkReferences() {
+    const int lightmapCount = int(lightmaps_.size());
+    auto bad = [&](const Material& m) { return m.lightmap >= lightmapCount; };
+    for (const Brush& b : brushes_)
+        if (bad(b.material)) return fail("brush names a lightmap that was not added");
+    for (const ExtraFace& f : faces_)
+        if (bad(f.material)) return fail("face names a lightmap that was not added");
+    for (const auto& pair : hidden_)
+        if (pair.first < 0 || pair.second < 0 || pair.first >= int(clusters_.size()) ||
+            pair.second >= int(clusters_.size()))
+            return fail("visibility names a cluster that was not added");
+    return true;
+}
+
+// The box the tree cuts, snapped outward to the light grid's steps in file
+// axes so that the grid has whole cells and at least one along each axis.
+void LevelBuilder::levelBounds(Vec3& lo, Vec3& hi) const {
+    lo.set(1e300, 1e300, 1e300);
+    hi.set(-1e300, -1e300, -1e300);
+    for (const Brush& b : brushes_) include(lo, hi, b.mins), include(lo, hi, b.maxs);
+    for (const ExtraFace& f : faces_)
+        for (const FaceVertex& v : f.vertices) include(lo, hi, v.position);
+    for (const Entity& e : entities_) include(lo, hi, e.origin);
+    if (lo.x > hi.x) lo.set(0, 0, 0), hi.set(0, 0, 0);
+    const double steps[3] = {kGridStep, kGridStepUp, kGridStep};
+    for (int i = 0; i < 3; ++i) {
+        component(lo, i) = std::floor((component(lo, i) - kBoundsMargin) / steps[i]) * steps[i];
+        component(hi, i) = std::ceil((component(hi, i) + kBoundsMargin) / steps[i]) * steps[i];
+    }
+}
+
+// Brush faces: every side that some empty cell touches. Where opaque brushes
+// overlap with sides in one plane facing one way, the later brush's side
+// alone is drawn there, so that no two faces fight for the same pixels.
+void LevelBuilder::addBrushFaces(Assembly& a) const {
+    struct Side {
+        size_t brush;
+        const PolyFace* face;
+        std::vector<int> open;
+        Vec3 lo, hi;
     };
-    std::map<int, std::vector<std::pair<size_t, size_t>>> sidesByPlane;
-    for (size_t bi = 0; bi < brushes_.size(); ++bi)
-        if (drawnOpaque(brushes_[bi]))
-            for (size_t fi = 0; fi < brushes_[bi].poly.faces.size(); ++fi)
-                sidesByPlane[brushes_[bi].poly.faces[fi].plane].push_back({bi, fi});
-    auto overlaps = [](const Winding& a, const Winding& b) {
-        Vec3 alo(1e300, 1e300, 1e300), ahi(-1e300, -1e300, -1e300), blo = alo, bhi = ahi;
-        for (const Vec3& p : a) include(alo, ahi, p);
-        for (const Vec3& p : b) include(blo, bhi, p);
+    std::vector<Side> sides;
+    std::vector<int> reached;
+    for (size_t bi = 0; bi < brushes_.size(); ++bi) {
+        if (brushes_[bi].material.surfaceFlags & kSurfaceNoDraw) continue;
+        for (const PolyFace& f : brushes_[bi].poly.faces) {
+            reached.clear();
+            a.tree.filterWinding(a.planes, f.winding, f.plane, reached);
+            Side side{bi, &f, a.openLeaves(reached), {}, {}};
+            if (side.open.empty()) continue;
+            side.lo.set(1e300, 1e300, 1e300);
+            side.hi.set(-1e300, -1e300, -1e300);
+            for (const Vec3& p : f.winding) include(side.lo, side.hi, p);
+            sides.push_back(std::move(side));
+        }
+    }
+
+    // Visible opaque sides by plane, sorted along an axis that lies in the plane.
+    struct Group {
+        int axis;
+        double longest = 0;
+        std::vector<size_t> sides;
+    };
+    std::map<int, Group> groups;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        if (!(brushes_[sides[i].brush].material.contents & kContentsSolid)) continue;
+        const int plane = sides[i].face->plane;
+        Group& g = groups[plane];
+        g.axis = std::fabs(a.planes[plane].normal.x) > 0.5 ? 2 : 0;
+        g.longest = std::max(g.longest, component(sides[i].hi, g.axis) - component(sides[i].lo, g.axis));
+        g.sides.push_back(i);
+    }
+    for (auto& entry : groups) {
+        Group& g = entry.second;
+        std::stable_sort(g.sides.begin(), g.sides.end(), [&](size_t x, size_t y) {
+            return component(sides[x].lo, g.axis) < component(sides[y].lo, g.axis);
+        });
+    }
+    auto overlaps = [](const Side& p, const Side& q) {
         // Bounds that only touch do not overlap; an axis both are flat along says nothing.
         for (int i = 0; i < 3; ++i) {
-            const bool flat = component(ahi, i) - component(alo, i) < kOnEpsilon &&
-                              component(bhi, i) - component(blo, i) < kOnEpsilon;
-            if (!flat && (component(alo, i) >= component(bhi, i) - kOnEpsilon ||
-                          component(ahi, i) <= component(blo, i) + kOnEpsilon))
+            const bool flat = component(p.hi, i) - component(p.lo, i) < kOnEpsilon &&
+                              component(q.hi, i) - component(q.lo, i) < kOnEpsilon;
+            if (!flat && (component(p.lo, i) >= component(q.hi, i) - kOnEpsilon ||
+                          component(p.hi, i) <= component(q.lo, i) + kOnEpsilon))
                 return false;
         }
         return true;
     };
-    std::vector<int> reached;
-    for (size_t bi = 0; bi < brushes_.size(); ++bi) {
-        const Brush& b = brushes_[bi];
-        if (b.material.surfaceFlags & kSurfaceNoDraw) continue;
-        for (const PolyFace& f : b.poly.faces) {
-            std::vector<Winding> pieces = {f.winding};
-            if (drawnOpaque(b))
-                for (const auto& other : sidesByPlane[f.plane]) {
-                    if (other.first <= bi) continue;
-                    const Winding& hole = brushes_[other.first].poly.faces[other.second].winding;
-                    std::vector<Winding> left;
-                    for (const Winding& piece : pieces) {
-                        if (!overlaps(piece, hole)) {
-                            left.push_back(piece);
-                            continue;
-                        }
-                        for (Winding& w : subtractWinding(piece, hole))
-                            if (windingArea(w) > kMinPieceArea) left.push_back(std::move(w));
+
+    for (const Side& side : sides) {
+        const Brush& b = brushes_[side.brush];
+        const PolyFace& f = *side.face;
+        std::vector<Winding> pieces = {f.winding};
+        bool cut = false;
+        auto group = groups.find(f.plane);
+        if (group != groups.end() && (b.material.contents & kContentsSolid)) {
+            const Group& g = group->second;
+            const double from = component(side.lo, g.axis) - g.longest;
+            auto k = std::lower_bound(g.sides.begin(), g.sides.end(), from,
+                                      [&](size_t x, double v) { return component(sides[x].lo, g.axis) < v; });
+            for (; k != g.sides.end() && component(sides[*k].lo, g.axis) < component(side.hi, g.axis); ++k) {
+                const Side& other = sides[*k];
+                if (other.brush <= side.brush || !overlaps(side, other)) continue;
+                std::vector<Winding> left;
+                for (const Winding& piece : pieces) {
+                    std::vector<Winding> outside;
+                    if (!subtractWinding(piece, other.face->winding, outside)) {
+                        left.push_back(piece);
+                        continue;
                     }
-                    pieces = std::move(left);
+                    cut = true;
+                    for (Winding& w : outside)
+                        if (windingArea(w) > kMinPieceArea) left.push_back(std::move(w));
                 }
-            const Vec3& normal = planes[f.plane].normal;
-            for (const Winding& piece : pieces) {
-                reached.clear();
-                tree.filterWinding(planes, piece, f.plane, reached);
-                const std::vector<int> open = openLeaves(reached);
-                if (open.empty()) continue;
-                FaceRecord face;
-                face.type = kFacePolygon;
-                face.texture = textureOf(b.material);
-                face.lightmap = resolveLightmap(b.material);
-                addFace(face, planarVertices(piece, normal, b.material), fanIndices(piece.size()), normal, open);
+                pieces = std::move(left);
             }
         }
+        const Vec3& normal = a.planes[f.plane].normal;
+        FaceRecord face;
+        face.type = kFacePolygon;
+        face.texture = a.textureOf(b.material);
+        face.lightmap = a.lightmapOf(b.material);
+        for (const Winding& piece : pieces) {
+            std::vector<int> open = side.open;
+            if (cut) {
+                reached.clear();
+                a.tree.filterWinding(a.planes, piece, f.plane, reached);
+                open = a.openLeaves(reached);
+                if (open.empty()) continue;
+            }
+            a.addFace(face, planarVertices(piece, normal, b.material), fanIndices(piece.size()), normal, open);
+        }
     }
+}
+
+void LevelBuilder::addExtraFaces(Assembly& a) const {
+    std::vector<int> reached;
     for (const ExtraFace& f : faces_) {
-        Vec3 fmin(1e300, 1e300, 1e300), fmax(-1e300, -1e300, -1e300);
-        for (const FaceVertex& v : f.vertices) include(fmin, fmax, v.position);
+        Vec3 lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
+        for (const FaceVertex& v : f.vertices) include(lo, hi, v.position);
         reached.clear();
-        tree.filterBox(planes, fmin, fmax, reached);
+        a.tree.filterBox(a.planes, lo, hi, reached);
         FaceRecord face;
         face.type = f.type;
-        face.texture = textureOf(f.material);
-        face.lightmap = resolveLightmap(f.material);
+        face.texture = a.textureOf(f.material);
+        face.lightmap = a.lightmapOf(f.material);
         face.patchSize[0] = f.width;
         face.patchSize[1] = f.height;
-        addFace(face, f.vertices, f.indices, f.normal, openLeaves(reached));
+        a.addFace(face, f.vertices, f.indices, f.normal, a.openLeaves(reached));
     }
+}
 
-    // Clusters of the empty leaves; the leaves no region holds share the last.
-    int clusterCount = int(clusters_.size());
+// Leaves with their clusters and lists, then the nodes and the planes.
+void LevelBuilder::addTree(Assembly& a) const {
+    const BspTree& tree = a.tree;
+    // Empty leaves join the first region that holds their centre; those in
+    // none share one more cluster.
+    a.clusterCount = int(clusters_.size());
     int restCluster = -1;
-    std::vector<int32_t> leafCluster(tree.leaves.size(), -1);
-    for (size_t i = 0; i < tree.leaves.size(); ++i) {
-        const BspLeaf& leaf = tree.leaves[i];
-        if (leaf.opaque) continue;
-        for (size_t c = 0; c < clusters_.size() && leafCluster[i] < 0; ++c) {
-            const Region& r = clusters_[c];
-            const Vec3& p = leaf.centre;
-            if (p.x >= r.mins.x && p.x <= r.maxs.x && p.y >= r.mins.y && p.y <= r.maxs.y && p.z >= r.mins.z &&
-                p.z <= r.maxs.z)
-                leafCluster[i] = int32_t(c);
-        }
-        if (leafCluster[i] < 0) {
-            if (restCluster < 0) restCluster = clusterCount++;
-            leafCluster[i] = restCluster;
-        }
-    }
-
     for (size_t i = 0; i < tree.leaves.size(); ++i) {
         const BspLeaf& leaf = tree.leaves[i];
         LeafRecord r;
-        r.cluster = leafCluster[i];
+        if (!leaf.opaque) {
+            const Vec3& p = leaf.centre;
+            for (size_t c = 0; c < clusters_.size() && r.cluster < 0; ++c) {
+                const Region& g = clusters_[c];
+                if (p.x >= g.mins.x && p.x <= g.maxs.x && p.y >= g.mins.y && p.y <= g.maxs.y && p.z >= g.mins.z &&
+                    p.z <= g.maxs.z)
+                    r.cluster = int32_t(c);
+            }
+            if (r.cluster < 0) {
+                if (restCluster < 0) restCluster = a.clusterCount++;
+                r.cluster = restCluster;
+            }
+        }
         r.area = leaf.opaque ? -1 : 0;
         toFileBounds(leaf.mins, leaf.maxs, r.mins, r.maxs);
-        std::vector<int32_t>& faces = leafFaces[i];
+        std::vector<int32_t>& faces = a.leafFaces[i];
         std::sort(faces.begin(), faces.end());
         faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
-        r.firstLeafFace = int32_t(file.leafFaces.size());
+        r.firstLeafFace = int32_t(a.file.leafFaces.size());
         r.leafFaceCount = int32_t(faces.size());
-        file.leafFaces.insert(file.leafFaces.end(), faces.begin(), faces.end());
-        r.firstLeafBrush = int32_t(file.leafBrushes.size());
+        a.file.leafFaces.insert(a.file.leafFaces.end(), faces.begin(), faces.end());
+        r.firstLeafBrush = int32_t(a.file.leafBrushes.size());
         r.leafBrushCount = int32_t(leaf.brushes.size());
-        file.leafBrushes.insert(file.leafBrushes.end(), leaf.brushes.begin(), leaf.brushes.end());
-        file.leaves.push_back(r);
+        a.file.leafBrushes.insert(a.file.leafBrushes.end(), leaf.brushes.begin(), leaf.brushes.end());
+        a.file.leaves.push_back(r);
     }
     for (const BspNode& n : tree.nodes) {
         NodeRecord r;
@@ -545,34 +585,25 @@ bool LevelBuilder::build(LevelFile& out) {
         r.children[0] = n.children[0];
         r.children[1] = n.children[1];
         toFileBounds(n.mins, n.maxs, r.mins, r.maxs);
-        file.nodes.push_back(r);
+        a.file.nodes.push_back(r);
     }
-    for (int i = 0; i < planes.size(); ++i) {
+    for (int i = 0; i < a.planes.size(); ++i) {
         PlaneRecord r;
-        toFile(planes[i].normal, r.normal);
-        r.dist = float(planes[i].dist);
-        file.planes.push_back(r);
+        toFile(a.planes[i].normal, r.normal);
+        r.dist = float(a.planes[i].dist);
+        a.file.planes.push_back(r);
     }
+}
 
-    ModelRecord world;
-    {
-        int32_t mins[3], maxs[3];
-        toFileBounds(lo, hi, mins, maxs);
-        for (int i = 0; i < 3; ++i) world.mins[i] = float(mins[i]), world.maxs[i] = float(maxs[i]);
-    }
-    world.faceCount = int32_t(file.faces.size());
-    world.brushCount = int32_t(file.brushes.size());
-    file.models.push_back(world);
-
-    file.lightmaps = lightmaps_;
-
-    // The grid as the engine lays it out over the world model's bounds: cell
-    // (x, y, up) at (up * count y + y) * count x + x, file axes.
-    const double fileStep[3] = {kGridStep, kGridStep, kGridStepUp};
+// The grid as the engine lays it over the world model's bounds: cell
+// (x, y, up) at (up * count y + y) * count x + x, file axes.
+void LevelBuilder::addLightGrid(Assembly& a) const {
+    const ModelRecord& world = a.file.models[0];
+    const double step[3] = {kGridStep, kGridStep, kGridStepUp};
     int count[3];
     double scale[3];
     for (int i = 0; i < 3; ++i) {
-        count[i] = int(std::floor(world.maxs[i] / fileStep[i]) - std::ceil(world.mins[i] / fileStep[i]) + 1);
+        count[i] = int(std::floor(world.maxs[i] / step[i]) - std::ceil(world.mins[i] / step[i]) + 1);
         scale[i] = double(count[i]) / (double(world.maxs[i]) - double(world.mins[i]));
     }
     for (int u = 0; u < count[2]; ++u)
@@ -586,25 +617,66 @@ bool LevelBuilder::build(LevelFile& out) {
                 std::copy(cell.ambient, cell.ambient + 3, r.ambient);
                 std::copy(cell.directed, cell.directed + 3, r.directed);
                 encodeDirection(cell.direction, r.direction);
-                file.lightVolumes.push_back(r);
+                a.file.lightVolumes.push_back(r);
             }
+}
 
-    if (writeVisibility_ && clusterCount > 0) {
-        Visibility& vis = file.visibility;
-        vis.clusterCount = clusterCount;
-        vis.bytesPerCluster = (clusterCount + 7) / 8;
-        vis.bits.assign(size_t(clusterCount) * size_t(vis.bytesPerCluster), 0);
-        for (int v = 0; v < clusterCount; ++v)
-            for (int s = 0; s < clusterCount; ++s) {
-                if (hidden_.count({v, s})) continue;
-                vis.bits[size_t(v) * size_t(vis.bytesPerCluster) + size_t(s / 8)] |= uint8_t(1 << (s % 8));
-            }
+bool LevelBuilder::build(LevelFile& out) {
+    error_.clear();
+    if (!checkReferences()) return false;
+
+    Assembly a;
+    a.planes = planes_;
+    a.lightmapCount = int(lightmaps_.size());
+    Vec3 lo, hi;
+    levelBounds(lo, hi);
+    std::vector<BspInputBrush> input;
+    for (const Brush& b : brushes_) {
+        BspInputBrush in;
+        in.poly = b.poly;
+        for (const PolyFace& f : b.poly.faces) in.sides.push_back(f.plane);
+        std::sort(in.sides.begin(), in.sides.end());
+        in.opaque = (b.material.contents & kContentsSolid) != 0;
+        input.push_back(std::move(in));
+    }
+    a.tree = BspTree::build(a.planes, input, lo, hi);
+    a.leafFaces.resize(a.tree.leaves.size());
+
+    for (const Brush& b : brushes_) {
+        const int texture = a.textureOf(b.material);
+        a.file.brushes.push_back(
+            {int32_t(a.file.brushSides.size()), int32_t(b.poly.faces.size() + b.bevels.size()), texture});
+        for (const PolyFace& f : b.poly.faces) a.file.brushSides.push_back({f.plane, texture});
+        for (int id : b.bevels) a.file.brushSides.push_back({id, texture});
+    }
+    addBrushFaces(a);
+    addExtraFaces(a);
+    addTree(a);
+
+    ModelRecord world;
+    int32_t mins[3], maxs[3];
+    toFileBounds(lo, hi, mins, maxs);
+    for (int i = 0; i < 3; ++i) world.mins[i] = float(mins[i]), world.maxs[i] = float(maxs[i]);
+    world.faceCount = int32_t(a.file.faces.size());
+    world.brushCount = int32_t(a.file.brushes.size());
+    a.file.models.push_back(world);
+    a.file.lightmaps = lightmaps_;
+    addLightGrid(a);
+
+    if (writeVisibility_ && a.clusterCount > 0) {
+        Visibility& vis = a.file.visibility;
+        vis.clusterCount = a.clusterCount;
+        vis.bytesPerCluster = (a.clusterCount + 7) / 8;
+        vis.bits.assign(size_t(a.clusterCount) * size_t(vis.bytesPerCluster), 0);
+        for (int v = 0; v < a.clusterCount; ++v)
+            for (int c = 0; c < a.clusterCount; ++c)
+                if (!hidden_.count({v, c}))
+                    vis.bits[size_t(v) * size_t(vis.bytesPerCluster) + size_t(c / 8)] |= uint8_t(1 << (c % 8));
     }
 
-    file.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
-    for (const Entity& e : entities_) file.entities += e.text;
-
-    out = std::move(file);
+    a.file.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+    for (const Entity& e : entities_) a.file.entities += e.text;
+    out = std::move(a.file);
     return true;
 }
 

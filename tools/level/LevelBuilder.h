@@ -115,9 +115,17 @@ private:
         Vec3 origin;
     };
 
+    struct Assembly;
+
     bool fail(const std::string& message);
     bool checkMaterial(const Material& material);
     void addBevels(Brush& brush);
+    bool checkReferences();
+    void levelBounds(Vec3& lo, Vec3& hi) const;
+    void addBrushFaces(Assembly& a) const;
+    void addExtraFaces(Assembly& a) const;
+    void addTree(Assembly& a) const;
+    void addLightGrid(Assembly& a) const;
 
     PlaneSet planes_;
     std::vector<Brush> brushes_;
