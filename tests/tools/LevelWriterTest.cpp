@@ -349,6 +349,22 @@ const DescribedLevel kLevels[] = {
          EXPECT_LT(t.fraction, 1.0f);
          expectNear(t.normal, v3(h, 0, h));
      }},
+    {"Ramp",
+     [](LevelBuilder& b) {
+         b.addBox({-128, -16, -256}, {384, 0, 256}, named("textures/base/floor"));
+         b.addCutBox({0, 0, -128}, {256, 96, 128}, Plane::through({128, 32, 0}, {-0.3, 1, 0.2}), Material());
+     },
+     [](const testlevel::Level& l) {
+         const Dv n = {-0.3 / std::sqrt(1.13), 1 / std::sqrt(1.13), 0.2 / std::sqrt(1.13)};
+         testlevel::Trace t = testlevel::traceRay(l, v3(100, 200, 10), v3(100, 0, 10));
+         expectNear(t.normal, fv(n));
+         // The plane passes (128, 32, 0): height there plus the run along x and z.
+         const double surface = 32 + (0.3 * (100 - 128) - 0.2 * 10);
+         EXPECT_NEAR(t.end.y, surface + kEps / n.y, 1e-3);
+         t = testlevel::traceBox(l, v3(100, 200, 10), v3(100, 0, 10), kPlayer);
+         EXPECT_GE(t.normal.y, 0.7f);
+         EXPECT_GT(t.end.y, surface + 28);
+     }},
     {"Corner",
      [](LevelBuilder& b) {
          b.addBox({-64, -16, -320}, {320, 0, 64}, named("textures/base/floor"));

@@ -120,6 +120,11 @@ bool LevelBuilder::fail(const std::string& message) {
     return false;
 }
 
+int LevelBuilder::failed(const std::string& message) {
+    error_ = message;
+    return -1;
+}
+
 bool LevelBuilder::checkMaterial(const Material& m) {
     if (m.texture.empty() || m.texture.size() > 63) return fail("texture name must have 1 to 63 characters");
     if (m.lightmap < kAutoLightmap) return fail("bad lightmap number");
@@ -131,19 +136,19 @@ int LevelBuilder::addBrush(const std::vector<Plane>& given, const Material& mate
     std::vector<int> ids;
     for (const Plane& p : given) {
         const int id = planes_.find(p);
-        if (id < 0) return fail("brush plane without a normal"), -1;
+        if (id < 0) return failed("brush plane without a normal");
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     }
     Brush brush;
     brush.material = material;
     brush.poly = ConvexPoly::fromPlanes(planes_, ids);
-    if (brush.poly.empty()) return fail("brush planes enclose no volume"), -1;
+    if (brush.poly.empty()) return failed("brush planes enclose no volume");
     brush.poly.bounds(brush.mins, brush.maxs);
     for (int i = 0; i < 3; ++i) {
         if (std::fabs(component(brush.mins, i)) > kWorldExtent / 2 ||
             std::fabs(component(brush.maxs, i)) > kWorldExtent / 2)
-            return fail("brush planes do not enclose a finite volume"), -1;
-        if (component(brush.maxs, i) - component(brush.mins, i) < kMinBrushThickness) return fail("brush is flat"), -1;
+            return failed("brush planes do not enclose a finite volume");
+        if (component(brush.maxs, i) - component(brush.mins, i) < kMinBrushThickness) return failed("brush is flat");
     }
     addBevels(brush);
     brushes_.push_back(std::move(brush));
@@ -299,7 +304,7 @@ bool LevelBuilder::addEntity(const std::string& className, const Vec3& origin, c
 }
 
 int LevelBuilder::addLightmap(const std::vector<uint8_t>& rgb) {
-    if (rgb.size() != size_t(kLightmapBytes)) return fail("lightmap must be 128 x 128 RGB"), -1;
+    if (rgb.size() != size_t(kLightmapBytes)) return failed("lightmap must be 128 x 128 RGB");
     LightmapRecord lm;
     std::copy(rgb.begin(), rgb.end(), lm.begin());
     lightmaps_.push_back(lm);

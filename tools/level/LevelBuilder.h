@@ -117,7 +117,8 @@ private:
 
     struct Assembly;
 
-    bool fail(const std::string& message);
+    bool fail(const std::string& message);   // false, with the message kept
+    int failed(const std::string& message);  // -1, likewise
     bool checkMaterial(const Material& material);
     void addBevels(Brush& brush);
     bool checkReferences();
