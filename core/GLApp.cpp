@@ -103,8 +103,9 @@ int runFrameLoop(GLApp* app) {
     uintptr_t lastParameter = 0;
     gCounterRead = false;
     while (app->running)
-        if (!framePass(app, lastParameter)) break;
-    return int(lastParameter);
+        if (!framePass(app, lastParameter)) return int(lastParameter);
+    // Ended by the player's Yes: a normal end, whatever message came last.
+    return 0;
 }
 
 int WinMain(const char* commandLine) {

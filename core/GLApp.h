@@ -37,7 +37,7 @@ GLApp* createApplication(const char* commandLine);
 int WinMain(const char* commandLine);
 
 // The frame loop of a made window, while it runs. Returns the exit code: the
-// first parameter of the last message taken, 0 when none was.
+// quit message's parameter, or 0 when the loop ended by a Yes to a question.
 int runFrameLoop(GLApp* app);
 
 // One pass of the loop; false when the quit message ended it.

@@ -33,9 +33,14 @@ const std::vector<BoxRecord>& boxes();
 // default prints the box and aborts, so a forgotten answer fails loudly.
 void setUnscriptedBoxHandler(std::function<void(const BoxRecord&)> handler);
 
-// A dialog run by dialogBox calls this once its procedure has handled the
-// initialisation message; the script presses buttons with sendMessage.
+// A dialog run by dialogBox (built from its template) calls this once its
+// procedure has handled the initialisation message. The script clicks controls
+// with pressDialogItem or sends commands with sendMessage; a dialog still open
+// afterwards gets the Escape command (2).
 void scriptDialog(std::function<void(WindowHandle dialog)> script);
+// Clicks a control as the user would (an automatic radio button or check box
+// checks itself) and sends its command; false when the dialog has no such id.
+bool pressDialogItem(WindowHandle dialog, int id);
 
 // Clocks.
 void setPerformanceFrequency(int64_t ticksPerSecond);

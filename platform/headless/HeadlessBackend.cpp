@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Dialog.h"
+#include "platform/DialogHandles.h"
 #include "platform/Gamma.h"
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
@@ -27,13 +28,10 @@ struct WindowRecord {
     int width = 0, height = 0;
     bool shown = false;
     // Dialog state.
-    bool ended = false;
-    intptr_t result = 0;
-    WindowRecord* parentDialog = nullptr;  // set for controls
+    DialogRecord* dialog = nullptr;                       // set for dialogs
+    std::vector<std::unique_ptr<WindowRecord>> controls;  // of a dialog, in template order
+    WindowRecord* parentDialog = nullptr;                 // set for controls
     int controlId = 0;
-    int checked = 0;
-    std::vector<std::string> items;
-    int selection = -1;
 };
 
 struct DeviceRecord {
@@ -337,111 +335,27 @@ int messageBox(WindowHandle owner, const char* text, const char* caption, unsign
 
 // ---- dialogs --------------------------------------------------------------
 
-namespace {
-std::map<int, std::unique_ptr<WindowRecord>>& controlsOf(WindowRecord* dialog) {
-    static std::map<WindowRecord*, std::map<int, std::unique_ptr<WindowRecord>>> all;
-    return all[dialog];
+namespace detail {
+DialogRecord* dialogOf(WindowHandle dialog) { return dialog ? dialog->dialog : nullptr; }
+WindowHandle controlHandle(WindowHandle dialog, size_t index) {
+    return dialog && index < dialog->controls.size() ? dialog->controls[index].get() : nullptr;
 }
-void dropControls(WindowRecord* dialog) { controlsOf(dialog).clear(); }
-}  // namespace
+}  // namespace detail
 
-intptr_t dialogBox(int, WindowHandle, DialogProc proc, LParam param) {
-    if (!proc) return -1;
-    WindowRecord dialog;
-    dialog.dialogProc = proc;
-    proc(&dialog, MSG_INITDIALOG, 0, param);
-    if (!dialog.ended && state().dialogScript) {
-        auto script = state().dialogScript;
-        script(&dialog);
-    }
-    if (!dialog.ended) proc(&dialog, MSG_COMMAND, makeWParam(ID_CANCEL, 0), 0);
-    intptr_t result = dialog.ended ? dialog.result : -1;
-    dropControls(&dialog);
-    return result;
-}
-
-bool endDialog(WindowHandle dialog, intptr_t result) {
-    if (!dialog) return false;
-    dialog->ended = true;
-    dialog->result = result;
-    return true;
-}
-
-WindowHandle getDialogItem(WindowHandle dialog, int id) {
-    if (!dialog) return nullptr;
-    auto& controls = controlsOf(dialog);
-    auto& slot = controls[id];
-    if (!slot) {
-        slot = std::make_unique<WindowRecord>();
-        slot->parentDialog = dialog;
-        slot->controlId = id;
-    }
-    return slot.get();
-}
-
-bool checkDialogButton(WindowHandle dialog, int id, int checked) {
-    WindowHandle c = getDialogItem(dialog, id);
-    if (!c) return false;
-    c->checked = checked;
-    return true;
-}
-
-bool checkRadioButton(WindowHandle dialog, int firstId, int lastId, int checkId) {
-    if (!dialog) return false;
-    for (int id = firstId; id <= lastId; ++id) getDialogItem(dialog, id)->checked = id == checkId;
-    return true;
-}
-
-int isDialogButtonChecked(WindowHandle dialog, int id) {
-    WindowHandle c = getDialogItem(dialog, id);
-    return c ? c->checked : 0;
-}
-
-LResult sendDialogItemMessage(WindowHandle dialog, int id, uint32_t kind, WParam wParam, LParam lParam) {
-    WindowHandle c = getDialogItem(dialog, id);
-    if (!c) return LB_ERR;
-    auto& items = c->items;
-    switch (kind) {
-        case LB_ADDSTRING:
-            items.push_back(lParam ? reinterpret_cast<const char*>(lParam) : "");
-            return LResult(items.size() - 1);
-        case LB_INSERTSTRING: {
-            size_t at = intptr_t(wParam) < 0 || wParam > items.size() ? items.size() : size_t(wParam);
-            items.insert(items.begin() + long(at), lParam ? reinterpret_cast<const char*>(lParam) : "");
-            return LResult(at);
+intptr_t dialogBox(int templateId, WindowHandle, DialogProc proc, LParam param) {
+    return detail::runDialog<WindowRecord>(templateId, proc, param, [](WindowHandle dialog, DialogRecord& record) {
+        if (state().dialogScript) {
+            auto script = state().dialogScript;
+            script(dialog);
         }
-        case LB_GETCOUNT:
-            return LResult(items.size());
-        case LB_SETCURSEL:
-            c->selection = intptr_t(wParam) >= 0 && wParam < items.size() ? int(wParam) : -1;
-            return c->selection < 0 ? LB_ERR : c->selection;
-        case LB_GETCURSEL:
-            return c->selection < 0 ? LB_ERR : c->selection;
-        case LB_GETTEXTLEN:
-            return wParam < items.size() ? LResult(items[wParam].size()) : LB_ERR;
-        case LB_GETTEXT:
-            if (wParam >= items.size() || !lParam) return LB_ERR;
-            std::memcpy(reinterpret_cast<char*>(lParam), items[wParam].c_str(), items[wParam].size() + 1);
-            return LResult(items[wParam].size());
-        case LB_FINDSTRING: {
-            // Case-insensitive prefix search, starting after wParam and wrapping round.
-            const char* prefix = lParam ? reinterpret_cast<const char*>(lParam) : "";
-            size_t n = items.size(), len = std::strlen(prefix);
-            if (n == 0) return LB_ERR;
-            size_t start = intptr_t(wParam) < 0 || wParam >= n ? 0 : size_t(wParam) + 1;
-            for (size_t k = 0; k < n; ++k) {
-                size_t i = (start + k) % n;
-                if (strncasecmp(items[i].c_str(), prefix, len) == 0) return LResult(i);
-            }
-            return LB_ERR;
-        }
-        default:
-            return 0;
-    }
+        // A script that leaves the dialog open closes it as Escape would.
+        if (!record.ended()) sendDialogCommand(dialog, ID_CANCEL, BN_CLICKED);
+    });
 }
 
 LResult sendMessage(WindowHandle window, uint32_t kind, WParam wParam, LParam lParam) {
     if (!window) return 0;
+    if (window->parentDialog) return window->parentDialog->dialog->itemMessage(window->controlId, kind, wParam, lParam);
     if (window->dialogProc) return window->dialogProc(window, kind, wParam, lParam);
     if (window->proc) return window->proc(window, kind, wParam, lParam);
     return 0;
@@ -496,6 +410,7 @@ void scriptBoxAnswers(const std::vector<int>& answers) {
 const std::vector<BoxRecord>& boxes() { return state().boxes; }
 void setUnscriptedBoxHandler(std::function<void(const BoxRecord&)> handler) { state().unscripted = std::move(handler); }
 void scriptDialog(std::function<void(WindowHandle)> script) { state().dialogScript = std::move(script); }
+bool pressDialogItem(WindowHandle dialog, int id) { return pressDialogControl(dialog, id); }
 
 void setPerformanceFrequency(int64_t ticksPerSecond) { state().frequency = ticksPerSecond > 0 ? ticksPerSecond : 1; }
 void advanceCounter(int64_t ticks) { state().counter += ticks; }

@@ -193,7 +193,7 @@ TEST_F(Frame, ExitCodeIsTheLastMessagesParameter) {
 TEST_F(Frame, EscapeQuestionEndsTheLoopOnYes) {
     pf::headless::scriptBoxAnswers({pf::ID_YES});
     pf::headless::postMessage(pf::MSG_KEYDOWN, 0x1B, 0);
-    EXPECT_EQ(runFrameLoop(app), 0x1B);
+    EXPECT_EQ(runFrameLoop(app), 0);  // a normal end, not the Escape key's code
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].caption, "Game Paused");
     EXPECT_EQ(boxes()[0].text, "Are you sure you want to quit?");

@@ -1,0 +1,132 @@
+// The SDL2 backend's own records and the state its files share. Nothing
+// outside platform/sdl/ includes this.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/DialogRecord.h"
+#include "platform/Gamma.h"
+#include "platform/Window.h"
+
+namespace pf {
+
+struct WindowRecord {
+    std::string title;
+    WindowProc proc = nullptr;
+    int iconResource = 0;
+    bool maximized = false;     // asked for at creation
+    int width = 0, height = 0;  // the restored client size the engine asked for
+    SDL_Window* sdl = nullptr;  // made once the pixel format is chosen
+    bool shown = false;
+    // Dialogs and their controls.
+    DialogRecord* dialog = nullptr;
+    DialogProc dialogProc = nullptr;
+    std::vector<std::unique_ptr<WindowRecord>> controls;
+    WindowRecord* parentDialog = nullptr;
+    int controlId = 0;
+};
+
+struct DeviceRecord {
+    WindowRecord* window = nullptr;
+    PixelFormatRequest request;
+    int format = 0;
+};
+
+// What the context's driver offers the backend's own GL passes.
+struct ContextCaps {
+    bool multitexture = false;
+    int textureUnits = 1;
+    bool texture3D = false, cubeMap = false;
+    bool bufferObjects = false;
+    bool glslProgram = false;       // glUseProgram
+    bool arbShaderObjects = false;  // glUseProgramObjectARB
+    bool vertexProgram = false, fragmentProgram = false;
+    int vertexAttribs = 0;
+    bool fogCoordArrays = false;
+    int maxTextureSize = 64;
+};
+
+struct ContextRecord {
+    SDL_GLContext gl = nullptr;
+    WindowRecord* window = nullptr;
+    bool probed = false;  // caps and swap control read once it is first current
+    bool swapControl = false;
+    ContextCaps caps;
+    // The last picture the engine swapped, kept for the frames a modal box draws.
+    unsigned frameTexture = 0;
+    int textureWidth = 0, textureHeight = 0;
+    int frameWidth = 0, frameHeight = 0;
+    std::vector<uint8_t> mapped;  // the client area on its way through the gamma ramp
+    bool imgui = false;           // the box layer's GL objects live in this context
+};
+
+namespace sdl {
+
+struct State {
+    bool video = false;
+    std::map<std::string, std::pair<WindowProc, int>> classes;  // procedure, icon resource
+    WindowRecord* window = nullptr;
+    DeviceRecord* device = nullptr;
+    ContextRecord* current = nullptr;
+    std::vector<ContextRecord*> contexts;
+    std::deque<Message> queue;
+    uint8_t keyState[256] = {};
+
+    // Input as the translation sees it (ahead of the messages taken).
+    uint8_t keyDown[256] = {};
+    unsigned buttons = 0;  // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON
+    int cursorCounter = 0;
+    bool relative = false;  // relative mouse mode in force
+    bool focused = false;
+    int cursorX = 0, cursorY = 0;  // the pointer in client coordinates
+    int modalDepth = 0;
+
+    // What the window procedure was last told.
+    int clientWidth = 0, clientHeight = 0;
+    int sizeKind = -1;
+    int activeSent = -1, minimizedSent = -1;
+
+    uint16_t ramp[3][256] = {};
+    bool rampIdentity = true;
+};
+
+State& state();
+
+// Events.
+int virtualKeyFor(SDL_Keycode sym, SDL_Scancode scancode);
+void translateEvent(const SDL_Event& event, std::vector<Message>& out);
+// Moves every pending SDL event into the message queue.
+void pumpEvents();
+// The messages the window procedure gets at once: size and activation as they change.
+void sendSize(WindowRecord* window, int kind);
+void sendActivate(WindowRecord* window, bool active, bool minimized);
+// Relative mouse mode and the cursor, from the counter, focus and open boxes.
+void applyMouseMode();
+
+// Where the engine's client area lands in the drawable and in the window.
+struct Placement {
+    int regionWidth = 0, regionHeight = 0;  // the client area read from the back buffer
+    float x = 0, y = 0, scale = 1;          // its picture in drawable pixels, y up
+    int drawableWidth = 0, drawableHeight = 0;
+};
+Placement placement();
+// Draws the picture the user sees into the back buffer: with capture, the
+// client area of the back buffer goes through the gamma ramp into the kept
+// frame first. GL state is left as found.
+void presentFrame(bool capture);
+void releaseFrame(ContextRecord* context);
+void probeContext(ContextRecord* context);
+
+// The box layer (ImGui); shut down with the context that holds it.
+void releaseBoxLayer(ContextRecord* context);
+// Messages during a modal box: only size, activation, close and key-up reach the window.
+void passModalMessage(const Message& message);
+
+}  // namespace sdl
+}  // namespace pf

@@ -1,0 +1,371 @@
+// SDL events as the engine's window procedure takes them: Windows virtual-key
+// codes, key and system-key messages, client coordinates, size and activation.
+#include <algorithm>
+
+#include "platform/Keys.h"
+#include "platform/sdl/SdlBackend.h"
+
+namespace pf {
+namespace sdl {
+
+int virtualKeyFor(SDL_Keycode sym, SDL_Scancode sc) {
+    // Letters and digits by the character the key makes in the user's layout.
+    if (sym >= 'a' && sym <= 'z') return int(sym - 'a' + 'A');
+    if (sym >= '0' && sym <= '9') return int(sym);
+    // Everything else by the physical key.
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
+    if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return 0x7C + (sc - SDL_SCANCODE_F13);
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
+    switch (sc) {
+        case SDL_SCANCODE_0:
+            return '0';
+        case SDL_SCANCODE_KP_0:
+            return VK_NUMPAD0;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_RETURN2:
+        case SDL_SCANCODE_KP_ENTER:
+            return VK_RETURN;
+        case SDL_SCANCODE_ESCAPE:
+            return VK_ESCAPE;
+        case SDL_SCANCODE_BACKSPACE:
+            return VK_BACK;
+        case SDL_SCANCODE_TAB:
+            return VK_TAB;
+        case SDL_SCANCODE_SPACE:
+            return VK_SPACE;
+        case SDL_SCANCODE_MINUS:
+            return VK_OEM_MINUS;
+        case SDL_SCANCODE_EQUALS:
+            return VK_OEM_PLUS;
+        case SDL_SCANCODE_LEFTBRACKET:
+            return VK_OEM_4;
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return VK_OEM_6;
+        case SDL_SCANCODE_BACKSLASH:
+        case SDL_SCANCODE_NONUSHASH:
+            return VK_OEM_5;
+        case SDL_SCANCODE_SEMICOLON:
+            return VK_OEM_1;
+        case SDL_SCANCODE_APOSTROPHE:
+            return VK_OEM_7;
+        case SDL_SCANCODE_GRAVE:
+            return VK_OEM_3;
+        case SDL_SCANCODE_COMMA:
+            return VK_OEM_COMMA;
+        case SDL_SCANCODE_PERIOD:
+            return VK_OEM_PERIOD;
+        case SDL_SCANCODE_SLASH:
+            return VK_OEM_2;
+        case SDL_SCANCODE_NONUSBACKSLASH:
+            return 0xE2;  // the extra key of ISO keyboards
+        case SDL_SCANCODE_CAPSLOCK:
+            return VK_CAPITAL;
+        case SDL_SCANCODE_PRINTSCREEN:
+            return VK_SNAPSHOT;
+        case SDL_SCANCODE_SCROLLLOCK:
+            return VK_SCROLL;
+        case SDL_SCANCODE_PAUSE:
+            return VK_PAUSE;
+        case SDL_SCANCODE_INSERT:
+            return VK_INSERT;
+        case SDL_SCANCODE_HOME:
+            return VK_HOME;
+        case SDL_SCANCODE_PAGEUP:
+            return VK_PRIOR;
+        case SDL_SCANCODE_DELETE:
+            return VK_DELETE;
+        case SDL_SCANCODE_END:
+            return VK_END;
+        case SDL_SCANCODE_PAGEDOWN:
+            return VK_NEXT;
+        case SDL_SCANCODE_RIGHT:
+            return VK_RIGHT;
+        case SDL_SCANCODE_LEFT:
+            return VK_LEFT;
+        case SDL_SCANCODE_DOWN:
+            return VK_DOWN;
+        case SDL_SCANCODE_UP:
+            return VK_UP;
+        case SDL_SCANCODE_NUMLOCKCLEAR:
+            return VK_NUMLOCK;
+        case SDL_SCANCODE_KP_DIVIDE:
+            return VK_DIVIDE;
+        case SDL_SCANCODE_KP_MULTIPLY:
+            return VK_MULTIPLY;
+        case SDL_SCANCODE_KP_MINUS:
+            return VK_SUBTRACT;
+        case SDL_SCANCODE_KP_PLUS:
+            return VK_ADD;
+        case SDL_SCANCODE_KP_PERIOD:
+            return VK_DECIMAL;
+        case SDL_SCANCODE_APPLICATION:
+            return 0x5D;
+        case SDL_SCANCODE_LGUI:
+            return 0x5B;
+        case SDL_SCANCODE_RGUI:
+            return 0x5C;
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL:
+            return VK_CONTROL;
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT:
+            return VK_SHIFT;
+        case SDL_SCANCODE_LALT:
+        case SDL_SCANCODE_RALT:
+            return VK_MENU;
+        default:
+            return 0;
+    }
+}
+
+Placement placement() {
+    State& s = state();
+    Placement p;
+    if (!s.window || !s.window->sdl) return p;
+    SDL_GL_GetDrawableSize(s.window->sdl, &p.drawableWidth, &p.drawableHeight);
+    p.regionWidth = std::min(s.clientWidth, p.drawableWidth);
+    p.regionHeight = std::min(s.clientHeight, p.drawableHeight);
+    if (p.regionWidth <= 0 || p.regionHeight <= 0) return p;
+    // The client area fills the window keeping its shape; a maximized window shows it enlarged.
+    p.scale = std::min(float(p.drawableWidth) / float(p.regionWidth), float(p.drawableHeight) / float(p.regionHeight));
+    p.x = (float(p.drawableWidth) - float(p.regionWidth) * p.scale) * 0.5f;
+    p.y = (float(p.drawableHeight) - float(p.regionHeight) * p.scale) * 0.5f;
+    return p;
+}
+
+namespace {
+
+// Window coordinates (top down) to client coordinates, and back.
+void windowToClient(int wx, int wy, int& cx, int& cy) {
+    State& s = state();
+    Placement p = placement();
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(s.window->sdl, &ww, &wh);
+    if (p.regionWidth <= 0 || ww <= 0 || wh <= 0) {
+        cx = wx, cy = wy;
+        return;
+    }
+    float dx = float(wx) * float(p.drawableWidth) / float(ww), dy = float(wy) * float(p.drawableHeight) / float(wh);
+    cx = int((dx - p.x) / p.scale);
+    cy = int((dy - p.y) / p.scale);
+}
+
+void clientToWindow(int cx, int cy, int& wx, int& wy) {
+    State& s = state();
+    Placement p = placement();
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(s.window->sdl, &ww, &wh);
+    if (p.regionWidth <= 0 || p.drawableWidth <= 0 || p.drawableHeight <= 0) {
+        wx = cx, wy = cy;
+        return;
+    }
+    wx = int((p.x + (float(cx) + 0.5f) * p.scale) * float(ww) / float(p.drawableWidth));
+    wy = int((p.y + (float(cy) + 0.5f) * p.scale) * float(wh) / float(p.drawableHeight));
+}
+
+// Packed coordinates are 16-bit: keep the pointer where it still fits.
+int clampCoordinate(long v) { return int(std::clamp(v, -32768L, 32767L)); }
+
+WParam mouseBits() {
+    State& s = state();
+    WParam bits = s.buttons;
+    if (s.keyDown[VK_SHIFT]) bits |= MK_SHIFT;
+    if (s.keyDown[VK_CONTROL]) bits |= MK_CONTROL;
+    return bits;
+}
+
+void keyEvent(const SDL_KeyboardEvent& e, std::vector<Message>& out) {
+    State& s = state();
+    int vk = virtualKeyFor(e.keysym.sym, e.keysym.scancode);
+    if (vk <= 0 || vk > 0xFF) return;
+    const bool down = e.type == SDL_KEYDOWN;
+    const bool alt = (e.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
+    const bool ctrl = (e.keysym.mod & KMOD_CTRL) != 0;
+    // Alt combinations and F10 are the system's keys; with Control held Alt is not.
+    const bool system = vk == VK_F10 || (alt && !ctrl);
+    LParam lParam = 1;
+    if (alt) lParam |= LParam(1) << 29;
+    if (down) {
+        if (e.repeat || s.keyDown[vk]) lParam |= KEY_REPEAT_BIT;
+    } else {
+        lParam |= KEY_REPEAT_BIT | LParam(uint32_t(1) << 31);
+    }
+    s.keyDown[vk] = down;
+    uint32_t kind = down ? (system ? MSG_SYSKEYDOWN : MSG_KEYDOWN) : (system ? MSG_SYSKEYUP : MSG_KEYUP);
+    out.push_back({s.window, kind, WParam(vk), lParam});
+}
+
+void windowEvent(const SDL_WindowEvent& e) {
+    State& s = state();
+    WindowRecord* w = s.window;
+    if (!w || !w->sdl || e.windowID != SDL_GetWindowID(w->sdl)) return;
+    switch (e.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+            sendActivate(w, true, false);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            sendSize(w, SIZE_MINIMIZED);
+            sendActivate(w, false, true);
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            sendSize(w, SIZE_MAXIMIZED);
+            sendActivate(w, true, false);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            sendSize(w, (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED);
+            sendActivate(w, true, false);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            s.focused = true;
+            if (s.minimizedSent != 1) sendActivate(w, true, false);
+            applyMouseMode();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            s.focused = false;
+            if (s.minimizedSent != 1) sendActivate(w, false, false);
+            applyMouseMode();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            if (w->proc) w->proc(w, MSG_CLOSE, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void sendSize(WindowRecord* w, int kind) {
+    State& s = state();
+    // The engine is told the size it asked for, whatever the screen makes of the window.
+    int width = kind == SIZE_MINIMIZED ? 0 : w->width, height = kind == SIZE_MINIMIZED ? 0 : w->height;
+    if (s.sizeKind == kind && s.clientWidth == width && s.clientHeight == height) return;
+    s.sizeKind = kind;
+    s.clientWidth = width;
+    s.clientHeight = height;
+    if (w->proc) w->proc(w, MSG_SIZE, WParam(kind), makeLParam(width, height));
+}
+
+void sendActivate(WindowRecord* w, bool active, bool minimized) {
+    State& s = state();
+    if (s.activeSent == int(active) && s.minimizedSent == int(minimized)) return;
+    s.activeSent = active;
+    s.minimizedSent = minimized;
+    if (w->proc) w->proc(w, MSG_ACTIVATE, makeWParam(active ? WA_ACTIVE : WA_INACTIVE, minimized ? 1 : 0), 0);
+}
+
+void translateEvent(const SDL_Event& e, std::vector<Message>& out) {
+    State& s = state();
+    if (!s.window) return;
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            keyEvent(e.key, out);
+            break;
+        case SDL_MOUSEMOTION:
+            if (s.relative) {
+                s.cursorX = clampCoordinate(long(s.cursorX) + e.motion.xrel);
+                s.cursorY = clampCoordinate(long(s.cursorY) + e.motion.yrel);
+            } else if (s.window->sdl) {
+                windowToClient(e.motion.x, e.motion.y, s.cursorX, s.cursorY);
+            }
+            out.push_back({s.window, MSG_MOUSEMOVE, mouseBits(), makeLParam(s.cursorX, s.cursorY)});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            unsigned bit = e.button.button == SDL_BUTTON_LEFT     ? MK_LBUTTON
+                           : e.button.button == SDL_BUTTON_RIGHT  ? MK_RBUTTON
+                           : e.button.button == SDL_BUTTON_MIDDLE ? MK_MBUTTON
+                                                                  : 0u;
+            if (!bit) break;
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (down)
+                s.buttons |= bit;
+            else
+                s.buttons &= ~bit;
+            if (!s.relative && s.window->sdl) windowToClient(e.button.x, e.button.y, s.cursorX, s.cursorY);
+            uint32_t kind = bit == MK_LBUTTON   ? (down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP)
+                            : bit == MK_RBUTTON ? (down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP)
+                                                : (down ? MSG_MBUTTONDOWN : MSG_MBUTTONUP);
+            out.push_back({s.window, kind, mouseBits(), makeLParam(s.cursorX, s.cursorY)});
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            windowEvent(e.window);
+            break;
+        case SDL_QUIT:
+            // An interrupt from the terminal closes the window as its close button would.
+            if (s.window->proc) s.window->proc(s.window, MSG_CLOSE, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void pumpEvents() {
+    State& s = state();
+    if (!s.video) return;
+    SDL_Event e;
+    std::vector<Message> messages;
+    while (SDL_PollEvent(&e)) {
+        messages.clear();
+        translateEvent(e, messages);
+        s.queue.insert(s.queue.end(), messages.begin(), messages.end());
+    }
+}
+
+void passModalMessage(const Message& m) {
+    State& s = state();
+    switch (m.kind) {
+        case MSG_KEYUP:
+        case MSG_SYSKEYUP:
+            s.keyState[m.wParam & 0xFF] = 0;
+            dispatchMessage(m);
+            break;
+        default:
+            break;  // key downs and the mouse belong to the box
+    }
+}
+
+void applyMouseMode() {
+    State& s = state();
+    const bool shown = s.cursorCounter >= 0 || s.modalDepth > 0;
+    const bool wantRelative = !shown && s.window && s.window->shown;
+    if (wantRelative != s.relative) {
+        // Where the server cannot do relative motion, the warp to the centre does the work.
+        s.relative = SDL_SetRelativeMouseMode(wantRelative ? SDL_TRUE : SDL_FALSE) == 0 && wantRelative;
+    }
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace sdl
+
+using sdl::state;
+
+int showCursor(bool show) {
+    sdl::State& s = state();
+    s.cursorCounter += show ? 1 : -1;
+    if (s.video) sdl::applyMouseMode();
+    return s.cursorCounter;
+}
+
+void setCursorClientPos(WindowHandle window, int x, int y) {
+    sdl::State& s = state();
+    if (!window || window != s.window) return;
+    const bool moved = x != s.cursorX || y != s.cursorY;
+    s.cursorX = x;
+    s.cursorY = y;
+    if (s.modalDepth > 0 || !moved) return;
+    if (s.relative || !window->sdl || !window->shown) {
+        // The pointer moved: the window hears of it, as it would of a real warp.
+        s.queue.push_back({window, MSG_MOUSEMOVE, sdl::mouseBits(), makeLParam(x, y)});
+        return;
+    }
+    int wx = 0, wy = 0;
+    sdl::clientToWindow(x, y, wx, wy);
+    SDL_WarpMouseInWindow(window->sdl, wx, wy);
+}
+
+}  // namespace pf

@@ -1,0 +1,426 @@
+// Message boxes and dialogs drawn with Dear ImGui inside the game window. Each
+// runs its own loop until it is answered; meanwhile the window procedure still
+// hears of size, activation, close and released keys.
+#include <imgui.h>
+#include <imgui_impl_opengl2.h>
+#include <imgui_impl_sdl.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/DialogHandles.h"
+#include "platform/MessageBox.h"
+#include "platform/SystemFont.h"
+#include "platform/sdl/GLStateGuard.h"
+
+namespace pf {
+namespace sdl {
+namespace {
+
+constexpr float kBoxFontPixels = 16.0f;
+
+// The box layer lives in the context it was made in.
+bool startBoxLayer(ContextRecord* c) {
+    if (c->imgui) return true;
+    for (ContextRecord* other : state().contexts)
+        if (other->imgui) return false;  // one ImGui context at a time
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ImGui::GetStyle().WindowRounding = 0;
+    ImFont* font = nullptr;
+    if (SystemFont sf = openSystemFont("Arial", int(kBoxFontPixels), 0, 400, false)) {
+        if (const char* file = systemFontFile(sf)) font = io.Fonts->AddFontFromFileTTF(file, kBoxFontPixels);
+        closeSystemFont(sf);
+    }
+    if (!font) io.Fonts->AddFontDefault();
+    if (!ImGui_ImplSDL2_InitForOpenGL(c->window->sdl, c->gl) || !ImGui_ImplOpenGL2_Init()) {
+        ImGui::DestroyContext();
+        return false;
+    }
+    c->imgui = true;
+    return true;
+}
+
+enum class ModalKey { None, Escape, Enter };
+
+// Enters the modal state: the mouse is free while a box is open and taken back after.
+class ModalLoop {
+public:
+    ModalLoop() {
+        ++state().modalDepth;
+        applyMouseMode();
+        if (state().window && state().window->sdl) SDL_SetWindowGrab(state().window->sdl, SDL_FALSE);
+    }
+    ~ModalLoop() {
+        --state().modalDepth;
+        applyMouseMode();
+    }
+
+    // Takes the waiting events, then draws one frame whose contents build makes.
+    void pass(const std::function<void(ModalKey)>& onKey, const std::function<void()>& build) {
+        State& s = state();
+        WindowRecord* w = s.window;
+        const bool visible = w && w->sdl && !(SDL_GetWindowFlags(w->sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+        SDL_Event e;
+        std::vector<Message> messages;
+        // Nothing to draw while minimized: wait for the window to come back.
+        bool have = visible ? SDL_PollEvent(&e) != 0 : SDL_WaitEventTimeout(&e, 100) != 0;
+        while (have) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+                SDL_Keycode k = e.key.keysym.sym;
+                if (k == SDLK_ESCAPE) onKey(ModalKey::Escape);
+                if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_RETURN2) onKey(ModalKey::Enter);
+            }
+            messages.clear();
+            translateEvent(e, messages);
+            for (const Message& m : messages) passModalMessage(m);
+            have = SDL_PollEvent(&e) != 0;
+        }
+        if (!visible || !s.current || s.current->window != w) return;
+        ImGui_ImplOpenGL2_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        build();
+        ImGui::Render();
+        presentFrame(false);
+        {
+            GLStateGuard guard(s.current->caps);
+            Placement p = placement();
+            glViewport(0, 0, p.drawableWidth, p.drawableHeight);
+            ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+        }
+        SDL_GL_SwapWindow(w->sdl);
+        SDL_Delay(10);
+    }
+};
+
+// Whether boxes can be drawn inside the window: it is shown and its context current.
+bool canDrawInWindow() {
+    State& s = state();
+    return s.window && s.window->sdl && s.window->shown && s.current && s.current->window == s.window &&
+           startBoxLayer(s.current);
+}
+
+struct BoxButton {
+    const char* label;
+    int answer;
+};
+
+std::vector<BoxButton> buttonsFor(unsigned flags) {
+    switch (flags & BOX_BUTTONS_MASK) {
+        case BOX_OKCANCEL:
+            return {{"OK", ID_OK}, {"Cancel", ID_CANCEL}};
+        case BOX_YESNOCANCEL:
+            return {{"Yes", ID_YES}, {"No", ID_NO}, {"Cancel", ID_CANCEL}};
+        case BOX_YESNO:
+            return {{"Yes", ID_YES}, {"No", ID_NO}};
+        default:
+            return {{"OK", ID_OK}};
+    }
+}
+
+// Escape answers Cancel, or No where there is no Cancel (OK where OK stands alone).
+int escapeAnswer(const std::vector<BoxButton>& buttons) {
+    for (const BoxButton& b : buttons)
+        if (b.answer == ID_CANCEL) return ID_CANCEL;
+    for (const BoxButton& b : buttons)
+        if (b.answer == ID_NO) return ID_NO;
+    return buttons.front().answer;
+}
+
+void drawIcon(unsigned icon, ImVec2 at, float size) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ImVec2 c(at.x + size / 2, at.y + size / 2);
+    float r = size / 2;
+    const char* mark = nullptr;
+    switch (icon) {
+        case BOX_ICONSTOP:
+            dl->AddCircleFilled(c, r, IM_COL32(200, 40, 40, 255), 32);
+            dl->AddLine(ImVec2(c.x - r / 2, c.y - r / 2), ImVec2(c.x + r / 2, c.y + r / 2), IM_COL32_WHITE, 3);
+            dl->AddLine(ImVec2(c.x + r / 2, c.y - r / 2), ImVec2(c.x - r / 2, c.y + r / 2), IM_COL32_WHITE, 3);
+            return;
+        case BOX_ICONQUESTION:
+            dl->AddCircleFilled(c, r, IM_COL32(40, 90, 200, 255), 32);
+            mark = "?";
+            break;
+        case BOX_ICONWARNING:
+            dl->AddTriangleFilled(ImVec2(c.x, at.y), ImVec2(at.x + size, at.y + size), ImVec2(at.x, at.y + size),
+                                  IM_COL32(230, 190, 30, 255));
+            mark = "!";
+            break;
+        case BOX_ICONINFORMATION:
+            dl->AddCircleFilled(c, r, IM_COL32(40, 90, 200, 255), 32);
+            mark = "i";
+            break;
+        default:
+            return;
+    }
+    ImVec2 t = ImGui::CalcTextSize(mark);
+    dl->AddText(ImVec2(c.x - t.x / 2, c.y - t.y / 2 + (icon == BOX_ICONWARNING ? r / 4 : 0)), IM_COL32_WHITE, mark);
+}
+
+int simpleBox(const char* text, const char* caption, unsigned flags) {
+    std::vector<BoxButton> buttons = buttonsFor(flags);
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        Uint32 f = 0;
+        if (i == 0) f |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (buttons[i].answer == escapeAnswer(buttons)) f |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back({f, buttons[i].answer, buttons[i].label});
+    }
+    unsigned icon = flags & BOX_ICON_MASK;
+    SDL_MessageBoxData box{};
+    box.flags = icon == BOX_ICONSTOP      ? SDL_MESSAGEBOX_ERROR
+                : icon == BOX_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                          : SDL_MESSAGEBOX_INFORMATION;
+    box.window = state().window ? state().window->sdl : nullptr;
+    box.title = caption;
+    box.message = text;
+    box.numbuttons = int(data.size());
+    box.buttons = data.data();
+    int answer = 0;
+    if (SDL_ShowMessageBox(&box, &answer) != 0 || answer <= 0) {
+        std::fprintf(stderr, "(the box could not be shown: %s)\n", SDL_GetError());
+        return escapeAnswer(buttons);
+    }
+    return answer;
+}
+
+}  // namespace
+
+void releaseBoxLayer(ContextRecord* c) {
+    if (!c->imgui) return;
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    c->imgui = false;
+}
+
+}  // namespace sdl
+
+using sdl::state;
+
+int messageBox(WindowHandle, const char* text, const char* caption, unsigned flags) {
+    text = text ? text : "";
+    caption = caption ? caption : "";
+    std::fprintf(stderr, "[%s] %s\n", caption, text);
+    if (!sdl::canDrawInWindow()) return sdl::simpleBox(text, caption, flags);
+
+    const std::vector<sdl::BoxButton> buttons = sdl::buttonsFor(flags);
+    int answer = 0;
+    sdl::ModalLoop loop;
+    while (!answer) {
+        loop.pass(
+            [&](sdl::ModalKey k) {
+                if (k == sdl::ModalKey::Escape) answer = sdl::escapeAnswer(buttons);
+                if (k == sdl::ModalKey::Enter) answer = buttons.front().answer;
+            },
+            [&] {
+                const ImGuiViewport* vp = ImGui::GetMainViewport();
+                ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, vp->Pos.y + vp->Size.y / 2),
+                                        ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+                const ImGuiWindowFlags wf = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
+                                            ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
+                                            ImGuiWindowFlags_NoSavedSettings;
+                ImGui::Begin((std::string(caption) + "###box").c_str(), nullptr, wf);
+                const float iconSize = 2 * ImGui::GetFontSize();
+                if (flags & BOX_ICON_MASK) {
+                    sdl::drawIcon(flags & BOX_ICON_MASK, ImGui::GetCursorScreenPos(), iconSize);
+                    ImGui::Dummy(ImVec2(iconSize, iconSize));
+                    ImGui::SameLine(0, ImGui::GetFontSize());
+                }
+                ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 28 * ImGui::GetFontSize());
+                ImGui::TextUnformatted(text);
+                ImGui::PopTextWrapPos();
+                ImGui::Spacing();
+                const float width = 5 * ImGui::GetFontSize();
+                const float row =
+                    float(buttons.size()) * width + float(buttons.size() - 1) * ImGui::GetStyle().ItemSpacing.x;
+                const float avail = ImGui::GetWindowContentRegionMax().x;
+                if (avail > row) ImGui::SetCursorPosX(avail - row);
+                for (size_t i = 0; i < buttons.size(); ++i) {
+                    if (i) ImGui::SameLine();
+                    // The default button (Enter) is framed.
+                    if (i == 0) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
+                    if (ImGui::Button(buttons[i].label, ImVec2(width, 0))) answer = buttons[i].answer;
+                    if (i == 0) ImGui::PopStyleVar();
+                }
+                ImGui::End();
+            });
+    }
+    return answer;
+}
+
+// ---- dialogs --------------------------------------------------------------
+
+namespace detail {
+DialogRecord* dialogOf(WindowHandle dialog) { return dialog ? dialog->dialog : nullptr; }
+WindowHandle controlHandle(WindowHandle dialog, size_t index) {
+    return dialog && index < dialog->controls.size() ? dialog->controls[index].get() : nullptr;
+}
+}  // namespace detail
+
+namespace sdl {
+namespace {
+
+// Dialog units as the template's font measures them: a quarter of the average
+// character width across, an eighth of the character height down.
+struct Units {
+    float x, y;
+    ImVec2 at(int ux, int uy) const { return ImVec2(float(ux) * x, float(uy) * y); }
+};
+
+Units dialogUnits() {
+    const char* sample = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    float average = ImGui::CalcTextSize(sample).x / 52.0f;
+    return {average / 4.0f, ImGui::GetFontSize() / 8.0f};
+}
+
+void sunkenFrame(ImVec2 a, ImVec2 b) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddLine(a, ImVec2(b.x, a.y), IM_COL32(40, 40, 40, 255));
+    dl->AddLine(a, ImVec2(a.x, b.y), IM_COL32(40, 40, 40, 255));
+    dl->AddLine(ImVec2(a.x, b.y), b, IM_COL32(200, 200, 200, 255));
+    dl->AddLine(ImVec2(b.x, a.y), b, IM_COL32(200, 200, 200, 255));
+}
+
+// Draws the controls; a control the user worked is given back as its index.
+int drawControls(DialogRecord& d, const Units& u, ImVec2 origin) {
+    int pressed = -1;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 screen = ImGui::GetWindowPos();
+    for (size_t i = 0; i < d.count(); ++i) {
+        ControlState& c = d.control(i);
+        const ControlTemplate& t = c.layout;
+        const ImVec2 local(origin.x + float(t.x) * u.x, origin.y + float(t.y) * u.y);
+        const ImVec2 size = u.at(t.width, t.height);
+        const ImVec2 a(screen.x + local.x, screen.y + local.y), b(a.x + size.x, a.y + size.y);
+        const std::string label = displayCaption(t.caption) + "##" + std::to_string(i);
+        const std::string text = displayCaption(t.caption);
+        ImGui::PushID(int(i));
+        switch (t.kind) {
+            case ControlKind::Text:
+            case ControlKind::Picture: {
+                if (t.style & CS_SUNKEN) sunkenFrame(a, b);
+                ImVec2 ts = ImGui::CalcTextSize(text.c_str());
+                float x = (t.style & CS_CENTRE) ? a.x + (size.x - ts.x) / 2 : a.x;
+                dl->PushClipRect(a, b, true);
+                dl->AddText(ImVec2(x, a.y), ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
+                dl->PopClipRect();
+                break;
+            }
+            case ControlKind::GroupBox: {
+                float half = ImGui::GetFontSize() / 2;
+                dl->AddRect(ImVec2(a.x, a.y + half), b, ImGui::GetColorU32(ImGuiCol_Border));
+                if (!text.empty()) {
+                    ImVec2 ts = ImGui::CalcTextSize(text.c_str());
+                    ImVec2 ta(a.x + half, a.y);
+                    dl->AddRectFilled(ImVec2(ta.x - 2, ta.y), ImVec2(ta.x + ts.x + 2, ta.y + ts.y),
+                                      ImGui::GetColorU32(ImGuiCol_WindowBg));
+                    dl->AddText(ta, ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
+                }
+                break;
+            }
+            case ControlKind::ListBox:
+                ImGui::SetCursorPos(local);
+                if (ImGui::BeginListBox("##list", size)) {
+                    for (size_t k = 0; k < c.items.size(); ++k) {
+                        ImGui::PushID(int(k));
+                        if (ImGui::Selectable(c.items[k].c_str(), c.selection == int(k)) && c.selection != int(k)) {
+                            c.selection = int(k);
+                            if (t.style & CS_NOTIFY) pressed = int(i);
+                        }
+                        ImGui::PopID();
+                    }
+                    ImGui::EndListBox();
+                }
+                break;
+            case ControlKind::PushButton:
+                ImGui::SetCursorPos(local);
+                if (t.style & CS_DEFAULT) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
+                if (ImGui::Button(label.c_str(), size)) pressed = int(i);
+                if (t.style & CS_DEFAULT) ImGui::PopStyleVar();
+                break;
+            case ControlKind::RadioButton:
+                ImGui::SetCursorPos(local);
+                if (ImGui::RadioButton(label.c_str(), c.checked == BUTTON_CHECKED)) pressed = int(i);
+                break;
+            case ControlKind::CheckBox: {
+                ImGui::SetCursorPos(local);
+                bool v = c.checked == BUTTON_CHECKED;
+                if (ImGui::Checkbox(label.c_str(), &v)) pressed = int(i);
+                break;
+            }
+        }
+        ImGui::PopID();
+    }
+    return pressed;
+}
+
+// The dialog's window and its controls; a control the user worked is given back as its index.
+int drawDialog(DialogRecord& record, const DialogTemplate& t) {
+    Units u = dialogUnits();
+    const bool titled = (t.style & DS_CAPTION) || !t.caption.empty();
+    const float title = titled ? ImGui::GetFrameHeight() : 0.0f;
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImVec2 size = u.at(t.width, t.height);
+    size.y += title;
+    ImVec2 pos = (t.style & DS_CENTRE)
+                     ? ImVec2(vp->Pos.x + (vp->Size.x - size.x) / 2, vp->Pos.y + (vp->Size.y - size.y) / 2)
+                     : ImVec2(vp->Pos.x + float(t.x) * u.x, vp->Pos.y + float(t.y) * u.y);
+    ImGui::SetNextWindowPos(pos, ImGuiCond_Always);
+    ImGui::SetNextWindowSize(size, ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGuiWindowFlags wf = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
+                          ImGuiWindowFlags_NoScrollWithMouse;
+    if (!titled) wf |= ImGuiWindowFlags_NoTitleBar;
+    ImGui::Begin((t.caption + "###dialog" + std::to_string(t.id)).c_str(), nullptr, wf);
+    ImGui::PopStyleVar();
+    int pressed = drawControls(record, u, ImVec2(0, title));
+    ImGui::End();
+    return pressed;
+}
+
+}  // namespace
+}  // namespace sdl
+
+intptr_t dialogBox(int templateId, WindowHandle, DialogProc proc, LParam param) {
+    return detail::runDialog<WindowRecord>(
+        templateId, proc, param, [templateId](WindowHandle dialog, DialogRecord& record) {
+            if (!sdl::canDrawInWindow()) {
+                // No window to draw it in: it is closed as Escape would close it.
+                std::fprintf(stderr, "dialog %d: no window to show it in\n", templateId);
+                sendDialogCommand(dialog, ID_CANCEL, BN_CLICKED);
+                return;
+            }
+            sdl::ModalLoop loop;
+            const DialogTemplate& t = record.layout();
+            while (!record.ended()) {
+                int key = 0, pressed = -1;
+                loop.pass(
+                    [&](sdl::ModalKey k) {
+                        if (k == sdl::ModalKey::Escape) key = ID_CANCEL;
+                        if (k == sdl::ModalKey::Enter && !key) key = record.defaultButtonId();
+                    },
+                    [&] { pressed = sdl::drawDialog(record, t); });
+                // The procedure runs after the frame: it may open a box of its own.
+                if (pressed >= 0) {
+                    const ControlTemplate& c = record.control(size_t(pressed)).layout;
+                    if (c.kind == ControlKind::ListBox)
+                        sendDialogCommand(dialog, c.id, LBN_SELCHANGE);
+                    else
+                        pressDialogControl(dialog, c.id);
+                }
+                if (key && !record.ended()) sendDialogCommand(dialog, key, BN_CLICKED);
+            }
+        });
+}
+
+}  // namespace pf

@@ -1,0 +1,489 @@
+// The SDL2 backend on a real X server (Xvfb): real SDL events in, window
+// messages out, and the picture read back after the swap.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <vector>
+
+#include "platform/Dialog.h"
+#include "platform/Gamma.h"
+#include "platform/Keys.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "platform/sdl/SdlBackend.h"
+
+namespace {
+
+// What a window procedure hears, and the key table the engine's would keep.
+struct Recorder {
+    std::vector<pf::Message> messages;
+    uint8_t keys[256] = {};
+    void* createParam = nullptr;
+};
+Recorder* gRecorder = nullptr;
+
+pf::LResult recordingProc(pf::WindowHandle w, uint32_t kind, pf::WParam wParam, pf::LParam lParam) {
+    Recorder& r = *gRecorder;
+    r.messages.push_back({w, kind, wParam, lParam});
+    if (kind == pf::MSG_CREATE) r.createParam = reinterpret_cast<void*>(lParam);
+    if (kind == pf::MSG_KEYDOWN || kind == pf::MSG_SYSKEYDOWN) r.keys[wParam & 0xFF] = 1;
+    if (kind == pf::MSG_KEYUP) r.keys[wParam & 0xFF] = 0;
+    return 0;
+}
+
+class SdlWindow : public ::testing::Test {
+protected:
+    Recorder recorder;
+    pf::WindowHandle window = nullptr;
+    pf::DeviceContext dc = nullptr;
+    pf::GLContext context = nullptr;
+
+    void SetUp() override { gRecorder = &recorder; }
+
+    void open(bool maximized, int stencilBits = 0, bool forget = true) {
+        ASSERT_TRUE(pf::registerWindowClass("test", recordingProc, 1));
+        window = pf::createWindow("test", "Sallowmere test", 640, 480, maximized, &recorder);
+        ASSERT_NE(window, nullptr) << "no display: run under xvfb-run";
+        dc = pf::getDeviceContext(window);
+        pf::PixelFormatRequest request;
+        request.stencilBits = stencilBits;
+        int format = pf::choosePixelFormat(dc, request);
+        ASSERT_GT(format, 0);
+        ASSERT_TRUE(pf::setPixelFormat(dc, format));
+        context = pf::createContext(dc);
+        ASSERT_NE(context, nullptr);
+        ASSERT_TRUE(pf::makeCurrent(dc, context));
+        pf::showWindow(window);
+        pf::setForegroundWindow(window);
+        pf::setFocus(window);
+        if (forget) {
+            drain();
+            recorder.messages.clear();
+        }
+    }
+
+    void TearDown() override {
+        if (context) {
+            pf::makeCurrent(nullptr, nullptr);
+            pf::deleteContext(context);
+        }
+        if (dc) pf::releaseDeviceContext(window, dc);
+        if (window) pf::destroyWindow(window);
+        pf::unregisterWindowClass("test");
+        while (pf::showCursor(true) < 0) {
+        }
+        while (pf::showCursor(false) >= 0) {
+        }
+        pf::showCursor(true);  // back to 0
+        gRecorder = nullptr;
+    }
+
+    // Takes and dispatches every message there is, as the frame loop would.
+    void drain() {
+        SDL_PumpEvents();
+        pf::Message m;
+        while (pf::peekMessage(m)) pf::dispatchMessage(m);
+    }
+
+    std::vector<pf::Message> take(uint32_t kind) {
+        std::vector<pf::Message> out;
+        for (const pf::Message& m : recorder.messages)
+            if (m.kind == kind) out.push_back(m);
+        return out;
+    }
+};
+
+void pushKey(bool down, SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void pushMotion(int x, int y, int dx, int dy) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void pushButton(bool down, Uint8 button, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+TEST_F(SdlWindow, OpensAsTheEngineAsksAndSaysWhatItGot) {
+    ASSERT_NO_FATAL_FAILURE(open(true, 8, false));
+    // Create reached the procedure with its parameter; showing told it active and its restored size.
+    ASSERT_FALSE(recorder.messages.empty());
+    EXPECT_EQ(recorder.messages[0].kind, pf::MSG_CREATE);
+    EXPECT_EQ(recorder.createParam, &recorder);
+    auto activates = take(pf::MSG_ACTIVATE);
+    auto sizes = take(pf::MSG_SIZE);
+    ASSERT_EQ(activates.size(), 1u);
+    EXPECT_EQ(pf::lowWord(activates[0].wParam), int(pf::WA_ACTIVE));
+    EXPECT_EQ(pf::highWord(activates[0].wParam), 0);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].wParam, pf::WParam(pf::SIZE_MAXIMIZED));
+    EXPECT_EQ(pf::lowWord(uintptr_t(sizes[0].lParam)), 640);
+    EXPECT_EQ(pf::highWord(uintptr_t(sizes[0].lParam)), 480);
+    // Whatever the screen makes of the window later, the size stays the asked one.
+    recorder.messages.clear();
+    drain();
+    for (const pf::Message& m : take(pf::MSG_SIZE)) EXPECT_EQ(m.lParam, pf::makeLParam(640, 480));
+
+    pf::PixelFormatInfo info = pf::describePixelFormat(dc);
+    EXPECT_GE(info.redBits, 5);
+    EXPECT_GE(info.depthBits, 16);
+    EXPECT_GE(info.stencilBits, 8);
+    EXPECT_TRUE(info.doubleBuffer);
+    EXPECT_NE(pf::getProcAddress("glActiveTextureARB"), nullptr);
+    // Xvfb's GL cannot set the swap interval: said so, and swapping goes on.
+    EXPECT_FALSE(pf::hasSwapInterval());
+    EXPECT_FALSE(pf::setSwapInterval(1));
+    EXPECT_TRUE(pf::swapBuffers(dc));
+}
+
+void pushWindowEvent(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    e.window.windowID = SDL_GetWindowID(pf::sdl::state().window->sdl);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+TEST_F(SdlWindow, MinimizeRestoreAndCloseReachTheProcedure) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    drain();
+    auto sizes = take(pf::MSG_SIZE), activates = take(pf::MSG_ACTIVATE);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].wParam, pf::WParam(pf::SIZE_MINIMIZED));
+    ASSERT_EQ(activates.size(), 1u);
+    EXPECT_EQ(pf::highWord(activates[0].wParam), 1);  // the minimized flag
+
+    recorder.messages.clear();
+    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    drain();
+    sizes = take(pf::MSG_SIZE), activates = take(pf::MSG_ACTIVATE);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].wParam, pf::WParam(pf::SIZE_RESTORED));
+    EXPECT_EQ(sizes[0].lParam, pf::makeLParam(640, 480));
+    ASSERT_EQ(activates.size(), 1u);
+    EXPECT_EQ(activates[0].wParam, pf::makeWParam(pf::WA_ACTIVE, 0));
+    EXPECT_EQ(take(pf::MSG_CLOSE).size(), 1u);
+}
+
+struct KeyCase {
+    const char* name;
+    bool down;
+    SDL_Keycode sym;
+    SDL_Scancode scancode;
+    Uint16 mod;
+    bool repeat;
+    uint32_t kind;
+    int virtualKey;
+    bool repeatBit;
+};
+
+void PrintTo(const KeyCase& k, std::ostream* os) { *os << k.name; }
+
+class SdlKeys : public SdlWindow, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SdlKeys, ArriveAsWindowsKeyMessages) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    const KeyCase& k = GetParam();
+    pushKey(k.down, k.sym, k.scancode, k.mod, k.repeat);
+    pf::Message m;
+    SDL_PumpEvents();
+    ASSERT_TRUE(pf::peekMessage(m));
+    EXPECT_EQ(m.kind, k.kind);
+    EXPECT_EQ(int(m.wParam), k.virtualKey);
+    EXPECT_EQ((m.lParam & pf::KEY_REPEAT_BIT) != 0, k.repeatBit);
+    EXPECT_EQ(pf::getKeyState(k.virtualKey) < 0, k.down);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SdlKeys,
+    ::testing::Values(
+        KeyCase{"letter", true, SDLK_w, SDL_SCANCODE_W, KMOD_NONE, false, pf::MSG_KEYDOWN, 'W', false},
+        KeyCase{"letterRepeat", true, SDLK_w, SDL_SCANCODE_W, KMOD_NONE, true, pf::MSG_KEYDOWN, 'W', true},
+        KeyCase{"letterUp", false, SDLK_w, SDL_SCANCODE_W, KMOD_NONE, false, pf::MSG_KEYUP, 'W', true},
+        // Letters and digits by the layout's character, the rest by the physical key.
+        KeyCase{"layoutLetter", true, SDLK_a, SDL_SCANCODE_Q, KMOD_NONE, false, pf::MSG_KEYDOWN, 'A', false},
+        KeyCase{"layoutDigitRow", true, SDLK_AMPERSAND, SDL_SCANCODE_1, KMOD_NONE, false, pf::MSG_KEYDOWN, '1', false},
+        KeyCase{"keypad", true, SDLK_KP_4, SDL_SCANCODE_KP_4, KMOD_NONE, false, pf::MSG_KEYDOWN, pf::VK_NUMPAD0 + 4,
+                false},
+        KeyCase{"escape", true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE, false, pf::MSG_KEYDOWN, pf::VK_ESCAPE,
+                false},
+        KeyCase{"arrow", true, SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_NONE, false, pf::MSG_KEYDOWN, pf::VK_LEFT, false},
+        KeyCase{"rightShift", true, SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, KMOD_RSHIFT, false, pf::MSG_KEYDOWN, pf::VK_SHIFT,
+                false},
+        // F10 and Alt combinations are system keys, down and up.
+        KeyCase{"f10", true, SDLK_F10, SDL_SCANCODE_F10, KMOD_NONE, false, pf::MSG_SYSKEYDOWN, pf::VK_F10, false},
+        KeyCase{"f10Up", false, SDLK_F10, SDL_SCANCODE_F10, KMOD_NONE, false, pf::MSG_SYSKEYUP, pf::VK_F10, true},
+        KeyCase{"alt", true, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT, false, pf::MSG_SYSKEYDOWN, pf::VK_MENU, false},
+        KeyCase{"altUp", false, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_NONE, false, pf::MSG_SYSKEYUP, pf::VK_MENU, true},
+        KeyCase{"altF4", true, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT, false, pf::MSG_SYSKEYDOWN, pf::VK_F4, false},
+        KeyCase{"altLetterUp", false, SDLK_x, SDL_SCANCODE_X, KMOD_LALT, false, pf::MSG_SYSKEYUP, 'X', true},
+        // With Control held Alt is AltGr: a plain key.
+        KeyCase{"ctrlAlt", true, SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL | KMOD_RALT, false, pf::MSG_KEYDOWN, 'Q', false}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SdlWindow, HeldKeyRepeatsAndTheTableFollows) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    // A second key-down without SDL's repeat flag still says the key was down.
+    pushKey(true, SDLK_SPACE, SDL_SCANCODE_SPACE);
+    pushKey(true, SDLK_SPACE, SDL_SCANCODE_SPACE);
+    pushKey(true, SDLK_x, SDL_SCANCODE_X, KMOD_LALT);
+    pushKey(false, SDLK_x, SDL_SCANCODE_X, KMOD_LALT);
+    pushKey(false, SDLK_SPACE, SDL_SCANCODE_SPACE);
+    drain();
+    auto downs = take(pf::MSG_KEYDOWN);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_FALSE(downs[0].lParam & pf::KEY_REPEAT_BIT);
+    EXPECT_TRUE(downs[1].lParam & pf::KEY_REPEAT_BIT);
+    // A key released while Alt is held comes as a system key-up, which the engine's table ignores.
+    EXPECT_EQ(recorder.keys['X'], 1);
+    EXPECT_EQ(recorder.keys[pf::VK_SPACE], 0);
+    EXPECT_EQ(take(pf::MSG_SYSKEYUP).size(), 1u);
+}
+
+TEST_F(SdlWindow, MouseLookGetsRelativeMotionAndWarpsInClientCoordinates) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    EXPECT_EQ(pf::showCursor(false), -1);
+    EXPECT_TRUE(pf::sdl::state().relative) << "relative mouse mode refused";
+    pf::setCursorClientPos(window, 320, 240);
+    pushMotion(0, 0, 10, -5);
+    pushKey(true, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);
+    pushButton(true, SDL_BUTTON_LEFT, 0, 0);
+    pushMotion(0, 0, -400, 0);
+    pushButton(false, SDL_BUTTON_LEFT, 0, 0);
+    drain();
+    auto moves = take(pf::MSG_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 3u);
+    // The warp is heard as a move to the new point, as the engine expects.
+    EXPECT_EQ(moves[0].lParam, pf::makeLParam(320, 240));
+    EXPECT_EQ(moves[1].lParam, pf::makeLParam(330, 235));
+    EXPECT_EQ(pf::signedLowWord(uintptr_t(moves[2].lParam)), -70);
+    EXPECT_EQ(moves[2].wParam, pf::WParam(pf::MK_LBUTTON | pf::MK_SHIFT));
+    auto down = take(pf::MSG_LBUTTONDOWN), up = take(pf::MSG_LBUTTONUP);
+    ASSERT_EQ(down.size(), 1u);
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(down[0].wParam, pf::WParam(pf::MK_LBUTTON | pf::MK_SHIFT));
+    EXPECT_EQ(down[0].lParam, pf::makeLParam(330, 235));
+    EXPECT_EQ(up[0].wParam, pf::WParam(pf::MK_SHIFT));
+
+    // With the cursor shown again the pointer's own position counts.
+    EXPECT_EQ(pf::showCursor(true), 0);
+    EXPECT_FALSE(pf::sdl::state().relative);
+    drain();  // the pointer put back where it shows
+    recorder.messages.clear();
+    pushMotion(100, 50, 0, 0);
+    drain();
+    moves = take(pf::MSG_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].lParam, pf::makeLParam(100, 50));
+}
+
+TEST_F(SdlWindow, GammaRampShowsInTheReadBackAndLeavesTheEngineState) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    pf::GammaRamp ramp;
+    ASSERT_TRUE(pf::getGammaRamp(dc, ramp));
+    for (int i = 0; i < 256; i += 51) EXPECT_EQ(ramp[0][i], i * 257);
+
+    // Red inverted, green halved, blue as it was.
+    for (int i = 0; i < 256; ++i) {
+        ramp[0][i] = uint16_t((255 - i) * 257);
+        ramp[1][i] = uint16_t(i / 2 * 257);
+    }
+    ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
+    glViewport(0, 0, 640, 480);
+    glClearColor(200 / 255.0f, 100 / 255.0f, 60 / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Engine state the pass must leave alone.
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glViewport(10, 20, 300, 200);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 7, 0, 9, -1, 1);
+    GLfloat before[16], after[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, before);
+    ASSERT_TRUE(pf::swapBuffers(dc));
+
+    uint8_t px[4] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_NEAR(px[0], 55, 1);
+    EXPECT_NEAR(px[1], 50, 1);
+    EXPECT_NEAR(px[2], 60, 1);
+
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    GLint viewport[4], mode = 0;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 10);
+    EXPECT_EQ(viewport[3], 200);
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_PROJECTION);
+    glGetFloatv(GL_PROJECTION_MATRIX, after);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(after[i], before[i]);
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_NEAR(clear[0], 200 / 255.0f, 1e-3);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // The identity ramp puts the picture back as drawn.
+    for (int i = 0; i < 256; ++i) ramp[0][i] = ramp[1][i] = ramp[2][i] = uint16_t(i * 257);
+    pf::setGammaRamp(dc, ramp);
+    glViewport(0, 0, 640, 480);
+    glClear(GL_COLOR_BUFFER_BIT);
+    pf::swapBuffers(dc);
+    glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_NEAR(px[0], 200, 1);
+    EXPECT_NEAR(px[1], 100, 1);
+}
+
+TEST_F(SdlWindow, AWiderWindowShowsTheClientAreaCentredAndMapsThePointer) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    // As a maximized window would: larger than the client area the engine was told of.
+    SDL_Window* sdlWindow = pf::sdl::state().window->sdl;
+    SDL_SetWindowSize(sdlWindow, 1000, 480);
+    for (int i = 0; i < 50; ++i) {
+        drain();
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(sdlWindow, &w, &h);
+        if (w == 1000) break;
+        SDL_Delay(10);
+    }
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(sdlWindow, &w, &h);
+    ASSERT_EQ(w, 1000) << "the server did not resize the window";
+    for (const pf::Message& m : take(pf::MSG_SIZE)) EXPECT_EQ(m.lParam, pf::makeLParam(640, 480));
+
+    // The first swap after a resize gives the driver its new buffers.
+    ASSERT_TRUE(pf::swapBuffers(dc));
+    glViewport(0, 0, 640, 480);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(pf::swapBuffers(dc));
+    uint8_t px[4] = {};
+    glReadPixels(500, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 255);
+    glReadPixels(100, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);  // the bar left of the picture
+    EXPECT_EQ(px[0], 0);
+
+    // A shown cursor at window point (180 + 100, 50) is client point (100, 50).
+    recorder.messages.clear();
+    pushMotion(280, 50, 0, 0);
+    drain();
+    auto moves = take(pf::MSG_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].lParam, pf::makeLParam(100, 50));
+}
+
+struct BoxCase {
+    const char* name;
+    unsigned flags;
+    SDL_Keycode key;
+    int answer;
+};
+
+void PrintTo(const BoxCase& b, std::ostream* os) { *os << b.name; }
+
+class SdlBoxes : public SdlWindow, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(SdlBoxes, AreAnsweredByKeysWhileTheWindowHearsKeyUps) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    pf::showCursor(false);
+    ASSERT_TRUE(pf::sdl::state().relative);
+    // Keys pressed while the box is open belong to it; their releases still reach the window.
+    pushKey(true, SDLK_w, SDL_SCANCODE_W);
+    pushKey(false, SDLK_w, SDL_SCANCODE_W);
+    SDL_Keycode key = GetParam().key;
+    pushKey(true, key, SDL_GetScancodeFromKey(key));
+    EXPECT_EQ(pf::messageBox(window, "Are you sure you want to quit?", "Game Paused", GetParam().flags),
+              GetParam().answer);
+    EXPECT_TRUE(take(pf::MSG_KEYDOWN).empty());
+    auto ups = take(pf::MSG_KEYUP);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].wParam, pf::WParam('W'));
+    // Mouse look is back once the box is gone.
+    EXPECT_TRUE(pf::sdl::state().relative);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SdlBoxes,
+    ::testing::Values(BoxCase{"enterYes", pf::BOX_YESNOCANCEL | pf::BOX_ICONQUESTION, SDLK_RETURN, pf::ID_YES},
+                      BoxCase{"escapeCancel", pf::BOX_YESNOCANCEL | pf::BOX_ICONQUESTION, SDLK_ESCAPE, pf::ID_CANCEL},
+                      BoxCase{"escapeNo", pf::BOX_YESNO, SDLK_ESCAPE, pf::ID_NO},
+                      BoxCase{"escapeOk", pf::BOX_OK | pf::BOX_ICONSTOP, SDLK_ESCAPE, pf::ID_OK},
+                      BoxCase{"keypadEnterOk", pf::BOX_OKCANCEL | pf::BOX_ICONWARNING, SDLK_KP_ENTER, pf::ID_OK}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SdlWindow, AWindowDestroyedBeforeItsContextLeavesNothingDangling) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    pushKey(true, SDLK_RETURN, SDL_SCANCODE_RETURN);
+    ASSERT_EQ(pf::messageBox(window, "text", "caption", pf::BOX_OK), pf::ID_OK);  // the box layer now exists
+    ASSERT_TRUE(pf::destroyWindow(window));
+    window = nullptr;
+    EXPECT_FALSE(pf::swapBuffers(dc));
+    EXPECT_FALSE(pf::makeCurrent(dc, context));
+    EXPECT_TRUE(pf::deleteContext(context));
+    context = nullptr;
+    EXPECT_TRUE(pf::releaseDeviceContext(nullptr, dc));
+    dc = nullptr;
+}
+
+int gDifficulty = -1;
+
+intptr_t difficultyProc(pf::WindowHandle dialog, uint32_t kind, pf::WParam wParam, pf::LParam) {
+    if (kind == pf::MSG_INITDIALOG) {
+        pf::checkRadioButton(dialog, 1000, 1002, 1001);
+        return 1;
+    }
+    if (kind != pf::MSG_COMMAND) return 0;
+    if (pf::lowWord(wParam) == 1) {
+        gDifficulty = pf::isDialogButtonChecked(dialog, 1000) ? 0 : pf::isDialogButtonChecked(dialog, 1001) ? 1 : 2;
+        pf::endDialog(dialog, 1);
+        return 1;
+    }
+    if (pf::lowWord(wParam) == 2) {
+        gDifficulty = 1;
+        pf::endDialog(dialog, 2);
+        return 1;
+    }
+    return 0;
+}
+
+TEST_F(SdlWindow, DialogTakesEnterAndEscape) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    EXPECT_EQ(pf::dialogBox(4242, window, difficultyProc, 0), -1);
+    gDifficulty = -1;
+    pushKey(true, SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(pf::dialogBox(500, window, difficultyProc, 0), 1);
+    EXPECT_EQ(gDifficulty, 1);
+    gDifficulty = -1;
+    pushKey(true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(pf::dialogBox(500, window, difficultyProc, 0), 2);
+    EXPECT_EQ(gDifficulty, 1);
+}
+
+}  // namespace
