@@ -29,19 +29,41 @@ DRDataFile::DRDataFile(char* name) : DRFile(name) {}
 
 DRMemoryFile* DRDataFile::readAll() {
     if (!open()) return nullptr;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-    // A block counts its bytes in int32; a pipe or a larger file is refused.
-    if (length < 0 || length >= std::numeric_limits<int32_t>::max() || std::fseek(file, 0, SEEK_SET) != 0) {
-        close();
-        return nullptr;
+    // The length the system reports is only a first guess: the buffer grows
+    // with the bytes that arrive, so a pipe or a lying length costs nothing.
+    long hint = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) hint = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    const size_t limit = size_t(std::numeric_limits<int32_t>::max()) - 1;
+    size_t capacity = hint > 0 && size_t(hint) < (size_t(1) << 24) ? size_t(hint) : size_t(1) << 16;
+    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(capacity + 1));
+    size_t got = 0;
+    bool ok = bytes != nullptr;
+    while (ok) {
+        if (got == capacity) {
+            if (capacity >= limit) {
+                ok = false;
+                break;
+            }
+            capacity = capacity > limit / 2 ? limit : capacity * 2;
+            uint8_t* bigger = static_cast<uint8_t*>(std::realloc(bytes, capacity + 1));
+            if (!bigger) {
+                ok = false;
+                break;
+            }
+            bytes = bigger;
+        }
+        size_t n = std::fread(bytes + got, 1, capacity - got, file);
+        got += n;
+        if (n == 0) {
+            ok = !std::ferror(file);
+            break;
+        }
     }
-    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size_t(length) + 1));
-    if (!bytes) {
-        close();
-        return nullptr;
-    }
-    size_t got = std::fread(bytes, 1, size_t(length), file);
     close();
+    if (!ok) {
+        std::free(bytes);
+        return nullptr;
+    }
     return new DRMemoryFile(int(got), bytes, true);
 }
