@@ -27,6 +27,25 @@ Vec3 normalised(const Vec3& v) {
     return {v.x * k, v.y * k, v.z * k};
 }
 uint8_t encodeComponent(float c) { return clampByte(std::floor((double(c) + 1.0) * 127.5 + 0.5)); }
+
+// The image's colours as RGBA (a grey level spread to R, G and B), with the
+// alpha that alphaOf(pixel index, pixel bytes) gives; null when out of memory.
+template <typename AlphaOf>
+uint8_t* widenToRgba(const DRImage& image, AlphaOf alphaOf) {
+    const size_t n = image.pixelCount();
+    const int c = image.channels();
+    uint8_t* out = allocatePixels(n, 4);
+    if (!out) return nullptr;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = image.data + i * size_t(c);
+        uint8_t* q = out + i * 4;
+        q[0] = p[0];
+        q[1] = c == 1 ? p[0] : p[1];
+        q[2] = c == 1 ? p[0] : p[2];
+        q[3] = alphaOf(i, p);
+    }
+    return out;
+}
 }  // namespace
 
 DRImage::DRImage(bool hasAlpha, bool grey, bool ownsData)
@@ -60,21 +79,12 @@ bool DRImage::combineAlpha(const DRImage& mask, int hi, int lo) {
         if (m > lo) return clampByte(float(double(m) - double(lo)) * scale);
         return 0;
     };
-    const int c = channels();
-    if (c == 4) {
+    if (channels() == 4) {
         for (size_t i = 0; i < n; ++i) data[i * 4 + 3] = alphaAt(i);
         return true;
     }
-    uint8_t* out = allocatePixels(n, 4);
+    uint8_t* out = widenToRgba(*this, [&](size_t i, const uint8_t*) { return alphaAt(i); });
     if (!out) return false;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = data + i * size_t(c);
-        uint8_t* q = out + i * 4;
-        q[0] = p[0];
-        q[1] = c == 1 ? p[0] : p[1];
-        q[2] = c == 1 ? p[0] : p[2];
-        q[3] = alphaAt(i);
-    }
     adopt(out, true, false);
     return true;
 }
@@ -82,22 +92,12 @@ bool DRImage::combineAlpha(const DRImage& mask, int hi, int lo) {
 void DRImage::setConstantAlpha(uint8_t alpha) {
     size_t n = pixelCount();
     if (!data || n == 0) return;
-    const int c = channels();
-    if (c == 4) {
+    if (channels() == 4) {
         for (size_t i = 0; i < n; ++i) data[i * 4 + 3] = alpha;
         return;
     }
-    uint8_t* out = allocatePixels(n, 4);
-    if (!out) return;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = data + i * size_t(c);
-        uint8_t* q = out + i * 4;
-        q[0] = p[0];
-        q[1] = c == 1 ? p[0] : p[1];
-        q[2] = c == 1 ? p[0] : p[2];
-        q[3] = alpha;
-    }
-    adopt(out, true, false);
+    uint8_t* out = widenToRgba(*this, [&](size_t, const uint8_t*) { return alpha; });
+    if (out) adopt(out, true, false);
 }
 
 void DRImage::greyToAlpha(float intensity, bool invert) {
@@ -117,21 +117,13 @@ void DRImage::greyToAlpha(float intensity, bool invert) {
 }
 
 void DRImage::luminanceToAlpha(bool invert) {
-    size_t n = pixelCount();
-    if (hasAlpha || !data || n == 0) return;
+    if (hasAlpha || !data || pixelCount() == 0) return;
     const int c = channels();
-    uint8_t* out = allocatePixels(n, 4);
-    if (!out) return;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = data + i * size_t(c);
-        uint8_t* q = out + i * 4;
-        q[0] = p[0];
-        q[1] = c == 1 ? p[0] : p[1];
-        q[2] = c == 1 ? p[0] : p[2];
-        uint8_t level = c == 1 ? p[0] : uint8_t((p[0] + p[1] + p[2]) / 3);
-        q[3] = invert ? uint8_t(255 - level) : level;
-    }
-    adopt(out, true, false);
+    uint8_t* out = widenToRgba(*this, [&](size_t, const uint8_t* p) {
+        const uint8_t level = c == 1 ? p[0] : uint8_t((p[0] + p[1] + p[2]) / 3);
+        return invert ? uint8_t(255 - level) : level;
+    });
+    if (out) adopt(out, true, false);
 }
 
 void DRImage::toRgb() {

@@ -29,11 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DRJpegReader reader;
     // Odd lengths also take the colour-key path.
     const int key = size % 2 ? 0x102030 : -1;
-    DRImage* image = reader.decode(&src.base.pub, initInput, fillInput, skipJpegSource, termInput, key, 16);
-    if (image) {
-        volatile uint8_t sum = 0;
-        for (size_t i = 0; i < image->pixelCount() * size_t(image->channels()); ++i) sum = sum + image->data[i];
-        delete image;
-    }
+    fuzz::touchAndDelete(reader.decode(&src.base.pub, initInput, fillInput, skipJpegSource, termInput, key, 16));
     return 0;
 }

@@ -12,11 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.readPosition = data;
     reader.readEnd = data + size;
     try {
-        DRImage* image = reader.decode();
-        // Touch every pixel, so that a buffer smaller than its size shows.
-        volatile uint8_t sum = 0;
-        for (size_t i = 0; i < image->pixelCount() * size_t(image->channels()); ++i) sum = sum + image->data[i];
-        delete image;
+        fuzz::touchAndDelete(reader.decode());
     } catch (Exception&) {
     }
     return 0;

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (zip.readEntry(name.c_str()) && zip.entryData[zip.entrySize] != 0) __builtin_trap();
             zip.closeEntry(true);
             delete zip.readEntryBlock(name.c_str());
-            delete zip.loadImage(name.c_str());
+            fuzz::touchAndDelete(zip.loadImage(name.c_str()));
             for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
             zip.readEntry(name.c_str());
         }
