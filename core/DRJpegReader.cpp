@@ -14,6 +14,10 @@ DRJpegSource* ourSource(j_decompress_ptr cinfo) { return reinterpret_cast<DRJpeg
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
+// Our own messages, after the library's.
+enum { kTooManyScans = 1000 };
+const char* const kOwnMessages[] = {"JPEG has more than %d scans", nullptr};
+
 bool nearKey(int value, int key, int tolerance) { return value >= key - tolerance && value <= key + tolerance; }
 
 // Turns a row of components (1 or 3) a pixel into R, G, B, A in place, from
@@ -95,11 +99,17 @@ void jpegMessageBox(j_common_ptr cinfo) {
 DRJpegReader::DRJpegReader() {
     std::memset(&decompressor, 0, sizeof decompressor);
     std::memset(&errors, 0, sizeof errors);
+    std::memset(&progress, 0, sizeof progress);
 }
 
 void DRJpegReader::errorExit(j_common_ptr cinfo) {
     (*cinfo->err->output_message)(cinfo);
     std::longjmp(static_cast<DRJpegReader*>(cinfo->client_data)->failure, 1);
+}
+
+void DRJpegReader::limitScans(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        ERREXIT1(cinfo, kTooManyScans, kMaxScans);
 }
 
 void DRJpegReader::release() {
@@ -126,6 +136,10 @@ DRJpegImage* DRJpegReader::decode(jpeg_source_mgr* source, void (*init)(j_decomp
     decompressor.err = jpeg_std_error(&errors);
     errors.output_message = jpegMessageBox;
     errors.error_exit = errorExit;
+    errors.addon_message_table = kOwnMessages;
+    errors.first_addon_message = kTooManyScans;
+    errors.last_addon_message = kTooManyScans;
+    progress.progress_monitor = limitScans;
     decompressor.client_data = this;
     decompressor.src = nullptr;
     release();
@@ -139,6 +153,7 @@ DRJpegImage* DRJpegReader::decode(jpeg_source_mgr* source, void (*init)(j_decomp
     }
     jpeg_create_decompress(&decompressor);
     decompressor.src = source;
+    decompressor.progress = &progress;
     if (jpeg_read_header(&decompressor, TRUE) != JPEG_HEADER_OK) ERREXIT(&decompressor, JERR_NO_IMAGE);
     if (!DRImage::sizeAllowed(decompressor.image_width, decompressor.image_height))
         ERREXIT1(&decompressor, JERR_IMAGE_TOO_BIG, DRImage::kMaxSide);

@@ -30,6 +30,11 @@ class DRJpegReader {
 public:
     jpeg_decompress_struct decompressor;
     jpeg_error_mgr errors;
+    jpeg_progress_mgr progress;
+
+    // Real pictures have a dozen scans; thousands of tiny ones would make a
+    // small file take minutes.
+    static constexpr int kMaxScans = 500;
 
     DRJpegReader();
     ~DRJpegReader() { release(); }
@@ -49,6 +54,7 @@ private:
     JSAMPROW* rows = nullptr;
 
     static void errorExit(j_common_ptr cinfo);
+    static void limitScans(j_common_ptr cinfo);
     void release();
 };
 

@@ -125,6 +125,27 @@ TEST_F(JpegTest, UnconvertibleColourSpaceGivesNoImage) {
     EXPECT_EQ(pf::headless::boxes()[0].caption, "JPEG");
 }
 
+TEST_F(JpegTest, EndlessScansAreCutShort) {
+    const Bytes progressive = fixtures::makeJpeg(16, 16, 3, fixtures::testPattern(16, 16, 3), 80, true);
+    size_t lastScan = 0;
+    for (size_t i = 2; i + 1 < progressive.size(); ++i)
+        if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA) lastScan = i;
+    ASSERT_GT(lastScan, 0u);
+    // The last scan again and again: a warning each time, and no end in sight.
+    const Bytes scan(progressive.begin() + long(lastScan), progressive.end() - 2);
+    Bytes many(progressive.begin(), progressive.end() - 2);
+    for (int i = 0; i < DRJpegReader::kMaxScans; ++i) many.insert(many.end(), scan.begin(), scan.end());
+    many.insert(many.end(), {0xFF, 0xD9});
+    test::acceptBoxes();
+    EXPECT_EQ(load(many), nullptr);
+    ASSERT_FALSE(pf::headless::boxes().empty());
+    EXPECT_EQ(pf::headless::boxes().back().text, "JPEG has more than 500 scans");
+    EXPECT_TRUE(test::onlyBoxesCaptioned({"JPEG"}));
+    test::clearBoxes();
+    EXPECT_NE(load(progressive), nullptr);
+    EXPECT_TRUE(pf::headless::boxes().empty());
+}
+
 TEST_F(JpegTest, FatalErrorEndsOnlyThatDecode) {
     const Bytes good = fixtures::makeJpeg(8, 8, 3, fixtures::testPattern(8, 8, 3));
     DRZipFile zip(writeArchive({{"bad.jpg", fixtures::bytesOf("no picture here")}, {"good.jpg", good}}).c_str());

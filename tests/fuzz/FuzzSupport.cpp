@@ -12,8 +12,10 @@ void quietBoxes() {
 
 void touchAndDelete(DRImage* image) {
     if (!image) return;
-    volatile uint8_t sum = 0;
-    for (size_t i = 0; i < image->pixelCount() * size_t(image->channels()); ++i) sum = sum + image->data[i];
+    const size_t bytes = image->pixelCount() * size_t(image->channels());
+    if (bytes == 0 || !image->data) __builtin_trap();  // decoders give no empty images
+    volatile uint8_t ends = image->data[0] ^ image->data[bytes - 1];
+    (void)ends;
     delete image;
 }
 

@@ -9,8 +9,8 @@ namespace fuzz {
 // so that neither an abort nor a growing box log gets in the way.
 void quietBoxes();
 
-// Reads every pixel and deletes the image, so that a buffer smaller than the
-// size it claims shows under the address sanitizer.
+// Reads the first and the last byte of the pixels and deletes the image, so
+// that a buffer smaller than the size it claims shows under the sanitizer.
 void touchAndDelete(DRImage* image);
 
 }  // namespace fuzz
