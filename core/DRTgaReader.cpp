@@ -1,0 +1,111 @@
+#include "core/DRTgaReader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/DRImage.h"
+#include "core/DRMemoryFile.h"
+
+namespace {
+constexpr int kHeaderSize = 18;
+constexpr int kColourMapSize = 256 * 3;
+const uint8_t kTrueColourHeader[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const uint8_t kRleHeader[12] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const uint8_t kColourMappedHeader[12] = {0, 1, 1, 0, 0, 0, 1, 24, 0, 0, 0, 0};
+
+// One file pixel, stored B, G, R (, A), as R, G, B (, A).
+void storePixel(uint8_t* out, const uint8_t* in, int bytes) {
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+    if (bytes == 4) out[3] = in[3];
+}
+}  // namespace
+
+DRTgaImage* DRTgaReader::decode(const DRMemoryFile& block) {
+    cursor = block.data;
+    end = block.data && block.size > 0 ? block.data + block.size : block.data;
+    if (!cursor || end - cursor < kHeaderSize) return nullptr;
+    if (std::memcmp(cursor, kTrueColourHeader, 12) == 0) return decodeTrueColour();
+    if (std::memcmp(cursor, kRleHeader, 12) == 0) return decodeRle();
+    if (std::memcmp(cursor, kColourMappedHeader, 12) == 0) return decodeColourMapped();
+    return nullptr;
+}
+
+// Reads width, height and depth and moves the cursor past the header.
+bool DRTgaReader::readHeaderSize() {
+    if (!cursor || end - cursor < kHeaderSize) return false;
+    width = cursor[12] | cursor[13] << 8;
+    height = cursor[14] | cursor[15] << 8;
+    depth = cursor[16];
+    cursor += kHeaderSize;
+    return DRImage::sizeAllowed(size_t(width), size_t(height));
+}
+
+DRTgaImage* DRTgaReader::makeImage(bool alpha) {
+    const size_t bytes = size_t(width) * size_t(height) * (alpha ? 4 : 3);
+    uint8_t* pixels = static_cast<uint8_t*>(std::malloc(bytes));
+    if (!pixels) return nullptr;
+    DRTgaImage* image = new DRTgaImage(alpha, false, true);
+    image->data = pixels;
+    image->width = width;
+    image->height = height;
+    return image;
+}
+
+DRTgaImage* DRTgaReader::decodeTrueColour() {
+    if (!readHeaderSize() || (depth != 24 && depth != 32)) return nullptr;
+    const int bytes = depth / 8;
+    const size_t total = size_t(width) * size_t(height) * size_t(bytes);
+    if (size_t(end - cursor) < total) return nullptr;
+    DRTgaImage* image = makeImage(bytes == 4);
+    if (!image) return nullptr;
+    for (size_t i = 0; i < total; i += size_t(bytes)) storePixel(image->data + i, cursor + i, bytes);
+    cursor += total;
+    return image;
+}
+
+DRTgaImage* DRTgaReader::decodeRle() {
+    if (!readHeaderSize() || (depth != 24 && depth != 32)) return nullptr;
+    const size_t bytes = size_t(depth / 8);
+    const size_t pixels = size_t(width) * size_t(height);
+    // A packet of at least 1 + bytes file bytes gives at most 128 pixels:
+    // refuse before allocating what the file cannot fill.
+    if (pixels > (size_t(end - cursor) / (1 + bytes) + 1) * 128) return nullptr;
+    DRTgaImage* image = makeImage(bytes == 4);
+    if (!image) return nullptr;
+    uint8_t* out = image->data;
+    size_t written = 0;
+    while (written < pixels) {
+        if (cursor >= end) {
+            delete image;
+            return nullptr;
+        }
+        const uint8_t header = *cursor++;
+        const bool run = header >= 128;
+        size_t count = run ? size_t(header) - 127 : size_t(header) + 1;
+        if (count > pixels - written) count = pixels - written;
+        const size_t needed = run ? bytes : count * bytes;
+        if (size_t(end - cursor) < needed) {
+            delete image;
+            return nullptr;
+        }
+        for (size_t k = 0; k < count; ++k, ++written)
+            storePixel(out + written * bytes, run ? cursor : cursor + k * bytes, int(bytes));
+        cursor += needed;
+    }
+    return image;
+}
+
+DRTgaImage* DRTgaReader::decodeColourMapped() {
+    if (!readHeaderSize()) return nullptr;
+    const size_t pixels = size_t(width) * size_t(height);
+    if (size_t(end - cursor) < size_t(kColourMapSize) + pixels) return nullptr;
+    const uint8_t* map = cursor;
+    cursor += kColourMapSize;
+    DRTgaImage* image = makeImage(false);
+    if (!image) return nullptr;
+    for (size_t i = 0; i < pixels; ++i) storePixel(image->data + i * 3, map + size_t(cursor[i]) * 3, 3);
+    cursor += pixels;
+    return image;
+}

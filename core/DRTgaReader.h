@@ -1,0 +1,24 @@
+// TGA decoding for the three layouts the data uses: true-colour, run-length
+// true-colour and 256-entry colour-mapped, all with the origin at the bottom
+// left. Every byte is checked against the entry; a short or unknown file gives null.
+#pragma once
+#include <cstdint>
+
+class DRMemoryFile;
+class DRTgaImage;
+
+class DRTgaReader {
+public:
+    const uint8_t* cursor = nullptr;
+    const uint8_t* end = nullptr;
+
+    DRTgaImage* decode(const DRMemoryFile& block);
+    DRTgaImage* decodeTrueColour();
+    DRTgaImage* decodeRle();
+    DRTgaImage* decodeColourMapped();
+
+private:
+    int width = 0, height = 0, depth = 0;
+    bool readHeaderSize();
+    DRTgaImage* makeImage(bool alpha);
+};

@@ -1,0 +1,161 @@
+#include "core/DRZipFile.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <jerror.h>
+
+#include "core/DRImage.h"
+#include "core/DRMemoryFile.h"
+#include "core/DRTgaReader.h"
+#include "core/Exception.h"
+
+namespace {
+constexpr size_t kOpenNameBuffer = 512;
+constexpr uint32_t kFirstReadChunk = 1u << 16;
+// minizip's "compare names without regard to case" (0 means case-sensitive here).
+constexpr int kCaseInsensitive = 2;
+
+struct DRJpegEntrySource {
+    DRJpegSource base;
+    DRZipFile* reader;
+    const char* name;
+};
+
+DRJpegEntrySource* entrySource(j_decompress_ptr cinfo) { return reinterpret_cast<DRJpegEntrySource*>(cinfo->src); }
+
+void initJpegEntrySource(j_decompress_ptr cinfo) {
+    DRJpegEntrySource* src = entrySource(cinfo);
+    if (!src->reader->readEntry(src->name)) ERREXIT(cinfo, JERR_FILE_READ);
+}
+
+boolean fillJpegSource(j_decompress_ptr cinfo) {
+    DRJpegEntrySource* src = entrySource(cinfo);
+    supplyJpegData(cinfo, src->reader->entryData, src->reader->entrySize);
+    return TRUE;
+}
+
+void termJpegEntrySource(j_decompress_ptr cinfo) { entrySource(cinfo)->reader->closeEntry(true); }
+}  // namespace
+
+DRZipFile::DRZipFile(const char* name) : archive(nullptr), entryData(nullptr), entrySize(0) {
+    if (!name) raiseError("ZIP file not found.");
+    archive = unzOpen(name);
+    if (archive) return;
+    const size_t length = std::strlen(name);
+    if (length + sizeof ".zip" > kOpenNameBuffer) raiseError("ZIP file not found.");
+    char withSuffix[kOpenNameBuffer];
+    std::memcpy(withSuffix, name, length);
+    std::memcpy(withSuffix + length, ".zip", sizeof ".zip");
+    archive = unzOpen(withSuffix);
+    if (!archive) raiseError("ZIP file not found.");
+}
+
+DRZipFile::~DRZipFile() {
+    std::free(entryData);
+    if (archive) unzClose(archive);
+}
+
+bool DRZipFile::locate(const char* name) {
+    if (!archive || !name || std::strlen(name) >= kMaxEntryName) return false;
+    return unzLocateFile(archive, name, kCaseInsensitive) == UNZ_OK;
+}
+
+bool DRZipFile::readEntry(const char* name) {
+    closeEntry(true);
+    if (!locate(name)) return false;
+    unz_file_info info;
+    if (unzGetCurrentFileInfo(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    if (info.uncompressed_size > kMaxEntrySize) return false;
+    if (unzOpenCurrentFile(archive) != UNZ_OK) return false;
+
+    // The buffer grows with the bytes that actually arrive, so a header that
+    // lies about the size costs no more memory than the data it has.
+    const uint32_t size = uint32_t(info.uncompressed_size);
+    uint32_t capacity = size < kFirstReadChunk ? size : kFirstReadChunk;
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size_t(capacity) + 1));
+    uint32_t got = 0;
+    bool ok = buffer != nullptr;
+    while (ok && got < size) {
+        if (got == capacity) {
+            capacity = capacity > size / 2 ? size : capacity * 2;
+            uint8_t* bigger = static_cast<uint8_t*>(std::realloc(buffer, size_t(capacity) + 1));
+            if (!bigger) {
+                ok = false;
+                break;
+            }
+            buffer = bigger;
+        }
+        int n = unzReadCurrentFile(archive, buffer + got, capacity - got);
+        if (n <= 0)
+            ok = false;
+        else
+            got += uint32_t(n);
+    }
+    // Only closing the entry reports a CRC mismatch; a corrupt entry is no entry.
+    if (unzCloseCurrentFile(archive) != UNZ_OK) ok = false;
+    if (!ok) {
+        std::free(buffer);
+        return false;
+    }
+    buffer[size] = 0;
+    entryData = buffer;
+    entrySize = size;
+    return true;
+}
+
+int DRZipFile::closeEntry(bool freeData) {
+    if (entryData && freeData) std::free(entryData);
+    entryData = nullptr;
+    entrySize = 0;
+    // readEntry has closed minizip's side already, after checking the CRC.
+    return UNZ_OK;
+}
+
+DRMemoryFile* DRZipFile::readEntryBlock(const char* name) {
+    if (!readEntry(name)) return nullptr;
+    DRMemoryFile* block = new DRMemoryFile(int(entrySize), entryData, true);
+    closeEntry(false);
+    return block;
+}
+
+DRImage* DRZipFile::loadImage(const char* name) {
+    if (!name) return nullptr;
+    if (std::strstr(name, ".jpg")) return loadJpeg(name, -1, 0);
+    if (std::strstr(name, ".png")) return loadPng(name);
+    if (std::strstr(name, ".tga")) return loadTga(name);
+    return nullptr;
+}
+
+DRJpegImage* DRZipFile::loadJpeg(const char* name, int colourKey, int tolerance) {
+    if (!locate(name)) return nullptr;
+    DRJpegEntrySource src{};
+    src.reader = this;
+    src.name = name;
+    return DRJpegReader::decode(&src.base.pub, initJpegEntrySource, fillJpegSource, skipJpegSource, termJpegEntrySource,
+                                colourKey, tolerance);
+}
+
+DRPngImage* DRZipFile::loadPng(const char* name) {
+    if (!readEntry(name)) return nullptr;
+    readPosition = entryData;
+    readEnd = entryData + entrySize;
+    DRPngImage* image = nullptr;
+    try {
+        image = DRPngReader::decode();
+    } catch (Exception&) {
+        image = nullptr;
+    }
+    readPosition = readEnd = nullptr;
+    closeEntry(true);
+    return image;
+}
+
+DRTgaImage* DRZipFile::loadTga(const char* name) {
+    DRMemoryFile* block = readEntryBlock(name);
+    if (!block) return nullptr;
+    DRTgaReader reader;
+    DRTgaImage* image = reader.decode(*block);
+    delete block;
+    return image;
+}

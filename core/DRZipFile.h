@@ -1,0 +1,51 @@
+// The reader of the data archive: finds entries without regard to case, reads
+// one whole (with a NUL after its last byte, so text can be parsed in place)
+// and decodes the pictures among them.
+#pragma once
+#include <cstdint>
+
+#include <unzip.h>
+
+#include "core/DRJpegReader.h"
+#include "core/DRPngReader.h"
+#include "core/Void.h"
+
+class DRMemoryFile;
+class DRImage;
+class DRTgaImage;
+
+class DRZipFile : public DRJpegReader, public DRPngReader, public virtual Void {
+public:
+    unzFile archive;
+    uint8_t* entryData;  // entrySize + 1 bytes from malloc, or null
+    uint32_t entrySize;
+
+    // Entries larger than this are refused, whatever their header claims.
+    static constexpr uint32_t kMaxEntrySize = 1u << 30;
+    // Names of this length or more are never found.
+    static constexpr size_t kMaxEntryName = 256;
+
+    // Opens the archive, or the name with ".zip" appended; raises
+    // "ZIP file not found." when neither opens.
+    explicit DRZipFile(const char* name);
+    ~DRZipFile() override;
+    DRZipFile(const DRZipFile&) = delete;
+    DRZipFile& operator=(const DRZipFile&) = delete;
+
+    // Reads the entry whole and checks it against its CRC. False when it is
+    // missing, short, corrupt or too large; nothing is then held.
+    bool readEntry(const char* name);
+    // Lets go of the entry; the caller keeps the buffer unless freeData is set.
+    int closeEntry(bool freeData);
+    // The entry as a new owning block, or null.
+    DRMemoryFile* readEntryBlock(const char* name);
+
+    // Each gives a new image, or null. The extension picks the decoder.
+    DRImage* loadImage(const char* name);
+    DRJpegImage* loadJpeg(const char* name, int colourKey, int tolerance);
+    DRPngImage* loadPng(const char* name);
+    DRTgaImage* loadTga(const char* name);
+
+private:
+    bool locate(const char* name);
+};

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/DRImage.h"
+#include "core/DRMemoryFile.h"
+#include "core/DRZipFile.h"
+#include "core/Exception.h"
+#include "platform/Headless.h"
+#include "tests/core/ArchiveFixture.h"
+#include "tools/fixtures/ImageFixtures.h"
+
+namespace {
+using fixtures::bytesOf;
+using fixtures::ZipEntry;
+
+// Finds a local (PK\3\4) or central (PK\1\2) header and patches the 32-bit
+// field at the given offset of it: sizes are at 22 (local) and 24 (central).
+void patchHeaders(std::vector<uint8_t>& zip, uint32_t value) {
+    for (size_t i = 0; i + 4 <= zip.size(); ++i) {
+        size_t at = 0;
+        if (std::memcmp(&zip[i], "PK\3\4", 4) == 0) at = i + 22;
+        if (std::memcmp(&zip[i], "PK\1\2", 4) == 0) at = i + 24;
+        if (at && at + 4 <= zip.size())
+            for (int k = 0; k < 4; ++k) zip[at + size_t(k)] = uint8_t(value >> (8 * k));
+    }
+}
+
+class ZipFile : public test::ArchiveTest {};
+}  // namespace
+
+TEST_F(ZipFile, OpensTheNameWithZipAppendedWhenThePlainNameIsMissing) {
+    writeArchive({{"a.txt", bytesOf("a")}}, "Kob_Draxo.pk3.zip");
+    DRZipFile zip(folder.file("Kob_Draxo.pk3").c_str());
+    EXPECT_NE(zip.archive, nullptr);
+    EXPECT_TRUE(zip.readEntry("a.txt"));
+}
+
+TEST_F(ZipFile, MissingArchiveRaises) {
+    std::string tooLong(600, 'x');
+    const std::string names[] = {folder.file("Kob_Draxo.pk3"), tooLong, std::string(507, 'y'), ""};
+    for (const std::string& name : names) {
+        gErrorMessage = nullptr;
+        EXPECT_THROW(DRZipFile zip(name.c_str()), Exception) << name.size();
+        EXPECT_STREQ(gErrorMessage, "ZIP file not found.");
+    }
+    EXPECT_THROW(DRZipFile zip(nullptr), Exception);
+    // A file that is not an archive is as good as none.
+    std::string junk = writeArchive(bytesOf("not a zip at all"));
+    EXPECT_THROW(DRZipFile zip(junk.c_str()), Exception);
+}
+
+TEST_F(ZipFile, FindsEntriesWithoutRegardToCase) {
+    DRZipFile zip(
+        writeArchive({{"Textures/Kob_Draxo/Wall.JPG", bytesOf("wall")}, {"maps/a.bsp", bytesOf("map")}}).c_str());
+    const char* found[] = {"Textures/Kob_Draxo/Wall.JPG", "textures/kob_draxo/wall.jpg", "TEXTURES/KOB_DRAXO/WALL.JPG",
+                           "MAPS/A.BSP"};
+    for (const char* name : found) {
+        ASSERT_TRUE(zip.readEntry(name)) << name;
+        EXPECT_GE(zip.entrySize, 3u);
+        zip.closeEntry(true);
+    }
+    const char* missing[] = {"textures/kob_draxo/wall.jp", "wall.jpg", "", "maps\\a.bsp"};
+    for (const char* name : missing) {
+        EXPECT_FALSE(zip.readEntry(name)) << name;
+        EXPECT_EQ(zip.entryData, nullptr);
+    }
+    EXPECT_FALSE(zip.readEntry(nullptr));
+}
+
+TEST_F(ZipFile, EntryIsReadWholeWithATrailingNul) {
+    std::string text(100000, 'k');  // larger than the first read chunk
+    text += "end";
+    DRZipFile zip(
+        writeArchive({{"big.txt", bytesOf(text)}, {"empty.txt", {}}, {"stored", bytesOf("xyz"), false}}).c_str());
+    ASSERT_TRUE(zip.readEntry("big.txt"));
+    ASSERT_EQ(zip.entrySize, text.size());
+    EXPECT_EQ(std::memcmp(zip.entryData, text.data(), text.size()), 0);
+    EXPECT_EQ(zip.entryData[text.size()], 0);
+    // Reading the next entry lets go of the one held.
+    ASSERT_TRUE(zip.readEntry("empty.txt"));
+    EXPECT_EQ(zip.entrySize, 0u);
+    ASSERT_NE(zip.entryData, nullptr);
+    EXPECT_EQ(zip.entryData[0], 0);
+    ASSERT_TRUE(zip.readEntry("stored"));
+    EXPECT_STREQ(reinterpret_cast<char*>(zip.entryData), "xyz");
+    uint8_t* kept = zip.entryData;
+    EXPECT_EQ(zip.closeEntry(false), UNZ_OK);
+    EXPECT_EQ(zip.entryData, nullptr);
+    EXPECT_EQ(zip.entrySize, 0u);
+    std::free(kept);
+}
+
+TEST_F(ZipFile, CorruptOrLyingEntriesAreRefused) {
+    const std::string payload = "stored payload that will be damaged";
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&, const std::string&);
+    } cases[] = {
+        {"flipped data byte",
+         [](std::vector<uint8_t>& zip, const std::string& p) {
+             auto at = std::search(zip.begin(), zip.end(), p.begin(), p.end());
+             ASSERT_NE(at, zip.end());
+             at[5] ^= 0x20;
+         }},
+        {"size larger than the data",
+         [](std::vector<uint8_t>& zip, const std::string& p) { patchHeaders(zip, uint32_t(p.size() + 10)); }},
+        {"size that overflows", [](std::vector<uint8_t>& zip, const std::string&) { patchHeaders(zip, 0xFFFFFFFFu); }},
+        {"size past the limit", [](std::vector<uint8_t>& zip, const std::string&) { patchHeaders(zip, 0x7FFFFFFFu); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = fixtures::makeZip({{"a.txt", bytesOf(payload), false}, {"b.txt", bytesOf("b")}});
+        c.damage(bytes, payload);
+        DRZipFile zip(writeArchive(bytes).c_str());
+        EXPECT_FALSE(zip.readEntry("a.txt")) << c.what;
+        EXPECT_EQ(zip.entryData, nullptr) << c.what;
+        EXPECT_EQ(zip.readEntryBlock("a.txt"), nullptr) << c.what;
+    }
+}
+
+TEST_F(ZipFile, NamesTooLongForTheBuffersAreNeverFound) {
+    std::string longName(300, 'n');
+    DRZipFile zip(writeArchive({{longName, bytesOf("x")}, {"short", bytesOf("y")}}).c_str());
+    EXPECT_FALSE(zip.readEntry(longName.c_str()));
+    EXPECT_FALSE(zip.readEntry(std::string(256, 'n').c_str()));
+    EXPECT_EQ(zip.loadImage((longName + ".jpg").c_str()), nullptr);
+    EXPECT_TRUE(zip.readEntry("short"));
+}
+
+TEST_F(ZipFile, EntryBlockTakesTheBuffer) {
+    DRZipFile zip(writeArchive({{"models/a.md3", bytesOf("IDP3 model")}}).c_str());
+    std::unique_ptr<DRMemoryFile> block(zip.readEntryBlock("MODELS/A.MD3"));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->size, 10);
+    EXPECT_TRUE(block->owned);
+    EXPECT_STREQ(reinterpret_cast<char*>(block->data), "IDP3 model");
+    EXPECT_EQ(zip.entryData, nullptr);
+    EXPECT_EQ(zip.readEntryBlock("models/b.md3"), nullptr);
+}
+
+TEST_F(ZipFile, NamePicksTheDecoder) {
+    std::vector<uint8_t> jpeg = fixtures::makeJpeg(8, 8, 3, fixtures::testPattern(8, 8, 3));
+    std::vector<uint8_t> png = fixtures::makePng(2, 2, PNG_COLOR_TYPE_RGB, 8, fixtures::testPattern(2, 2, 3));
+    std::vector<uint8_t> tga = fixtures::makeTgaTrueColour(3, 1, 24, fixtures::testPattern(3, 1, 3));
+    DRZipFile zip(writeArchive({{"a.png.jpg", jpeg},
+                                {"b.jpg.png", jpeg},
+                                {"photo.JPG", jpeg},
+                                {"c.png", png},
+                                {"d.tga", tga},
+                                {"e.tga.bmp", tga},
+                                {"f.bmp", tga}})
+                      .c_str());
+    struct Case {
+        const char* name;
+        int width;  // 0: no image
+    } cases[] = {{"a.png.jpg", 8}, {"b.jpg.png", 8}, {"photo.JPG", 0}, {"c.png", 2},
+                 {"d.tga", 3},     {"e.tga.bmp", 3}, {"f.bmp", 0},     {"missing.png", 0}};
+    for (const Case& c : cases) {
+        std::unique_ptr<DRImage> image(zip.loadImage(c.name));
+        if (c.width == 0) {
+            EXPECT_EQ(image, nullptr) << c.name;
+        } else {
+            ASSERT_NE(image, nullptr) << c.name;
+            EXPECT_EQ(image->width, c.width) << c.name;
+            EXPECT_EQ(zip.entryData, nullptr) << c.name;  // the decoders let go of the entry
+        }
+    }
+    EXPECT_EQ(zip.loadImage(nullptr), nullptr);
+    EXPECT_TRUE(pf::headless::boxes().empty());
+}
