@@ -44,6 +44,9 @@ public:
     // A grey height map becomes an RGB normal map, each component c stored as
     // (c + 1) x 127.5 rounded; any other image only drops its alpha.
     void heightToNormalMap(float spacing, float heightScale);
+    // Shows the picture centred in the window for a number of seconds
+    // (DRImageSplash.cpp); the renderer's camera stays orthographic.
+    void showSplash(float seconds);
 
 private:
     // Replaces the pixels by a new owned buffer of the given layout.

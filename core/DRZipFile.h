@@ -8,11 +8,17 @@
 
 #include "core/DRJpegReader.h"
 #include "core/DRPngReader.h"
+#include "core/GLHeaders.h"
 #include "core/Void.h"
 
 class DRMemoryFile;
 class DRImage;
 class DRTgaImage;
+class GLTexture;
+class GLAnimatedTexture;
+class GLCubeMapTexture;
+class GLVertexProgram;
+class GLFragmentProgram;
 
 class DRZipFile : public DRJpegReader, public DRPngReader, public virtual Void {
 public:
@@ -45,6 +51,16 @@ public:
     DRJpegImage* loadJpeg(const char* name, int colourKey, int tolerance);
     DRPngImage* loadPng(const char* name);
     DRTgaImage* loadTga(const char* name);
+
+    // Drawing resources from entries (DRZipFileResources.cpp); each new one has
+    // a count of 0, or null when an entry or picture is missing. Programs that
+    // fail to compile are still returned.
+    GLTexture* loadTexture(const char* name, bool repeat, bool mipmap, GLenum target);
+    GLAnimatedTexture* loadAnimatedTexture(int count, const char* const* names, float period, bool repeat, bool mipmap);
+    // The faces in the order of gCubeFaceTargets.
+    GLCubeMapTexture* loadCubeMap(const char* const* names, bool mipmap);
+    GLVertexProgram* loadVertexProgram(const char* name);
+    GLFragmentProgram* loadFragmentProgram(const char* name);
 
 private:
     bool locate(const char* name);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/DRMemoryFile.h"
 #include "core/GLRenderer.h"
 
 // ARB vertex program 1.0, one line.
@@ -44,6 +45,12 @@ GLVertexProgram* gFrameBlendProgram = nullptr;
 
 GLProgram::GLProgram(const char* text, GLenum t) : target(t) {
     if (text) compile(text, int(std::strlen(text)));
+}
+
+GLProgram::GLProgram(DRMemoryFile* block, GLenum t) : target(t) {
+    if (!block) return;
+    if (block->data && block->size > 0) compile(reinterpret_cast<const char*>(block->data), block->size);
+    delete block;
 }
 
 void GLProgram::compile(const char* text, int length) {

@@ -4,12 +4,16 @@
 #include "core/DMReference.h"
 #include "core/GLHeaders.h"
 
+class DRMemoryFile;
+
 class GLProgram : public DMReference {
 public:
     GLenum target;
     GLuint name = 0;  // 0 when nothing was compiled
 
     GLProgram(const char* text, GLenum target);
+    // Compiles the block's bytes; the program takes the block and deletes it.
+    GLProgram(DRMemoryFile* block, GLenum target);
 
     void destroy() override;
     virtual GLProgram* acquire() {
@@ -25,6 +29,7 @@ protected:
 class GLVertexProgram : public GLProgram {
 public:
     explicit GLVertexProgram(const char* text) : GLProgram(text, GL_VERTEX_PROGRAM_ARB) {}
+    explicit GLVertexProgram(DRMemoryFile* block) : GLProgram(block, GL_VERTEX_PROGRAM_ARB) {}
     GLVertexProgram* acquire() override {
         ++count;
         return this;
@@ -37,6 +42,7 @@ protected:
 class GLFragmentProgram : public GLProgram {
 public:
     explicit GLFragmentProgram(const char* text) : GLProgram(text, GL_FRAGMENT_PROGRAM_ARB) {}
+    explicit GLFragmentProgram(DRMemoryFile* block) : GLProgram(block, GL_FRAGMENT_PROGRAM_ARB) {}
     GLFragmentProgram* acquire() override {
         ++count;
         return this;

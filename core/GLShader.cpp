@@ -2,12 +2,23 @@
 
 #include <cstring>
 
+#include "core/DRMemoryFile.h"
 #include "core/GLRenderer.h"
 
 GLShader::GLShader(const char* source, GLenum type) {
     if (!gHasShaderObjects) return;
     handle = ext::glCreateShaderObjectARB(type);
     if (handle && source) compile(source, int(std::strlen(source)));
+}
+
+GLShader::GLShader(DRMemoryFile* block, GLenum type) {
+    if (gHasShaderObjects) handle = ext::glCreateShaderObjectARB(type);
+    if (handle && block) compile(block);
+    delete block;
+}
+
+void GLShader::compile(DRMemoryFile* block) {
+    if (block->data && block->size > 0) compile(reinterpret_cast<const char*>(block->data), block->size);
 }
 
 void GLShader::compile(const char* source, int length) {

@@ -6,12 +6,16 @@
 #include "core/DMReference.h"
 #include "core/GLHeaders.h"
 
+class DRMemoryFile;
+
 class GLShader : public DMReference {
 public:
     GLhandleARB handle = 0;  // 0 when creation failed
     uint8_t compiled = 0;
 
     GLShader(const char* source, GLenum type);
+    // Compiles the block's bytes; the shader takes the block and deletes it.
+    GLShader(DRMemoryFile* block, GLenum type);
 
     void destroy() override;
     virtual GLShader* acquire() {
@@ -21,12 +25,14 @@ public:
 
 protected:
     ~GLShader() override = default;
+    void compile(DRMemoryFile* block);
     void compile(const char* source, int length);
 };
 
 class GLVertexShader : public GLShader {
 public:
     explicit GLVertexShader(const char* source) : GLShader(source, GL_VERTEX_SHADER_ARB) {}
+    explicit GLVertexShader(DRMemoryFile* block) : GLShader(block, GL_VERTEX_SHADER_ARB) {}
     GLVertexShader* acquire() override {
         ++count;
         return this;
@@ -39,6 +45,7 @@ protected:
 class GLFragmentShader : public GLShader {
 public:
     explicit GLFragmentShader(const char* source) : GLShader(source, GL_FRAGMENT_SHADER_ARB) {}
+    explicit GLFragmentShader(DRMemoryFile* block) : GLShader(block, GL_FRAGMENT_SHADER_ARB) {}
     GLFragmentShader* acquire() override {
         ++count;
         return this;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/DRImage.h"
 #include "core/GLFrame.h"
 #include "core/GLRenderer.h"
 
@@ -56,7 +57,32 @@ void prepareTexture(GLuint name, GLenum target, bool repeat, bool mipmap) {
     setWrap(target, repeat);
 }
 
+// The layout of the image's bytes as a pixel format.
+GLenum formatOf(const DRImage& image) {
+    switch (image.channels()) {
+        case 1:
+            return GL_LUMINANCE;
+        case 4:
+            return GL_RGBA;
+        default:
+            return GL_RGB;
+    }
+}
+
+void uploadImage(GLenum imageTarget, DRImage& image, bool mipmap) {
+    if (image.grey) image.luminanceToAlpha(false);
+    GLenum format = formatOf(image);
+    bool alpha = format == GL_RGBA;
+    uploadTextureImage(imageTarget, image.data, image.width, image.height, format, alpha ? 4 : 3,
+                       alpha ? GL_RGBA8 : GL_RGB8, mipmap);
+}
+
 }  // namespace
+
+GLTexture::GLTexture(DRImage& image, bool repeat, bool mipmap, GLenum t) : name(newName()), target(t) {
+    prepareTexture(name, target, repeat, mipmap);
+    uploadImage(target, image, mipmap);
+}
 
 GLTexture::GLTexture(const uint8_t* rgb, int width, int height, bool repeat, bool mipmap)
     : name(newName()), target(height == 1 ? GL_TEXTURE_1D : GL_TEXTURE_2D) {
@@ -76,6 +102,18 @@ void GLTexture::bind() { glBindTexture(target, name); }
 GLAnimatedTexture::GLAnimatedTexture(int count, float seconds)
     : GLTexture(GLuint(count > 0 ? count : 0)), names(new GLuint[count > 0 ? count : 1]()), period(seconds) {
     if (count > 0) glGenTextures(count, names);
+}
+
+GLAnimatedTexture::GLAnimatedTexture(int count, DRImage** images, float seconds, bool repeat, bool mipmap)
+    : GLAnimatedTexture(count, seconds) {
+    for (int i = 0; images && i < frameCount(); ++i)
+        if (images[i]) loadFrame(i, *images[i], repeat, mipmap);
+}
+
+void GLAnimatedTexture::loadFrame(int index, DRImage& image, bool repeat, bool mipmap) {
+    if (index < 0 || index >= frameCount()) return;
+    prepareTexture(names[index], GL_TEXTURE_2D, repeat, mipmap);
+    uploadImage(GL_TEXTURE_2D, image, mipmap);
 }
 
 int GLAnimatedTexture::frameAt(float time) const {
@@ -101,3 +139,23 @@ void GLAnimatedTexture::destroy() {
 }
 
 GLCubeMapTexture::GLCubeMapTexture() : GLTexture(newName()) { target = GL_TEXTURE_CUBE_MAP_ARB; }
+
+GLCubeMapTexture::GLCubeMapTexture(DRImage** six, bool mipmap) : GLCubeMapTexture() {
+    for (int i = 0; six && i < 6; ++i)
+        if (six[i]) loadFace(i, *six[i], mipmap);
+}
+
+void GLCubeMapTexture::loadFace(int face, DRImage& image, bool mipmap) {
+    if (face < 0 || face >= 6) return;
+    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, name);
+    glEnable(GL_TEXTURE_CUBE_MAP_ARB);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_S, GLint(gTextureClampMode));
+    glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_T, GLint(gTextureClampMode));
+    setFilters(GL_TEXTURE_CUBE_MAP_ARB, mipmap, GL_LINEAR_MIPMAP_LINEAR);
+    // Faces are RGB; the image's own layout is read, so that grey or RGBA
+    // pixels are not taken for three bytes each.
+    uploadTextureImage(gCubeFaceTargets[face], image.data, image.width, image.height, formatOf(image), 3, GL_RGB8,
+                       mipmap);
+    glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+}

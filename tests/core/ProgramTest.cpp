@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "core/DRMemoryFile.h"
 #include "core/GLProgram.h"
 #include "tests/support/GLFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -28,17 +28,7 @@ class Programs : public test::GLFixture {
 protected:
     void SetUp() override {
         test::GLFixture::SetUp();
-        char pattern[] = "/tmp/programs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
-    }
-    void TearDown() override {
-        std::remove("shader_error.txt");
-        EXPECT_EQ(chdir(previous_), 0);
-        rmdir(folder_.c_str());
-        test::GLFixture::TearDown();
+        ASSERT_TRUE(here_.ok());
     }
     static bool errorFile(std::string& text) {
         std::ifstream in("shader_error.txt");
@@ -50,8 +40,8 @@ protected:
     }
 
 private:
-    std::string folder_;
-    char previous_[4096] = {};
+    test::TempFolder folder_;
+    test::WorkingFolder here_{folder_.path()};
 };
 
 TEST_F(Programs, CompileOrReportTheError) {
@@ -105,6 +95,13 @@ TEST_F(Programs, MissingExtensionsMakeNoProgram) {
         EXPECT_FALSE(errorFile(text)) << "nothing is compiled, so nothing is written";
         p->release();
     }
+    // A block handed over is freed even when nothing is compiled (the leak checker watches).
+    gHasVertexProgram = 0;
+    char* text = strdup(kPassThrough);
+    GLProgram* fromBlock =
+        (new GLVertexProgram(new DRMemoryFile(int(strlen(text)), reinterpret_cast<uint8_t*>(text), true)))->acquire();
+    EXPECT_EQ(fromBlock->name, 0u);
+    fromBlock->release();
 }
 
 // Keyframe A puts a square on the left of the window, keyframe B on the right;

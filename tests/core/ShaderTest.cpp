@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "core/DRMemoryFile.h"
 #include "core/GLShader.h"
 #include "tests/support/GLFixture.h"
 
@@ -20,6 +23,12 @@ TEST_F(Shaders, CompileLinkAndFallBack) {
     EXPECT_FALSE(bad->compiled);
     good->release();
     bad->release();
+    // From a block of the archive: the shader takes the block and frees it.
+    char* text = strdup(kFragment);
+    GLShader* fromBlock =
+        (new GLFragmentShader(new DRMemoryFile(int(strlen(text)), reinterpret_cast<uint8_t*>(text), true)))->acquire();
+    EXPECT_TRUE(fromBlock->compiled);
+    fromBlock->release();
 
     // A program whose fragment source fails still links and keeps its handle.
     GLShaderProgram* program = (new GLShaderProgram(kVertex, "broken"))->acquire();
@@ -35,6 +44,11 @@ TEST_F(Shaders, CompileLinkAndFallBack) {
     GLShaderProgram* empty = (new GLShaderProgram(kVertex, kFragment))->acquire();
     EXPECT_EQ(empty->handle, 0u);
     empty->release();
+    text = strdup(kFragment);
+    GLShader* unmade =
+        (new GLFragmentShader(new DRMemoryFile(int(strlen(text)), reinterpret_cast<uint8_t*>(text), true)))->acquire();
+    EXPECT_EQ(unmade->handle, 0u);
+    unmade->release();
 }
 
 }  // namespace

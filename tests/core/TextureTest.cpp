@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "core/DRImage.h"
 #include "core/GLDisplayList.h"
 #include "core/GLFrame.h"
 #include "core/GLTexture.h"
@@ -32,6 +36,20 @@ protected:
         glEnable(GL_TEXTURE_2D);
         glEnable(GL_LIGHTING);
     }
+    // Fills the window with what a cube map shows in one direction.
+    void drawCubeDirection(float x, float y, float z) {
+        clear();
+        unitSquareProjection();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        glEnable(GL_TEXTURE_CUBE_MAP_ARB);
+        glColor3f(1, 1, 1);
+        glTexCoord3f(x, y, z);
+        glRectf(0, 0, 1, 1);
+        glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_LIGHTING);
+    }
     static GLint parameter(GLenum target, GLenum which) {
         GLint v = 0;
         glGetTexParameteriv(target, which, &v);
@@ -50,6 +68,14 @@ std::vector<uint8_t> redBlue(int width, int height) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) rgb[size_t((y * width + x) * 3 + (x < width / 2 ? 0 : 2))] = 255;
     return rgb;
+}
+
+// width x height pixels all alike, owning their bytes.
+std::unique_ptr<DRImage> solid(int width, int height, std::vector<uint8_t> pixel, bool alpha = false) {
+    size_t n = size_t(width * height), c = pixel.size();
+    auto* bytes = static_cast<uint8_t*>(std::malloc(n * c));
+    for (size_t i = 0; i < n; ++i) std::memcpy(bytes + i * c, pixel.data(), c);
+    return std::make_unique<DRImage>(width, height, bytes, alpha, c == 1, true);
 }
 
 struct WrapCase {
@@ -103,6 +129,101 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"1-D clamp keeps T repeating", 1, false, true, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
                                GL_REPEAT, GL_LINEAR_MIPMAP_NEAREST, 0, 255}),
     [](const ::testing::TestParamInfo<WrapCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(Textures, ImagesBecomeTextures) {
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> pixel;
+        GLenum target;
+        bool mipmap;
+        test::Rgba texel;  // as stored
+    };
+    const Case cases[] = {
+        // A grey level becomes R, G, B and alpha alike.
+        {"grey", {100}, GL_TEXTURE_2D, false, {100, 100, 100, 100}},
+        {"grey mipmapped", {100}, GL_TEXTURE_2D, true, {100, 100, 100, 100}},
+        {"RGBA", {10, 200, 30, 40}, GL_TEXTURE_2D, false, {10, 200, 30, 40}},
+        {"RGB mipmapped", {10, 200, 30}, GL_TEXTURE_2D, true, {10, 200, 30, 255}},
+        {"RGB 1-D", {10, 200, 30}, GL_TEXTURE_1D, false, {10, 200, 30, 255}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<DRImage> image = solid(4, c.target == GL_TEXTURE_1D ? 1 : 4, c.pixel, c.pixel.size() == 4);
+        GLTexture* t = (new GLTexture(*image, true, c.mipmap, c.target))->acquire();
+        EXPECT_EQ(t->target, c.target);
+        if (c.pixel.size() == 1) {
+            EXPECT_TRUE(image->hasAlpha) << "the image itself is made RGBA";
+            EXPECT_FALSE(image->grey);
+            EXPECT_EQ(image->data[3], 100);
+        }
+        t->bind();
+        if (c.mipmap) {
+            GLint format = 0;
+            glGetTexLevelParameteriv(c.target, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+            EXPECT_EQ(format, c.texel.a == 255 ? GL_RGB8 : GL_RGBA8) << c.label;
+        }
+        test::Rgba stored[16];
+        glGetTexImage(c.target, 0, GL_RGBA, GL_UNSIGNED_BYTE, stored);
+        EXPECT_EQ(stored[0].r, c.texel.r) << c.label;
+        EXPECT_EQ(stored[0].g, c.texel.g) << c.label;
+        EXPECT_EQ(stored[0].a, c.texel.a) << c.label;
+        drawQuad(c.target, 1.0f);
+        test::Rgba drawn = test::pixelAt(20, 20);
+        EXPECT_NEAR(drawn.r, c.texel.r, 1) << c.label;
+        EXPECT_NEAR(drawn.g, c.texel.g, 1) << c.label;
+        t->release();
+    }
+}
+
+TEST_F(Textures, AnimatedFramesFromImages) {
+    std::unique_ptr<DRImage> red = solid(2, 2, {255, 0, 0}), blue = solid(2, 2, {0, 0, 255});
+    DRImage* frames[2] = {red.get(), blue.get()};
+    GLAnimatedTexture* t = (new GLAnimatedTexture(2, frames, 1.0f, true, false))->acquire();
+    t->loadFrame(2, *red, true, false);  // outside the set: ignored
+    t->loadFrame(-1, *red, true, false);
+    float savedClock = gElapsedTime;
+    const std::pair<float, test::Rgba> shown[] = {
+        {0.25f, {255, 0, 0, 255}}, {0.75f, {0, 0, 255, 255}}, {1.25f, {255, 0, 0, 255}}};
+    for (const auto& [time, colour] : shown) {
+        gElapsedTime = time;
+        t->bind();
+        drawQuad(GL_TEXTURE_2D, 1.0f);
+        test::Rgba p = test::pixelAt(32, 32);
+        EXPECT_EQ(p.r, colour.r) << "at " << time;
+        EXPECT_EQ(p.b, colour.b) << "at " << time;
+    }
+    gElapsedTime = savedClock;
+    t->release();
+}
+
+TEST_F(Textures, CubeFacesInTheEngineOrder) {
+    // Face 2 grey and face 3 with alpha: each is read in its own layout.
+    std::unique_ptr<DRImage> faces[6] = {solid(4, 4, {255, 0, 0}),   solid(4, 4, {0, 255, 0}),
+                                         solid(4, 4, {90}),          solid(4, 4, {0, 0, 255, 7}, true),
+                                         solid(4, 4, {255, 255, 0}), solid(4, 4, {0, 255, 255})};
+    const test::Rgba colours[6] = {{255, 0, 0, 0}, {0, 255, 0, 0},   {90, 90, 90, 0},
+                                   {0, 0, 255, 0}, {255, 255, 0, 0}, {0, 255, 255, 0}};
+    // Directions towards -y, -x, -z, +x, +z, +y.
+    const float directions[6][3] = {{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
+    DRImage* six[6];
+    for (int i = 0; i < 6; ++i) six[i] = faces[i].get();
+    for (bool mipmap : {false, true}) {
+        GLCubeMapTexture* cube = (new GLCubeMapTexture(six, mipmap))->acquire();
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP_ARB));
+        cube->bind();
+        EXPECT_EQ(parameter(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_S), GLint(gTextureClampMode));
+        EXPECT_EQ(parameter(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER),
+                  mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        for (int i = 0; i < 6; ++i) {
+            drawCubeDirection(directions[i][0], directions[i][1], directions[i][2]);
+            test::Rgba p = test::pixelAt(32, 32);
+            EXPECT_EQ(p.r, colours[i].r) << "face " << i << (mipmap ? " mipmapped" : "");
+            EXPECT_EQ(p.g, colours[i].g) << "face " << i;
+            EXPECT_EQ(p.b, colours[i].b) << "face " << i;
+        }
+        cube->loadFace(6, *faces[0], mipmap);  // no such face: ignored
+        cube->release();
+    }
+}
 
 TEST_F(Textures, AnimatedFrameFollowsTheClock) {
     struct Case {

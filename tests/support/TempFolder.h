@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace test {
 
@@ -26,6 +27,29 @@ public:
 
 private:
     std::string path_;
+};
+
+// Makes a folder the working directory while it lives (files the engine writes
+// there, such as "shader_error.txt", land in the test's own folder).
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& path) {
+        std::error_code e;
+        previous_ = std::filesystem::current_path(e);
+        std::filesystem::current_path(path, e);
+        ok_ = !e;
+    }
+    ~WorkingFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::filesystem::path previous_;
+    bool ok_ = false;
 };
 
 }  // namespace test
