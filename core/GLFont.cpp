@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int kCodes = 256;
+// glBitmap wants rows to copy even for a glyph with no ink.
+const GLubyte kNoInk[4] = {0, 0, 0, 0};
 
 // Opens the face and closes it when the glyphs are built.
 class SystemFace {
@@ -232,7 +234,7 @@ GLBitmapFont::GLBitmapFont(pf::DeviceContext, const char* face, int h, int w, in
         // A glyph the face cannot load leaves its list empty: it draws and advances nothing.
         if (pf::glyphBitmap(font.get(), code, glyph))
             glBitmap(glyph.width, glyph.height, float(glyph.xorig), float(glyph.yorig), float(glyph.advance), 0,
-                     glyph.rows.empty() ? nullptr : glyph.rows.data());
+                     glyph.rows.empty() ? kNoInk : glyph.rows.data());
         glEndList();
     }
     glPopClientAttrib();

@@ -209,6 +209,15 @@ TEST(BitmapFont, DrawsTheWordBoldAtTheRasterPositionAndAdvancesIt) {
     }
     EXPECT_EQ(raster[0], x) << "advanced by the glyphs' widths";
     EXPECT_EQ(raster[1], boldY);
+    // A glyph with no ink still advances.
+    pf::GlyphBitmap space;
+    ASSERT_TRUE(pf::glyphBitmap(face, ' ', space));
+    ASSERT_GT(space.advance, 0);
+    bold->bind();
+    bold->place(0, 0, 0);
+    bold->callLists(" ", 1);
+    glGetIntegerv(GL_CURRENT_RASTER_POSITION, raster);
+    EXPECT_EQ(raster[0], space.advance);
 
     std::vector<test::Rgba> pixels = test::readPixels(w, h);
     int wrong = 0, boldInk = 0, regularInk = 0, outsideCell = 0;
@@ -232,6 +241,7 @@ TEST(BitmapFont, DrawsTheWordBoldAtTheRasterPositionAndAdvancesIt) {
     bold->release();
     regular->release();
     texture->release();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST(BitmapFont, TheWindowMakesTheBoldDefaultFont) {
