@@ -291,14 +291,14 @@ Canvas crosshairPicture(int size) {
 
 Canvas crosshairMask(int level, int size) {
     Canvas c(size, size, 1);
-    const float half = float(size) / 2, gap = half * (0.55f - 0.4f * float(level) / 100);
+    const float half = float(size) / 2, gap = std::max(2.5f, half * (0.55f - 0.4f * float(level) / 100));
     const float end = half - 1.5f, width = std::max(1.6f, float(size) / 24);
     const Colour white{1, 1, 1};
     c.drawLine(half, half - gap, half, half - end, width, white);
     c.drawLine(half, half + gap, half, half + end, width, white);
     c.drawLine(half - gap, half, half - end, half, width, white);
     c.drawLine(half + gap, half, half + end, half, width, white);
-    c.fillDisc(half, half, std::max(0.8f, width * 0.5f), white);
+    c.fillDisc(half, half, 0.8f, white);
     return c;
 }
 
