@@ -1,9 +1,11 @@
 #include "tools/standin/Archive.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "tools/model/ModelFile.h"
 #include "tools/standin/Body.h"
+#include "tools/standin/LevelTextures.h"
 #include "tools/standin/Pictures.h"
 #include "tools/standin/Weapons.h"
 
@@ -68,6 +70,15 @@ bool makeContent(std::vector<fixtures::ZipEntry>& entries, std::string* error) {
     for (const BodyKind& kind : bodyKinds())
         if (!addBody(kind, entries, error)) return false;
     return true;
+}
+
+void addLevelTextures(std::vector<fixtures::ZipEntry>& entries, const std::vector<std::string>& textures) {
+    for (const std::string& texture : textures) {
+        const std::string name = texture + ".jpg";
+        const bool present =
+            std::any_of(entries.begin(), entries.end(), [&](const fixtures::ZipEntry& e) { return e.name == name; });
+        if (!present) entries.push_back({name, jpegOf(levelTexture(texture)), true});
+    }
 }
 
 }  // namespace standin

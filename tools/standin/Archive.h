@@ -12,4 +12,8 @@ namespace standin {
 // message when one cannot be made.
 bool makeContent(std::vector<fixtures::ZipEntry>& entries, std::string* error = nullptr);
 
+// A ".jpg" picture for each texture the level's faces name (given without an
+// extension, as the level holds them), unless the entries have one already.
+void addLevelTextures(std::vector<fixtures::ZipEntry>& entries, const std::vector<std::string>& textures);
+
 }  // namespace standin

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/DRImage.h"
+#include "tests/tools/standin/PictureChecks.h"
 #include "tests/tools/standin/StandinArchive.h"
 #include "tools/standin/Archive.h"
 
@@ -57,18 +58,9 @@ protected:
     std::unique_ptr<DRZipFile> zip;
 };
 
-// A sample of a decoded picture counted from its top row, as painted.
-int sample(const DRImage& image, int x, int yFromTop, int channel = 0) {
-    const int c = image.channels();
-    return image.data[(size_t(image.height - 1 - yFromTop) * size_t(image.width) + size_t(x)) * size_t(c) +
-                      size_t(std::min(channel, c - 1))];
-}
-
-int brightness(const DRImage& image, int x, int yFromTop) {
-    int sum = 0;
-    for (int c = 0; c < 3; ++c) sum += sample(image, x, yFromTop, c);
-    return sum / 3;
-}
+using test::brightness;
+using test::sample;
+using test::seam;
 
 TEST_F(Standin, HoldsEveryEntryTheGameReads) {
     for (const char* name : kGameEntries) {
@@ -184,19 +176,6 @@ TEST_F(Standin, FontGridStartsWithTheSpace) {
                  {127, false}, {0x80, true}, {0x81, false}, {0xA0, false}, {0xC9, true}, {0xFF, true}};
     for (const auto& c : codes) EXPECT_EQ(ink(c.code - 32), c.inked) << "code " << c.code;
     for (int cell = 224; cell < 256; ++cell) EXPECT_FALSE(ink(cell)) << "cell " << cell << " holds no code";
-}
-
-// Seams: the step across a picture's wrapping edge against the usual step
-// between neighbouring columns (or rows).
-double seam(const DRImage& image, bool acrossColumns) {
-    const int n = acrossColumns ? image.width : image.height, m = acrossColumns ? image.height : image.width;
-    auto at = [&](int i, int j) { return acrossColumns ? brightness(image, i, j) : brightness(image, j, i); };
-    double edge = 0, inner = 0;
-    for (int j = 0; j < m; ++j) {
-        edge += std::abs(at(n - 1, j) - at(0, j));
-        for (int i = 0; i + 1 < n; ++i) inner += std::abs(at(i + 1, j) - at(i, j));
-    }
-    return (edge / m) / (inner / (double(m) * (n - 1)) + 0.5);
 }
 
 TEST_F(Standin, SkyAndRoadJoinWhereTheyRepeat) {
