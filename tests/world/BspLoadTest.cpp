@@ -592,6 +592,8 @@ struct BadFile {
     const char* failure;  // part of the reason given
 };
 
+void PrintTo(const BadFile& bad, std::ostream* out) { *out << bad.what; }
+
 int firstMeshFace(const LevelFile& f) { return faceOfType(f, kFaceMesh); }
 
 const BadFile kBadFiles[] = {
