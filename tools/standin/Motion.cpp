@@ -216,8 +216,8 @@ LegsPose collapse(float t) {
 // Both arms hang; a weapon in the hand points down and a little forward.
 TorsoPose armsDown(float breath) {
     TorsoPose p;
-    p.lean = 0.01f * breath;
-    for (int k = 0; k < 2; ++k) p.arms[k] = arm(k, {2.5f, -1.2f, -22.3f + 0.3f * breath});
+    p.lean = 0.02f * breath;
+    for (int k = 0; k < 2; ++k) p.arms[k] = arm(k, {2.5f, -1.2f, -22.3f + 0.6f * breath});
     p.arms[0].hand.x = 4.0f;
     p.aimPitch = -1.15f;
     return p;
@@ -226,8 +226,8 @@ TorsoPose armsDown(float breath) {
 // The weapon held low in front with both hands, pointing down and ahead.
 TorsoPose lowReady(float breath) {
     TorsoPose p;
-    p.lean = 0.012f * breath;
-    p.arms[0] = arm(0, {8.0f, 3.5f, -17.0f + 0.3f * breath}, {-1, -0.5f, -0.3f});
+    p.lean = 0.02f * breath;
+    p.arms[0] = arm(0, {8.0f, 3.5f, -17.0f + 0.6f * breath}, {-1, -0.5f, -0.3f});
     p.arms[1] = arm(1, {0, 0, 0}, {-0.3f, -1, -0.6f});
     p.arms[1].onWeapon = 9;
     p.aimPitch = -0.5f;
