@@ -216,11 +216,11 @@ Canvas skyPicture() {
         const Colour air = mix(horizon, zenith, std::pow(up, 0.55f));
         for (int x = 0; x < kSize; ++x) {
             const float u = float(x) / kSize * kPeriod, v = float(y) / kSize * kPeriod;
-            const float n = fractalNoise(7, u, v, 5, kPeriod);
+            const float n = fractalNoise(7, u, v, 3, kPeriod);
             const float density = smoothstep(0.48f, 0.72f, n);
             // Lit from above: darker where the cloud thickens below.
-            const float below = fractalNoise(7, u, v + 0.06f, 5, kPeriod);
-            const float shade = std::clamp(1.0f - 2.2f * std::max(0.0f, below - n), 0.62f, 1.0f);
+            const float body = fractalNoise(7, u, v, 2, kPeriod), below = fractalNoise(7, u, v + 0.12f, 2, kPeriod);
+            const float shade = std::clamp(1.0f - 2.5f * std::max(0.0f, below - body), 0.7f, 1.0f);
             c.set(x, y, mix(air, scaled(cloud, shade), density * 0.92f));
         }
     }
@@ -250,10 +250,10 @@ Canvas firePicture() {
             const float dx = (float(x) + 0.5f) / (kSize / 2) - 1, dy = (float(y) + 0.5f) / (kSize / 2) - 1;
             const float angle = std::atan2(dy, dx) / (2 * kPi) + 0.5f;
             // Tongues of flame: the reach wobbles around the centre.
-            const float reach = 0.62f + 0.3f * fractalNoise(21, angle * 8, 0.5f, 3, 8);
+            const float reach = 0.5f + 0.45f * fractalNoise(21, angle * 9, 0.5f, 3, 9);
             const float r = std::hypot(dx, dy) / reach;
-            float v = std::pow(std::max(0.0f, 1 - r), 1.3f) * (0.7f + 0.3f * fractalNoise(22, dx * 4, dy * 4, 3));
-            v += 0.8f * std::exp(-r * r * 9);
+            float v = std::pow(std::max(0.0f, 1 - r), 0.9f) * (0.6f + 0.4f * fractalNoise(22, dx * 5, dy * 5, 3));
+            v += 0.7f * std::exp(-r * r * 7);
             if (std::hypot(dx, dy) > 0.94f) v = 0;
             c.set(x, y, Colour{v, v, v});
         }
