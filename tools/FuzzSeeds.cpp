@@ -1,7 +1,11 @@
 // Writes the seed corpus of one fuzz target into a folder:
-//   fuzz_seeds zip|png|jpeg|tga <folder>
+//   fuzz_seeds zip|png|jpeg|tga|md3|mdx|mdl <folder>
+#include <unzip.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +14,9 @@
 
 #include "tools/fixtures/ImageFixtures.h"
 #include "tools/fixtures/ZipFixture.h"
+#include "tools/model/ModelFile.h"
+#include "tools/model/SampleBody.h"
+#include "tools/model/Shapes.h"
 
 namespace {
 using Seeds = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
@@ -70,11 +77,98 @@ Seeds zipSeeds() {
     s.push_back({"stored.zip", fixtures::makeZip({{"a.txt", fixtures::bytesOf("stored bytes"), false}})});
     return s;
 }
+// Small real models from the game data, when it is installed.
+void addRealModels(Seeds& s, size_t largest, size_t most) {
+    std::error_code error;
+    std::vector<std::string> archives;
+    for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/games/openarena", error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->path().extension() == ".pk3") archives.push_back(it->path().string());
+    std::sort(archives.begin(), archives.end());
+    for (const std::string& path : archives) {
+        unzFile zip = unzOpen(path.c_str());
+        for (int at = zip ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE; at == UNZ_OK && s.size() < most;
+             at = unzGoToNextFile(zip)) {
+            char name[256];
+            unz_file_info info;
+            if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+            const std::string entry = name;
+            if (entry.size() < 4 || entry.compare(entry.size() - 4, 4, ".md3") != 0) continue;
+            if (info.uncompressed_size > largest || unzOpenCurrentFile(zip) != UNZ_OK) continue;
+            std::vector<uint8_t> bytes(info.uncompressed_size);
+            const int got = unzReadCurrentFile(zip, bytes.data(), unsigned(bytes.size()));
+            unzCloseCurrentFile(zip);
+            std::string flat = "real-" + entry;
+            std::replace(flat.begin(), flat.end(), '/', '-');
+            if (got == int(bytes.size())) s.push_back({flat, bytes});
+        }
+        if (zip) unzClose(zip);
+    }
+}
+
+// The sample body's parts, and a box whose tags are scaled.
+std::vector<std::pair<std::string, modelwriter::Model>> seedModels(bool withAnimations) {
+    modelwriter::SampleBody body = modelwriter::sampleBody();
+    modelwriter::Model box = modelwriter::Model();
+    box.frames.resize(3);
+    box.surfaces.push_back({"box", {}, {}, {}, {}});
+    modelwriter::addPart(box, 0, modelwriter::box({-1, -2, -3}, {3, 2, 1}));
+    modelwriter::addTag(box, "tag_scaled", [](int f) {
+        modelwriter::Pose p = modelwriter::Pose::rotation({0, 1, 0}, float(f));
+        for (auto& a : p.axis) a = a * 2.0f;
+        return p;
+    });
+    if (withAnimations) {
+        body.legs.animations = {{0, 0, 0, 10}, {1, 8, 7, 10}, {1, -8, 0, 5}};
+        body.torso.animations = {{1, -8, 3, 20}};
+        box.animations = {{0, 2, 2, 1}, {2, -2, 0, 1000}};
+    }
+    return {{"legs", body.legs}, {"torso", body.torso}, {"head", body.head}, {"box", box}};
+}
+
+Seeds modelSeeds(bool md3) {
+    Seeds s;
+    for (const auto& [name, model] : seedModels(!md3)) {
+        std::vector<uint8_t> bytes;
+        if (md3 ? modelwriter::writeMd3(model, bytes) : modelwriter::writeMdx(model, bytes))
+            s.push_back({name + (md3 ? ".md3" : ".mdx"), bytes});
+    }
+    if (md3) addRealModels(s, 16 * 1024, 16);
+    return s;
+}
+
+// Definitions over the parts the body fuzzer's archive holds (models/a/).
+Seeds definitionSeeds() {
+    modelwriter::BodyDefinition d = modelwriter::sampleBody("models/a").definition;
+    Seeds s;
+    auto add = [&](const std::string& name, const modelwriter::BodyDefinition& body) {
+        std::string text;
+        if (modelwriter::writeBodyDefinition(body, text)) s.push_back({name, fixtures::bytesOf(text)});
+    };
+    add("header.mdl", d);
+    d.crlf = true;
+    d.shared.push_back({2, -3, 2, 15});
+    add("crlf.mdl", d);
+    modelwriter::BodyDefinition plain = d;
+    plain.header = false;
+    plain.crlf = false;
+    plain.shared.assign(6, {1, 4, 0, 10});
+    plain.torsoOnly.assign(7, {2, -5, 3, 20});
+    plain.legsOnly.assign(12, {0, 9, 9, 8});
+    add("default.mdl", plain);
+    modelwriter::BodyDefinition compact = d;
+    compact.torsoModel = "models/a/torso.mdx";
+    compact.legsModel = "models/a/legs.mdx";
+    compact.shared.clear(), compact.torsoOnly.clear(), compact.legsOnly.clear();
+    add("compact.mdl", compact);
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s zip|png|jpeg|tga <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s zip|png|jpeg|tga|md3|mdx|mdl <folder>\n", argv[0]);
         return 2;
     }
     const std::string kind = argv[1];
@@ -82,6 +176,9 @@ int main(int argc, char** argv) {
                   : kind == "png"  ? pngSeeds()
                   : kind == "jpeg" ? jpegSeeds()
                   : kind == "tga"  ? tgaSeeds()
+                  : kind == "md3"  ? modelSeeds(true)
+                  : kind == "mdx"  ? modelSeeds(false)
+                  : kind == "mdl"  ? definitionSeeds()
                                    : Seeds();
     if (seeds.empty()) {
         std::fprintf(stderr, "%s: no seeds of kind %s\n", argv[0], argv[1]);
