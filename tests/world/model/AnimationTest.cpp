@@ -2,6 +2,7 @@
 // ends, loop landings after several frames, and ranges that do not fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/GLFrame.h"
@@ -23,7 +24,7 @@ protected:
 
     void ranges(std::vector<GLAnimationRange> table) {
         GLAnimationRange* copy = new GLAnimationRange[table.size()];
-        for (size_t i = 0; i < table.size(); ++i) copy[i] = table[i];
+        std::copy(table.begin(), table.end(), copy);
         model->bone->setAnimations(copy, int(table.size()));
     }
     void at(float time) {

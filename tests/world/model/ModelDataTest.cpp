@@ -201,6 +201,33 @@ TEST_P(ModelData, EveryShortenedFileIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ModelData, ::testing::Values(Layout::MD3, Layout::MDX), test::layoutName);
 
+TEST(Scratch, SharedByModelsWithoutTheirOwn) {
+    ASSERT_EQ(gModelScratch, nullptr);
+    {
+        GLModel a(false), own(true);
+        const GLModel copy(a), ownCopy(own);
+        ASSERT_NE(gModelScratch, nullptr);
+        EXPECT_EQ(gModelScratch->count, 2);
+        EXPECT_EQ(gModelScratch->size, 1024u);
+        ASSERT_NE(own.ownScratch, nullptr);
+        EXPECT_NE(ownCopy.ownScratch, own.ownScratch);
+        EXPECT_EQ(own.ownScratch->count, 1);
+
+        // Two boxes of 24 vertices need more than 1024 bytes: the buffer grows.
+        Model two = test::movingBox(1, {-1, -1, -1}, {1, 1, 1}, {});
+        modelwriter::addPart(two, 0, modelwriter::box({2, 2, 2}, {3, 3, 3}));
+        auto big = test::modelFrom(test::bytesOf(two, Layout::MDX), Layout::MDX);
+        ASSERT_TRUE(big);
+        const float* v = big->decodeFrames(0, 0, 0, false);
+        EXPECT_EQ(v, reinterpret_cast<float*>(gModelScratch->data));
+        EXPECT_EQ(gModelScratch->size, 48u * 6 * 4);
+        EXPECT_GE(v[47 * 6 + 3], 2.0f) << "the second box";
+    }
+    EXPECT_EQ(gModelScratch, nullptr) << "the last model lets go of it";
+    GLModel again(false);
+    EXPECT_NE(gModelScratch, nullptr);
+}
+
 // One change to a sound file, and the file it makes must be refused.
 struct BadFile {
     const char* what;
@@ -245,6 +272,8 @@ const BadFile kBadFiles[] = {
     {"mdx more vertices", Layout::MDX, [](auto& b, size_t s) { put(b, s + 8, 4); }},
     {"mdx triangle index", Layout::MDX, [](auto& b, size_t s) { put(b, s + 12 + 8, 0xffffffffu); }},
 };
+
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.what; }
 
 class BadModelFile : public ::testing::TestWithParam<BadFile> {};
 

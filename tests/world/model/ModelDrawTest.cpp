@@ -194,6 +194,40 @@ TEST_F(ModelDraw, AlphaMaskMakesTheModelTranslucent) {
     }
 }
 
+TEST_F(ModelDraw, ReflectionsAddTheEnvironment) {
+    struct Case {
+        const char* what;
+        bool secondTexture, textureAdd;
+    };
+    const Case cases[] = {{"environment only", false, true},
+                          {"second texture on unit 1", true, true},
+                          {"second texture in a third pass", true, false}};
+    auto model = load();
+    ASSERT_TRUE(model);
+    model->currentFrame = model->nextFrame = 0;
+    const size_t at = size_t(32 * kSize + 20);
+    const test::Rgba plain = drawn(*model)[at];
+    GLTexture* skin = model->material->texture;
+    const uint8_t grey[3] = {200, 200, 200};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gHasTextureEnvAdd = c.textureAdd;
+        GLMaterial* shiny = new GLMaterial();
+        shiny->setTexture(skin);
+        shiny->reflectivity = 0.5f;
+        std::vector<uint8_t> white(2 * 2 * 3, 255), dim;
+        for (int i = 0; i < 4; ++i) dim.insert(dim.end(), grey, grey + 3);
+        dmHold(shiny->environmentTexture, new GLTexture(white.data(), 2, 2, false, false));
+        if (c.secondTexture) dmHold(shiny->secondTexture, new GLTexture(dim.data(), 2, 2, false, false));
+        model->setMaterial(shiny);
+        const test::Rgba p = drawn(*model)[at];
+        EXPECT_NE(std::memcmp(&p, &plain, sizeof p), 0);
+        if (!c.secondTexture) {
+            EXPECT_GT(p.b, plain.b + 60) << "half the white environment added";
+        }
+    }
+}
+
 TEST_F(ModelDraw, BadEntriesGiveNoModel) {
     test::Archive archive(entries(test::movingBox(2, {-4, -1, -3}, {-1, 1, 3}, {5, 0, 0})));
     GLModel model(false);
