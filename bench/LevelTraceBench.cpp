@@ -16,8 +16,6 @@
 #include "world/GLBsp.h"
 #include "world/GLBspLoader.h"
 
-// The frame's entry point links with the core; no application runs here.
-GLApp* createApplication(const char*) { return nullptr; }
 
 namespace {
 constexpr int kSegments = 4096;
