@@ -38,14 +38,23 @@ protected:
         c.m[8] = d.x, c.m[9] = d.y, c.m[10] = d.z;
         c.m[4] = up.x, c.m[5] = up.y, c.m[6] = up.z;
     }
+    void TearDown() override {
+        releaseTextures();
+        GLFixture::TearDown();
+    }
+    // The test's own references; the boxes hold theirs.
+    void releaseTextures() {
+        for (GLTexture* t : textures) t->release();
+        textures.clear();
+    }
     // Textures of one colour each, as a sky box takes them.
     GLTexture** faceTextures(int count, const uint8_t (*colours)[3]) {
-        textures.clear();
+        releaseTextures();
         for (int i = 0; i < count; ++i) {
             uint8_t rgb[12];
             for (int p = 0; p < 4; ++p)
                 for (int k = 0; k < 3; ++k) rgb[3 * p + k] = colours[i][k];
-            textures.push_back(new GLTexture(rgb, 2, 2, false, false));
+            textures.push_back((new GLTexture(rgb, 2, 2, false, false))->acquire());
         }
         return textures.data();
     }
