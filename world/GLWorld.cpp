@@ -8,14 +8,6 @@
 
 namespace {
 
-// Holding the object already held must not delete it.
-template <typename T>
-void replaceHeld(T*& field, T* value) {
-    if (field == value) return;
-    delete field;
-    field = value;
-}
-
 template <typename T>
 T* addLayer(DSArray<T>& layers, T* layer, bool replaceAll) {
     // A layer the array already holds is moved, never deleted or handed back.
@@ -35,16 +27,16 @@ GLWorld::~GLWorld() { clear(); }
 void GLWorld::clear() {
     backgrounds.clear();
     cloudLayers.clear();
-    replaceHeld(scenery, static_cast<GLScenery*>(nullptr));
-    replaceHeld(terrain, static_cast<GLTerrain*>(nullptr));
-    replaceHeld(moon, static_cast<GLMoonLight*>(nullptr));
-    replaceHeld(sun, static_cast<GLSunLight*>(nullptr));
+    replaceOwned<GLScenery>(scenery, nullptr);
+    replaceOwned<GLTerrain>(terrain, nullptr);
+    replaceOwned<GLMoonLight>(moon, nullptr);
+    replaceOwned<GLSunLight>(sun, nullptr);
 }
 
-void GLWorld::setScenery(GLScenery* s) { replaceHeld(scenery, s); }
-void GLWorld::setTerrain(GLTerrain* t) { replaceHeld(terrain, t); }
-void GLWorld::setSun(GLSunLight* s) { replaceHeld(sun, s); }
-void GLWorld::setMoon(GLMoonLight* m) { replaceHeld(moon, m); }
+void GLWorld::setScenery(GLScenery* s) { replaceOwned(scenery, s); }
+void GLWorld::setTerrain(GLTerrain* t) { replaceOwned(terrain, t); }
+void GLWorld::setSun(GLSunLight* s) { replaceOwned(sun, s); }
+void GLWorld::setMoon(GLMoonLight* m) { replaceOwned(moon, m); }
 
 GLBackground* GLWorld::addBackground(GLBackground* background, bool replaceAll) {
     return addLayer(backgrounds, background, replaceAll);

@@ -18,6 +18,15 @@ class GLShadowed;
 class GLSunLight;
 class GLTerrain;
 
+// Deletes the object a container held and holds the new one; holding the one
+// already held keeps it.
+template <typename T>
+void replaceOwned(T*& field, T* value) {
+    if (field == value) return;
+    delete field;
+    field = value;
+}
+
 struct GLWorldContents {
     GLScenery* scenery = nullptr;
     GLTerrain* terrain = nullptr;
