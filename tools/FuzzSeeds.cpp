@@ -1,15 +1,19 @@
 // Writes the seed corpus of one fuzz target into a folder:
-//   fuzz_seeds zip|png|jpeg|tga <folder>
+//   fuzz_seeds zip|png|jpeg|tga|level <folder>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <png.h>
+#include <unzip.h>
 
 #include "tools/fixtures/ImageFixtures.h"
 #include "tools/fixtures/ZipFixture.h"
+#include "tools/level/LevelBuilder.h"
+#include "tools/level/LevelWriter.h"
 
 namespace {
 using Seeds = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
@@ -70,11 +74,97 @@ Seeds zipSeeds() {
     s.push_back({"stored.zip", fixtures::makeZip({{"a.txt", fixtures::bytesOf("stored bytes"), false}})});
     return s;
 }
+
+// A level file with every lump cut to its first kilobyte.
+std::vector<uint8_t> firstKilobytes(const std::vector<uint8_t>& map) {
+    constexpr size_t kDirectory = 8 + 8 * level::kBspLumpCount, kKeep = 1024;
+    if (map.size() < kDirectory) return {};
+    std::vector<uint8_t> out(map.begin(), map.begin() + kDirectory);
+    for (int i = 0; i < level::kBspLumpCount; ++i) {
+        uint32_t offset, length;
+        std::memcpy(&offset, map.data() + 8 + 8 * i, 4);
+        std::memcpy(&length, map.data() + 12 + 8 * i, 4);
+        if (offset > map.size() || length > map.size() - offset) length = 0, offset = 0;
+        if (length > kKeep) length = kKeep;
+        const uint32_t at = uint32_t(out.size());
+        out.insert(out.end(), map.begin() + offset, map.begin() + offset + length);
+        out.resize((out.size() + 3) & ~size_t(3));
+        std::memcpy(out.data() + 8 + 8 * i, &at, 4);
+        std::memcpy(out.data() + 12 + 8 * i, &length, 4);
+    }
+    return out;
+}
+
+// Every ".bsp" entry of the archives under the folder (Debian's game data, when installed).
+void addRealMaps(Seeds& s, const char* folder) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file() || it->path().extension() != ".pk3") continue;
+        unzFile zip = unzOpen(it->path().c_str());
+        if (!zip) continue;
+        for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
+            char name[256];
+            unz_file_info info;
+            if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+            const std::string entry = name;
+            if (entry.size() < 4 || entry.compare(entry.size() - 4, 4, ".bsp") != 0) continue;
+            std::vector<uint8_t> bytes(info.uncompressed_size);
+            const bool read = unzOpenCurrentFile(zip) == UNZ_OK &&
+                              unzReadCurrentFile(zip, bytes.data(), unsigned(bytes.size())) == int(bytes.size());
+            unzCloseCurrentFile(zip);
+            std::string seed = it->path().stem().string() + "-" + entry;
+            for (char& c : seed)
+                if (c == '/') c = '_';
+            if (read) s.push_back({seed, firstKilobytes(bytes)});
+        }
+        unzClose(zip);
+    }
+}
+
+// Small levels of both layouts, and the real maps cut short.
+Seeds levelSeeds() {
+    using level::FaceVertex;
+    level::LevelBuilder b;
+    level::Material stone, water;
+    stone.texture = "textures/base/stone";
+    water.texture = "textures/base/water";
+    water.contents = level::kContentsWater;
+    b.addBox({-16, -16, -272}, {528, 0, 16}, {});
+    b.addBox({-16, 128, -272}, {528, 144, 16}, {});
+    b.addBox({-16, 0, -272}, {0, 128, 16}, {});
+    b.addBox({512, 0, -272}, {528, 128, 16}, {});
+    b.addBox({0, 0, -272}, {512, 128, -256}, {});
+    b.addBox({0, 0, 0}, {512, 128, 16}, {});
+    b.addBox({240, 0, -256}, {272, 10, -160}, stone);
+    b.addBox({64, 0, -200}, {128, 32, -150}, water);
+    std::vector<FaceVertex> arch(9);
+    for (int k = 0; k < 9; ++k)
+        arch[size_t(k)].position.set(300 + 32 * (k % 3), k % 3 == 1 ? 64 : 0, -200 + 32 * (k / 3));
+    b.addPatch(3, 3, arch, stone);
+    b.addMesh({arch[0], arch[1], arch[2]}, {0, 1, 2}, stone);
+    b.addBillboard({256, 100, -32}, stone);
+    b.addEntity("info_player_start", {32, 40, -32});
+    b.addEntity("item_health", {100, 16, -100});
+    const int west = b.addCluster({0, 0, -256}, {240, 128, 0});
+    const int east = b.addCluster({272, 0, -256}, {512, 128, 0});
+    b.setVisible(west, east, false);
+    level::LevelFile file;
+    if (!b.build(file)) return {};
+    Seeds s = {{"room.bsp", level::writeBsp(file)}, {"room.bsx", level::writeBsx(file)}};
+    b.addLightmap(100, 50, 0);
+    b.omitVisibility();
+    if (!b.build(file)) return {};
+    s.push_back({"lit.bsp", level::writeBsp(file)});
+    s.push_back({"lit.bsx", level::writeBsx(file)});
+    addRealMaps(s, "/usr/share/games/openarena");
+    return s;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s zip|png|jpeg|tga <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s zip|png|jpeg|tga|level <folder>\n", argv[0]);
         return 2;
     }
     const std::string kind = argv[1];
@@ -83,6 +173,7 @@ int main(int argc, char** argv) {
                   : kind == "jpeg" ? jpegSeeds()
                   : kind == "tga"  ? tgaSeeds()
                                    : Seeds();
+    if (kind == "level") seeds = levelSeeds();
     if (seeds.empty()) {
         std::fprintf(stderr, "%s: no seeds of kind %s\n", argv[0], argv[1]);
         return 2;
