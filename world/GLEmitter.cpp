@@ -148,6 +148,7 @@ void GLEmitter::spawnParticle(int index, float age, float inverseFrameTime) {
 void GLEmitter::draw(GLCamera* camera) { drawParticles(camera, nullptr); }
 
 void GLEmitter::drawParticles(GLCamera* camera, const GLEmitterAnimation* animation) {
+    if (!camera) return;
     const float now = gElapsedTime;
     const float dt = now - lastUpdate;
     // Restarted and drawn in the same frame: no time passed, nothing to spread.
