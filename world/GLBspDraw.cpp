@@ -12,6 +12,7 @@
 #include "core/GLObject.h"
 #include "core/GLRenderer.h"
 #include "core/GLTexture.h"
+#include "world/GLBone.h"
 #include "world/GLBsp.h"
 #include "world/GLBspBezierPatch.h"
 
@@ -225,12 +226,11 @@ bool faceDepth(const GLBsp& level, const GLBspFace& face, const M3tVectorf& eye,
 }
 
 // A light cell's direction towards the light: the unit-normal table's entry of
-// its two angle bytes (the angles in steps of 2 pi / 255), from file axes into world axes.
+// its two angle bytes, from file axes into world axes.
 M3tVectorf cellDirection(const GLBspLightCell& cell) {
-    const float step = 2 * 3.14159265358979f / 255;
-    const float a = float(cell.direction[0]) * step, b = float(cell.direction[1]) * step;
-    const M3tVectorf t(std::cos(b) * std::sin(a), std::sin(b) * std::sin(a), std::cos(a));
-    return M3tVectorf(t.x, t.z, -t.y);
+    ensureNormalTable();
+    const float* t = gNormalTable[cell.direction[0] * 256 + cell.direction[1]];
+    return M3tVectorf(t[0], t[2], -t[1]);
 }
 
 }  // namespace
