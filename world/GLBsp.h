@@ -78,7 +78,16 @@ public:
     ~GLBsp() override;
 
     // ---- the scenery (drawing in GLBspDraw.cpp) ----
+    // The ground under a point along the light, and the light-grid direction there.
+    float shadowPlane(M3tVectorf& point, const M3tVectorf& direction, M3tVectorf& normal) override;
+    bool lightDirection(M3tVectorf& point) override;
     bool splitsTranslucent() override { return twoPass != 0; }
+    // Light 0 from the light-grid cell of the point; it also becomes the camera's main light.
+    void lightAt(GLCamera* camera, float x, float y, float z) override;
+    void setupLighting(GLCamera* camera) override;
+    // The visibility walk of a frame: the camera's cluster, then which leaves
+    // it sees inside the frustum, their depths and their order, farthest first.
+    void findVisibleLeaves(GLCamera* camera);
     void drawObject(GLCamera* camera, GLObject* object) override;
     void drawLevel(GLCamera* camera) override;
     void drawOpaque(GLCamera* camera) override;
