@@ -11,8 +11,8 @@
 
 #include "core/GLFrame.h"
 #include "core/GLMaterial.h"
-#include "core/GLRenderer.h"
 #include "tests/support/Offscreen.h"
+#include "tests/tools/standin/GameContext.h"
 #include "tests/tools/standin/StandinArchive.h"
 #include "world/BotLoader.h"
 #include "world/GLBone.h"
@@ -33,9 +33,6 @@ protected:
         const test::StandinArchive& archive = test::StandinArchive::get();
         ASSERT_TRUE(archive.ok()) << archive.error();
         zip_ = archive.open();
-        renderer_.width = kSize;
-        renderer_.height = kSize;
-        renderer_.initGL();
         gElapsedTime = 0;
     }
     void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
@@ -63,7 +60,7 @@ protected:
         glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
         glLightfv(GL_LIGHT0, GL_AMBIENT, dim);
         glEnable(GL_LIGHT0);
-        bot.draw(renderer_.camera);
+        bot.draw(context_.camera());
         glDisable(GL_LIGHT0);
         return test::readPixels(kSize, kSize);
     }
@@ -71,11 +68,7 @@ protected:
     std::unique_ptr<DRZipFile> zip_;
 
 private:
-    struct Renderer : GLRenderer {
-        ~Renderer() { releaseGL(); }
-    };
-    test::OffscreenContext context_{kSize, kSize};
-    Renderer renderer_;
+    test::GameContext context_{kSize, kSize};
 };
 
 bool isBackground(const test::Rgba& p) {

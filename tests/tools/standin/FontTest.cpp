@@ -8,6 +8,7 @@
 #include "core/GLFont.h"
 #include "core/GLTexture.h"
 #include "tests/support/Offscreen.h"
+#include "tests/tools/standin/GameContext.h"
 #include "tests/tools/standin/StandinArchive.h"
 
 namespace {
@@ -34,7 +35,7 @@ int inked(const std::vector<test::Rgba>& pixels, int x0, int y0, int x1, int y1)
 }
 
 TEST(StandinFont, DrawsTheHudsText) {
-    test::OffscreenContext context(kWidth, kHeight);
+    test::GameContext context(kWidth, kHeight);
     ASSERT_TRUE(context.ok());
     const test::StandinArchive& archive = test::StandinArchive::get();
     ASSERT_TRUE(archive.ok()) << archive.error();
