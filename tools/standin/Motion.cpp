@@ -277,20 +277,17 @@ TorsoPose swingArms(float t) {
     return p;
 }
 
+// The weapon comes down, the left hand slides back along it to the magazine,
+// pulls it out and pushes the new one in, and the weapon goes back up.
 TorsoPose reload(float t) {
     TorsoPose low = lowReady(0);
     low.arms[0].hand = {9.0f, -4.0f, -12.0f};
     low.aimPitch = -0.3f;
     low.nod = 0.35f;
-    TorsoPose p = blend(lowReady(0), low, span(t, 0, 0.25f));
-    if (t >= 0.25f && t < 0.75f) {
-        // The left hand goes down for the magazine and back up with it.
-        p = low;
-        const float down = std::sin(kPi * span(t, 0.25f, 0.75f));
-        p.arms[1].onWeapon = 1.5f;
-        p.arms[1].hand = {0, 0, -6 * down};
-    }
-    if (t >= 0.75f) p = blend(low, lowReady(0), span(t, 0.75f, 1));
+    TorsoPose p = t < 0.5f ? blend(lowReady(0), low, span(t, 0, 0.25f)) : blend(low, lowReady(0), span(t, 0.75f, 1));
+    const float down = std::sin(kPi * span(t, 0.25f, 0.75f));
+    p.arms[1].onWeapon = lerp(9, 3, down);
+    p.arms[1].hand = {0, 0, -6 * down};
     return p;
 }
 
