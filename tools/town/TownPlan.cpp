@@ -444,7 +444,8 @@ private:
         const double zFrom = access->z + kPubSeats[0].dz, zTo = access->z + kPubSeats[4].dz;
         if (x1 - x0 < 8) return;
         std::vector<std::pair<double, double>> blocked;
-        const PlanRect strip = PlanRect{x0, zFrom, x1, zTo}.expanded(kClearance);
+        // Places and lines just a clearance off the counter's sides leave it be.
+        const PlanRect strip = PlanRect{x0, zFrom, x1, zTo}.expanded(kClearance - 1);
         double t0, t1;
         for (const SiteLine& line : plan_.sites.lines) {
             if (!segmentMeets(line.a, line.b, strip, t0, t1)) continue;

@@ -24,8 +24,9 @@ inline constexpr double kClearance = 12;
 // Around the places inside a building: a walker's half box and a little more.
 inline constexpr double kSiteMargin = 12;
 // Around the rooms where the player triggers something (home, work, the club,
-// the gym): the player's half box, so that he reaches every point of them.
-inline constexpr double kRoomMargin = 14;
+// the gym): the player's half box (14), so that he reaches every point of
+// them, and room to spare.
+inline constexpr double kRoomMargin = 16;
 // Open ground kept around the points where the rules put the player.
 inline constexpr double kPointMargin = 48;
 inline constexpr double kMinDoorWidth = 80;
