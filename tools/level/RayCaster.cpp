@@ -23,7 +23,7 @@ bool clipToBox(const Vec3& from, const Vec3& dir, const Vec3& mins, const Vec3& 
         const double o = component(from, a), d = component(dir, a);
         const double lo = component(mins, a), hi = component(maxs, a);
         if (std::fabs(d) < 1e-12) {
-            if (o < lo || o > hi) return false;
+            if (o <= lo || o >= hi) return false;  // along a face, or outside
             continue;
         }
         double ta = (lo - o) / d, tb = (hi - o) / d;
@@ -80,7 +80,7 @@ bool RayCaster::hits(int brush, const Vec3& from, const Vec3& dir, double length
     for (const Plane& p : b.planes) {
         const double denom = p.normal.dot(dir), dist = p.distanceTo(from);
         if (std::fabs(denom) < 1e-12) {
-            if (dist > 0) return false;
+            if (dist > -kMinOverlap) return false;
             continue;
         }
         const double t = -dist / denom;

@@ -245,31 +245,11 @@ TEST_F(TownTest, NoBuildingStandsWithoutABuildingPlace) {
     EXPECT_GE(roofs, int(plan().buildings.size()));
 }
 
-// The light of one floor point, from the face that covers it.
+// The light of one floor point, from the face that covers it; -1 when none does.
 double floorLight(const testlevel::Level& l, double x, double z) {
-    for (const testlevel::Face& f : l.faces) {
-        const testlevel::Vertex& v0 = l.vertices[size_t(f.firstVertex)];
-        if (f.vertexCount < 3 || std::fabs(v0.position.y) > 0.01f) continue;
-        for (int i = 0; i + 2 < f.indexCount; i += 3) {
-            const testlevel::Vertex* v[3];
-            for (int k = 0; k < 3; ++k)
-                v[k] = &l.vertices[size_t(f.firstVertex + l.indices[size_t(f.firstIndex + i + k)])];
-            const double ax = v[0]->position.x, az = v[0]->position.z;
-            const double bx = v[1]->position.x - ax, bz = v[1]->position.z - az;
-            const double cx = v[2]->position.x - ax, cz = v[2]->position.z - az;
-            const double det = bx * cz - bz * cx;
-            if (std::fabs(det) < 1e-9) continue;
-            const double u = ((x - ax) * cz - (z - az) * cx) / det, w = (bx * (z - az) - bz * (x - ax)) / det;
-            if (u < -1e-6 || w < -1e-6 || u + w > 1 + 1e-6) continue;
-            const double s =
-                v[0]->lightmapS + u * (v[1]->lightmapS - v[0]->lightmapS) + w * (v[2]->lightmapS - v[0]->lightmapS);
-            const double t =
-                v[0]->lightmapT + u * (v[1]->lightmapT - v[0]->lightmapT) + w * (v[2]->lightmapT - v[0]->lightmapT);
-            const size_t texel = size_t(f.lightmap) * 49152 + (size_t(t * 128) * 128 + size_t(s * 128)) * 3;
-            return (l.lightmapBytes[texel] + l.lightmapBytes[texel + 1] + l.lightmapBytes[texel + 2]) / 3.0;
-        }
-    }
-    return -1;
+    uint8_t rgb[3];
+    if (!testlevel::lightmapAt(l, testlevel::polygonAt(l, at(x, 0, z), at(0, 1, 0)), at(x, 0, z), rgb)) return -1;
+    return (rgb[0] + rgb[1] + rgb[2]) / 3.0;
 }
 
 double meanLight(const testlevel::Level& l, const testlevel::Face& f) {
