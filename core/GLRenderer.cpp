@@ -97,6 +97,17 @@ void fetch(F& slot, const char* name, uint8_t& flag) {
     if (!slot) flag = 0;
 }
 
+void fetchProgramEntryPoints(uint8_t& f) {
+    fetch(ext::glGetProgramivARB, "glGetProgramivARB", f);
+    fetch(ext::glGenProgramsARB, "glGenProgramsARB", f);
+    fetch(ext::glBindProgramARB, "glBindProgramARB", f);
+    fetch(ext::glProgramStringARB, "glProgramStringARB", f);
+    fetch(ext::glDeleteProgramsARB, "glDeleteProgramsARB", f);
+    fetch(ext::glProgramLocalParameter4fARB, "glProgramLocalParameter4fARB", f);
+    fetch(ext::glProgramEnvParameter4fARB, "glProgramEnvParameter4fARB", f);
+    fetch(ext::glProgramLocalParameter4fvARB, "glProgramLocalParameter4fvARB", f);
+}
+
 void fetchEntryPoints() {
     if (gHasMultitexture) {
         fetch(ext::glMultiTexCoord1fARB, "glMultiTexCoord1fARB", gHasMultitexture);
@@ -129,28 +140,11 @@ void fetchEntryPoints() {
         fetch(ext::glDisableVertexAttribArrayARB, "glDisableVertexAttribArrayARB", f);
         fetch(ext::glVertexAttribPointerARB, "glVertexAttribPointerARB", f);
     }
-    if (gHasVertexProgram) {
-        uint8_t& f = gHasVertexProgram;
-        fetch(ext::glGetProgramivARB, "glGetProgramivARB", f);
-        fetch(ext::glGenProgramsARB, "glGenProgramsARB", f);
-        fetch(ext::glBindProgramARB, "glBindProgramARB", f);
-        fetch(ext::glProgramStringARB, "glProgramStringARB", f);
-        fetch(ext::glDeleteProgramsARB, "glDeleteProgramsARB", f);
-        fetch(ext::glProgramLocalParameter4fARB, "glProgramLocalParameter4fARB", f);
-        fetch(ext::glProgramEnvParameter4fARB, "glProgramEnvParameter4fARB", f);
-        fetch(ext::glProgramLocalParameter4fvARB, "glProgramLocalParameter4fvARB", f);
-    }
-    // Fragment programs share the vertex program's entry points.
-    if (gHasFragmentProgram && !gHasVertexProgram) {
-        uint8_t& f = gHasFragmentProgram;
-        fetch(ext::glGetProgramivARB, "glGetProgramivARB", f);
-        fetch(ext::glGenProgramsARB, "glGenProgramsARB", f);
-        fetch(ext::glBindProgramARB, "glBindProgramARB", f);
-        fetch(ext::glProgramStringARB, "glProgramStringARB", f);
-        fetch(ext::glDeleteProgramsARB, "glDeleteProgramsARB", f);
-        fetch(ext::glProgramLocalParameter4fARB, "glProgramLocalParameter4fARB", f);
-        fetch(ext::glProgramEnvParameter4fARB, "glProgramEnvParameter4fARB", f);
-        fetch(ext::glProgramLocalParameter4fvARB, "glProgramLocalParameter4fvARB", f);
+    // Vertex and fragment programs share their entry points.
+    if (gHasVertexProgram || gHasFragmentProgram) {
+        uint8_t found = 1;
+        fetchProgramEntryPoints(found);
+        if (!found) gHasVertexProgram = gHasFragmentProgram = 0;
     }
     if (gHasShaderObjects) {
         uint8_t& f = gHasShaderObjects;
