@@ -47,8 +47,9 @@ double LightModel::skyShare(const Vec3& p, const Vec3& normal, RayCaster::Scratc
 void LightModel::addLamps(const Vec3& p, const Vec3* normal, RayCaster::Scratch& scratch, double out[3]) const {
     for (const Lamp& lamp : lighting_.lamps) {
         Vec3 to = lamp.position - p;
-        const double d = to.length();
-        if (d >= lamp.radius || d < 1e-6) continue;
+        const double d2 = to.dot(to);
+        if (d2 >= lamp.radius * lamp.radius || d2 < 1e-12) continue;
+        const double d = std::sqrt(d2);
         to = to * (1.0 / d);
         const double facing = normal ? normal->dot(to) : 1.0;
         if (facing <= 0 || caster_.blocked(p, to, d, scratch)) continue;

@@ -9,12 +9,21 @@
 namespace level {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
-// Directions around a viewpoint are cut into this many equal wedges.
+// Directions are measured by their "diamond angle": where they meet the
+// square |x| + |z| = 1, counted 0 to 4 round it. It grows with the true
+// angle and costs one division.
+constexpr double kTurn = 4;
+constexpr double kHalfTurn = 2;
+// Directions around a viewpoint are cut into this many wedges of equal
+// diamond angle.
 constexpr int kBinBits = 11;
 constexpr int kBins = 1 << kBinBits;
-constexpr double kBinWidth = kTwoPi / kBins;
+constexpr double kBinWidth = kTurn / kBins;
+
+double diamondAngle(double x, double z) {
+    if (z >= 0) return x >= 0 ? z / (x + z) : 1 - x / (-x + z);
+    return x < 0 ? 2 - z / (-x - z) : 3 + x / (x - z);
+}
 constexpr double kInfinite = std::numeric_limits<double>::infinity();
 
 struct Corners {
@@ -33,12 +42,12 @@ struct Span {
 
 Span angularSpan(double px, double pz, const Corners& c) {
     Span s;
-    const double base = std::atan2(c.z[0] - pz, c.x[0] - px);
+    const double base = diamondAngle(c.x[0] - px, c.z[0] - pz);
     s.corner[0] = s.lo = s.hi = base;
     for (int k = 1; k < 4; ++k) {
-        double a = std::atan2(c.z[k] - pz, c.x[k] - px) - base;
-        if (a > kPi) a -= kTwoPi;
-        if (a < -kPi) a += kTwoPi;
+        double a = diamondAngle(c.x[k] - px, c.z[k] - pz) - base;
+        if (a > kHalfTurn) a -= kTurn;
+        if (a < -kHalfTurn) a += kTurn;
         s.corner[k] = base + a;
         s.lo = std::min(s.lo, s.corner[k]);
         s.hi = std::max(s.hi, s.corner[k]);
@@ -46,22 +55,23 @@ Span angularSpan(double px, double pz, const Corners& c) {
     return s;
 }
 
-// Distance along (dx, dz) from p to where the ray enters the rectangle;
-// infinite when it misses.
-double entryDistance(double px, double pz, double dx, double dz, const PlanRect& r) {
+// Distance from p to where the ray of direction (dx, dz), whose inverse
+// components are given (infinite for 0), enters the rectangle; infinite
+// when it misses.
+double entryDistance(double px, double pz, double dx, double dz, double ix, double iz, const PlanRect& r) {
     double tn = -kInfinite, tf = kInfinite;
-    auto slab = [&](double p, double d, double lo, double hi) {
+    auto slab = [&](double p, double d, double inverse, double lo, double hi) {
         if (std::fabs(d) < 1e-12) {
             if (p < lo || p > hi) tn = kInfinite;
             return;
         }
-        double t1 = (lo - p) / d, t2 = (hi - p) / d;
+        double t1 = (lo - p) * inverse, t2 = (hi - p) * inverse;
         if (t1 > t2) std::swap(t1, t2);
         tn = std::max(tn, t1);
         tf = std::min(tf, t2);
     };
-    slab(px, dx, r.x0, r.x1);
-    slab(pz, dz, r.z0, r.z1);
+    slab(px, dx, ix, r.x0, r.x1);
+    slab(pz, dz, iz, r.z0, r.z1);
     if (tn > tf || tf < 0) return kInfinite;
     return std::max(tn, 0.0);
 }
@@ -74,11 +84,20 @@ double distanceTo(double px, double pz, const PlanRect& r) {
 
 int wrapBin(long k) { return int(((k % kBins) + kBins) % kBins); }
 
-// The direction of each wedge's first edge.
+// The unit direction of each wedge's first edge.
 struct Directions {
-    double cos[kBins], sin[kBins];
+    double cos[kBins], sin[kBins], invCos[kBins], invSin[kBins];
     Directions() {
-        for (int i = 0; i < kBins; ++i) cos[i] = std::cos(i * kBinWidth), sin[i] = std::sin(i * kBinWidth);
+        for (int i = 0; i < kBins; ++i) {
+            const double a = i * kBinWidth, q = a - std::floor(a);
+            const int quarter = int(a);
+            const double x = quarter == 0 ? 1 - q : quarter == 1 ? -q : quarter == 2 ? q - 1 : q;
+            const double z = quarter == 0 ? q : quarter == 1 ? 1 - q : quarter == 2 ? -q : q - 1;
+            const double length = std::sqrt(x * x + z * z);
+            cos[i] = x / length, sin[i] = z / length;
+            invCos[i] = cos[i] != 0 ? 1 / cos[i] : kInfinite;
+            invSin[i] = sin[i] != 0 ? 1 / sin[i] : kInfinite;
+        }
     }
 };
 const Directions& directions() {
@@ -87,22 +106,31 @@ const Directions& directions() {
 }
 
 // The nearest distance at which every direction of each wedge is blocked,
-// and range maxima over wedges.
+// and range maxima over wedges (whole blocks of wedges kept apart).
 class DepthBins {
 public:
-    void reset() { std::fill(depth_[0], depth_[0] + kBins, kInfinite); }
+    DepthBins() : table_(directions()) {}
+
+    void reset() { std::fill(depth_, depth_ + kBins, kInfinite); }
 
     // Wedges that the rectangle covers whole: each is blocked no farther than
     // the farthest point where one of its directions enters the rectangle,
     // which is at one of the wedge's edges or at a corner inside it.
     void addOccluder(double px, double pz, const PlanRect& r) {
+        if (r.contains(px, pz)) return;  // on its edge: left out, which only hides less
         const Corners c = cornersOf(r);
         const Span s = angularSpan(px, pz, c);
         const long first = long(std::ceil(s.lo / kBinWidth)), last = long(std::floor(s.hi / kBinWidth)) - 1;
         if (first > last) return;
+        long cornerBin[4];
+        double cornerDistance[4];
+        for (int i = 0; i < 4; ++i) {
+            cornerBin[i] = long(std::floor(s.corner[i] / kBinWidth));
+            cornerDistance[i] = std::hypot(c.x[i] - px, c.z[i] - pz);
+        }
         auto entry = [&](long k) {
             const int i = wrapBin(k);
-            return entryDistance(px, pz, directions().cos[i], directions().sin[i], r);
+            return entryDistance(px, pz, table_.cos[i], table_.sin[i], table_.invCos[i], table_.invSin[i], r);
         };
         double edge = entry(first);
         for (long k = first; k <= last; ++k) {
@@ -111,18 +139,25 @@ public:
             edge = next;
             if (far == kInfinite) continue;
             for (int i = 0; i < 4; ++i)
-                if (long(std::floor(s.corner[i] / kBinWidth)) == k)
-                    far = std::max(far, std::hypot(c.x[i] - px, c.z[i] - pz));
-            double& d = depth_[0][wrapBin(k)];
+                if (cornerBin[i] == k) far = std::max(far, cornerDistance[i]);
+            double& d = depth_[wrapBin(k)];
             d = std::min(d, far);
         }
     }
 
     void prepare() {
-        for (int level = 1; level <= kBinBits; ++level) {
+        for (int b = 0; b < kBlocks; ++b) {
+            const int start = b * kBlock;
+            double m = -kInfinite;
+            for (int i = start; i < start + kBlock; ++i) prefix_[i] = m = std::max(m, depth_[i]);
+            m = -kInfinite;
+            for (int i = start + kBlock - 1; i >= start; --i) suffix_[i] = m = std::max(m, depth_[i]);
+            blocks_[0][b] = m;
+        }
+        for (int level = 1; level <= kBlockLevels; ++level) {
             const int half = 1 << (level - 1);
-            for (int i = 0; i + (1 << level) <= kBins; ++i)
-                depth_[level][i] = std::max(depth_[level - 1][i], depth_[level - 1][i + half]);
+            for (int b = 0; b + (1 << level) <= kBlocks; ++b)
+                blocks_[level][b] = std::max(blocks_[level - 1][b], blocks_[level - 1][b + half]);
         }
     }
 
@@ -135,13 +170,31 @@ public:
     }
 
 private:
+    static constexpr int kBlockBits = 4;
+    static constexpr int kBlock = 1 << kBlockBits;
+    static constexpr int kBlocks = kBins / kBlock;
+    static constexpr int kBlockLevels = kBinBits - kBlockBits;
+
     double rangeMax(int a, int b) const {
-        int level = 0;
-        while ((2 << level) <= b - a + 1) ++level;
-        return std::max(depth_[level][a], depth_[level][b - (1 << level) + 1]);
+        const int ba = a >> kBlockBits, bb = b >> kBlockBits;
+        if (ba == bb) {
+            double m = depth_[a];
+            for (int i = a + 1; i <= b; ++i) m = std::max(m, depth_[i]);
+            return m;
+        }
+        double m = std::max(suffix_[a], prefix_[b]);
+        if (bb - ba > 1) {
+            int level = 0;
+            const int n = bb - ba - 1;
+            while ((2 << level) <= n) ++level;
+            m = std::max({m, blocks_[level][ba + 1], blocks_[level][bb - (1 << level)]});
+        }
+        return m;
     }
 
-    double depth_[kBinBits + 1][kBins];
+    const Directions& table_;
+    double depth_[kBins], prefix_[kBins], suffix_[kBins];
+    double blocks_[kBlockLevels + 1][kBlocks];
 };
 
 // Whether some point of the rectangle may be seen from p.
@@ -197,9 +250,9 @@ VisibilityRows PlanVisibility::compute(double spacing, int threads) const {
 
     std::vector<std::vector<int>> seen(static_cast<size_t>(count));
     parallelFor(count, threads, [&](int a) {
+        // A sightline runs both ways: each pair is looked at from its first region.
         std::vector<int> pending;
-        for (int b = 0; b < count; ++b)
-            if (b != a) pending.push_back(b);
+        for (int b = a + 1; b < count; ++b) pending.push_back(b);
         std::vector<int>& out = seen[size_t(a)];
         DepthBins bins;
         for (const PlanRect& part : regions_[size_t(a)]) {
@@ -233,7 +286,7 @@ VisibilityRows PlanVisibility::compute(double spacing, int threads) const {
     });
     for (int a = 0; a < count; ++a) {
         rows.set(a, a);
-        for (int b : seen[size_t(a)]) rows.set(a, b);
+        for (int b : seen[size_t(a)]) rows.set(a, b), rows.set(b, a);
     }
     return rows;
 }
