@@ -412,6 +412,9 @@ struct LevelBuilder::Assembly {
     std::map<std::tuple<std::string, int32_t, int32_t>, int> textureIndex;
     std::vector<LitFace> lit;
     std::vector<int32_t> flatFaces;  // meshes and patches lit by the sky alone
+    // With computed light: shadow rays through the opaque brushes.
+    std::unique_ptr<RayCaster> caster;
+    std::unique_ptr<LightModel> light;
 
     int lightmapOf(const Material& m) const {
         return m.lightmap == kAutoLightmap ? (lightmapCount ? 0 : -1) : m.lightmap;
@@ -691,17 +694,8 @@ void LevelBuilder::addPlanarFace(Assembly& a, FaceRecord face, const Winding& w,
 // Places every lit face's texels on pages after the given lightmaps and
 // computes them; the faces' lightmap numbers and coordinates follow.
 void LevelBuilder::bakeLightmaps(Assembly& a) const {
-    if (!hasLighting_ || (a.lit.empty() && a.flatFaces.empty())) return;
-    std::vector<CasterBrush> opaque;
-    for (const Brush& b : brushes_) {
-        if (!(b.material.contents & kContentsSolid)) continue;
-        CasterBrush cb;
-        for (const PolyFace& f : b.poly.faces) cb.planes.push_back(planes_[f.plane]);
-        cb.mins = b.mins, cb.maxs = b.maxs;
-        opaque.push_back(std::move(cb));
-    }
-    const RayCaster caster(std::move(opaque));
-    const LightModel model(lighting_, caster);
+    if (!a.light || (a.lit.empty() && a.flatFaces.empty())) return;
+    const LightModel& model = *a.light;
     const double texel = lighting_.texelSize;
 
     std::vector<AtlasSize> sizes;
@@ -829,20 +823,7 @@ void LevelBuilder::addLightGrid(Assembly& a) const {
         scale[i] = double(count[i]) / (double(world.maxs[i]) - double(world.mins[i]));
     }
     std::function<LightCell(const Vec3&)> cellAt = lightGrid_;
-    std::unique_ptr<RayCaster> caster;
-    std::unique_ptr<LightModel> model;
-    if (hasLighting_) {
-        std::vector<CasterBrush> opaque;
-        for (const Brush& b : brushes_) {
-            if (!(b.material.contents & kContentsSolid)) continue;
-            CasterBrush cb;
-            for (const PolyFace& f : b.poly.faces) cb.planes.push_back(planes_[f.plane]);
-            cb.mins = b.mins, cb.maxs = b.maxs;
-            opaque.push_back(std::move(cb));
-        }
-        caster = std::make_unique<RayCaster>(std::move(opaque));
-        model = std::make_unique<LightModel>(lighting_, *caster);
-    }
+    const LightModel* model = a.light.get();
     const int perLayer = count[0] * count[1];
     a.file.lightVolumes.resize(size_t(perLayer) * size_t(count[2]));
     parallelFor(count[2] * count[1], hasLighting_ ? lighting_.threads : 1, [&](int row) {
@@ -892,6 +873,18 @@ bool LevelBuilder::build(LevelFile& out) {
             {int32_t(a.file.brushSides.size()), int32_t(b.poly.faces.size() + b.bevels.size()), texture});
         for (const PolyFace& f : b.poly.faces) a.file.brushSides.push_back({f.plane, texture});
         for (int id : b.bevels) a.file.brushSides.push_back({id, texture});
+    }
+    if (hasLighting_) {
+        std::vector<CasterBrush> opaque;
+        for (const Brush& b : brushes_) {
+            if (!(b.material.contents & kContentsSolid)) continue;
+            CasterBrush cb;
+            for (const PolyFace& f : b.poly.faces) cb.planes.push_back(planes_[f.plane]);
+            cb.mins = b.mins, cb.maxs = b.maxs;
+            opaque.push_back(std::move(cb));
+        }
+        a.caster = std::make_unique<RayCaster>(std::move(opaque));
+        a.light = std::make_unique<LightModel>(lighting_, *a.caster);
     }
     addBrushFaces(a);
     addExtraFaces(a);
