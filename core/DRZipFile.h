@@ -38,6 +38,8 @@ public:
     DRZipFile(const DRZipFile&) = delete;
     DRZipFile& operator=(const DRZipFile&) = delete;
 
+    // Whether the archive has an entry of that name (any case); makes it current.
+    bool locate(const char* name);
     // Reads the entry whole and checks it against its CRC. False when it is
     // missing, short, corrupt or too large; nothing is then held.
     bool readEntry(const char* name);
@@ -61,7 +63,4 @@ public:
     GLCubeMapTexture* loadCubeMap(const char* const* names, bool mipmap);
     GLVertexProgram* loadVertexProgram(const char* name);
     GLFragmentProgram* loadFragmentProgram(const char* name);
-
-private:
-    bool locate(const char* name);
 };

@@ -24,8 +24,7 @@ class SpotGroup {
 public:
     GLBsp* level = nullptr;
 
-    // isGroundLineClear through this group's level; y2 plays no part.
-    // TODO: define in SpotGroup.cpp as isGroundLineClear(*level, x1, y1, z1, x2, z2)
-    // once world/GLBsp.h is in.
+    // isGroundLineClear through this group's level; y2 plays no part. Without a
+    // level nothing stands in the way.
     bool isLineClear(float x1, float y1, float z1, float x2, float y2, float z2);
 };

@@ -1,93 +1,42 @@
 // Writes the seed corpus of one fuzz target into a folder:
-//   fuzz_seeds zip|png|jpeg|tga <folder>
+//   fuzz_seeds <kind> <folder>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include <png.h>
-
-#include "tools/fixtures/ImageFixtures.h"
 #include "tools/fixtures/ZipFixture.h"
+#include "tools/seeds/Seeds.h"
 
 namespace {
-using Seeds = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
-using fixtures::testPattern;
-
-std::vector<fixtures::Rgb> palette(int n) {
-    std::vector<fixtures::Rgb> p;
-    for (int i = 0; i < n; ++i) p.push_back({uint8_t(i * 9), uint8_t(255 - i * 5), uint8_t(i * 31)});
-    return p;
-}
-
-Seeds pngSeeds() {
-    Seeds s;
-    s.push_back({"grey.png", fixtures::makePng(5, 4, PNG_COLOR_TYPE_GRAY, 8, testPattern(5, 4, 1))});
-    s.push_back({"rgb.png", fixtures::makePng(5, 4, PNG_COLOR_TYPE_RGB, 8, testPattern(5, 4, 3))});
-    s.push_back({"rgba.png", fixtures::makePng(5, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8, testPattern(5, 4, 4))});
-    s.push_back({"greyalpha.png", fixtures::makePng(5, 4, PNG_COLOR_TYPE_GRAY_ALPHA, 8, testPattern(5, 4, 2))});
-    std::vector<uint8_t> indices = testPattern(6, 3, 1);
-    for (auto& i : indices) i %= 8;
-    s.push_back({"palette.png", fixtures::makePng(6, 3, PNG_COLOR_TYPE_PALETTE, 8, indices, palette(8))});
-    s.push_back(
-        {"palette-trns.png", fixtures::makePng(6, 3, PNG_COLOR_TYPE_PALETTE, 8, indices, palette(8), {0, 128, 255})});
-    s.push_back({"interlaced.png", fixtures::makePng(9, 9, PNG_COLOR_TYPE_RGB, 8, testPattern(9, 9, 3), {}, {}, true)});
-    s.push_back({"deep.png", fixtures::makePng(3, 2, PNG_COLOR_TYPE_RGB, 16, testPattern(3, 2, 6))});
-    return s;
-}
-
-Seeds jpegSeeds() {
-    Seeds s;
-    s.push_back({"colour.jpg", fixtures::makeJpeg(16, 8, 3, testPattern(16, 8, 3))});
-    s.push_back({"grey.jpg", fixtures::makeJpeg(9, 7, 1, testPattern(9, 7, 1))});
-    s.push_back({"progressive.jpg", fixtures::makeJpeg(17, 9, 3, testPattern(17, 9, 3), 80, true)});
-    return s;
-}
-
-Seeds tgaSeeds() {
-    Seeds s;
-    std::vector<uint8_t> runs(4 * 6 * 4, 200);
-    for (size_t i = 40; i < runs.size(); ++i) runs[i] = uint8_t(i);
-    s.push_back({"true24.tga", fixtures::makeTgaTrueColour(4, 3, 24, testPattern(4, 3, 3))});
-    s.push_back({"true32.tga", fixtures::makeTgaTrueColour(4, 3, 32, testPattern(4, 3, 4))});
-    s.push_back({"rle24.tga", fixtures::makeTgaRle(4, 6, 24, std::vector<uint8_t>(runs.begin(), runs.begin() + 72))});
-    s.push_back({"rle32.tga", fixtures::makeTgaRle(4, 6, 32, runs)});
-    s.push_back({"mapped.tga", fixtures::makeTgaColourMapped(5, 2, palette(256), testPattern(5, 2, 1))});
-    return s;
-}
-
-Seeds zipSeeds() {
-    using fixtures::ZipEntry;
-    std::vector<ZipEntry> entries = {
-        {"Textures/Wall.TGA", fixtures::makeTgaTrueColour(2, 2, 24, testPattern(2, 2, 3)), false},
-        {"images/font.png", fixtures::makePng(4, 4, PNG_COLOR_TYPE_GRAY, 8, testPattern(4, 4, 1)), true},
-        {"empty.txt", {}, true},
-        {"maps/town.bsp", fixtures::bytesOf("IBSP a map that is only text, repeated, repeated, repeated"), true},
-    };
-    Seeds s;
-    s.push_back({"mixed.zip", fixtures::makeZip(entries)});
-    s.push_back({"stored.zip", fixtures::makeZip({{"a.txt", fixtures::bytesOf("stored bytes"), false}})});
-    return s;
-}
+struct Kind {
+    const char* name;
+    seeds::Seeds (*make)();
+};
+const Kind kKinds[] = {
+    {"zip", seeds::zipSeeds},
+    {"png", seeds::pngSeeds},
+    {"jpeg", seeds::jpegSeeds},
+    {"tga", seeds::tgaSeeds},
+    {"level", seeds::levelSeeds},
+    {"md3", [] { return seeds::modelSeeds(true); }},
+    {"mdx", [] { return seeds::modelSeeds(false); }},
+    {"mdl", seeds::definitionSeeds},
+};
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s zip|png|jpeg|tga <folder>\n", argv[0]);
+    const Kind* kind = nullptr;
+    for (const Kind& k : kKinds)
+        if (argc == 3 && std::string(argv[1]) == k.name) kind = &k;
+    if (!kind) {
+        std::fprintf(stderr, "usage: %s zip|png|jpeg|tga|level|md3|mdx|mdl <folder>\n", argv[0]);
         return 2;
     }
-    const std::string kind = argv[1];
-    Seeds seeds = kind == "zip"    ? zipSeeds()
-                  : kind == "png"  ? pngSeeds()
-                  : kind == "jpeg" ? jpegSeeds()
-                  : kind == "tga"  ? tgaSeeds()
-                                   : Seeds();
-    if (seeds.empty()) {
+    const seeds::Seeds made = kind->make();
+    if (made.empty()) {
         std::fprintf(stderr, "%s: no seeds of kind %s\n", argv[0], argv[1]);
         return 2;
     }
-    for (const auto& [name, bytes] : seeds) {
+    for (const auto& [name, bytes] : made) {
         if (bytes.empty() || !fixtures::writeFile(std::string(argv[2]) + "/" + name, bytes)) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], name.c_str());
             return 1;

@@ -1,9 +1,8 @@
 #include "world/GLOverlayViewport.h"
 
-#include <cmath>
-
 #include "core/GLHeaders.h"
 #include "world/GLScenery.h"
+#include "world/GLWorldPass.h"
 
 GLOverlayViewport::GLOverlayViewport(float x, float y, float width, float height) : GLOverlayColor(0, 0, 0, 0) {
     setViewport(x, y, width, height);
@@ -11,18 +10,19 @@ GLOverlayViewport::GLOverlayViewport(float x, float y, float width, float height
 }
 
 GLOverlayViewport::~GLOverlayViewport() {
-    delete scenery;
-    scenery = nullptr;
+    replaceOwned<GLBackground>(background, nullptr);
+    replaceOwned<GLScenery>(scenery, nullptr);
+    replaceOwned<GLTerrain>(terrain, nullptr);
+    replaceOwned<GLSunLight>(sun, nullptr);
     shadows.clear();
     opaqueObjects.clear();
     transparentObjects.clear();
 }
 
-void GLOverlayViewport::setScenery(GLScenery* s) {
-    if (s == scenery) return;  // deleting the one handed back would leave it dangling
-    delete scenery;
-    scenery = s;
-}
+void GLOverlayViewport::setBackground(GLBackground* b) { replaceOwned(background, b); }
+void GLOverlayViewport::setScenery(GLScenery* s) { replaceOwned(scenery, s); }
+void GLOverlayViewport::setTerrain(GLTerrain* t) { replaceOwned(terrain, t); }
+void GLOverlayViewport::setSun(GLSunLight* s) { replaceOwned(sun, s); }
 
 bool GLOverlayViewport::removeShadow(GLObject* owner) {
     for (int i = 0; i < shadows.count; ++i) {
@@ -54,18 +54,13 @@ void GLOverlayViewport::draw(GLCamera*) {
         applyPerspective();
     glClear(GL_DEPTH_BUFFER_BIT);
 
-    if (fogOn) {
-        glEnable(GL_FOG);
-        glFogi(GL_FOG_MODE, GL_EXP2);
-        glFogfv(GL_FOG_COLOR, fogColor);
-        glFogf(GL_FOG_DENSITY, std::sqrt(4.6051698f / (fogDistance * fogDistance)));
-    } else {
-        glDisable(GL_FOG);
-    }
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    GLWorldPass::applyAmbientAndFog(ambient, fogOn, fogColor, fogDistance);
 
-    // With a clear alpha of 0 the viewport shows what was drawn before it.
-    if (a != 0) {
+    if (background && background->visible) {
+        lookAtOrigin();
+        background->draw(false);
+    } else if (a != 0) {
+        // With a clear alpha of 0 the viewport shows what was drawn before it.
         GLfloat previous[4];
         glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
         glClearColor(r, g, b, a);
@@ -73,8 +68,18 @@ void GLOverlayViewport::draw(GLCamera*) {
         glClearColor(previous[0], previous[1], previous[2], previous[3]);
     }
     lookAt();
-    // The world inside (background, sun, the level or terrain path and the
-    // sun's glow) is drawn by the world pass, which is not part of this yet.
+
+    GLWorldContents contents;
+    contents.scenery = scenery;
+    contents.terrain = terrain;
+    contents.sun = sun;
+    contents.opaqueObjects = &opaqueObjects;
+    contents.transparentObjects = &transparentObjects;
+    contents.shadows = &shadows;
+    GLWorldPass pass(this, contents);
+    pass.drawSkyLight(sun);
+    pass.drawContents();
+    if (sun && !sun->clipped && sun->visible) sun->drawGlow(this);
 
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);

@@ -10,8 +10,6 @@
 #include "world/GLScenery.h"
 #include "world/GLShadow.h"
 
-// The frame's entry point links with the core; these tests run no application.
-GLApp* createApplication(const char*) { return nullptr; }
 
 namespace {
 

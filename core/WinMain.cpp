@@ -1,0 +1,31 @@
+// The program entry, apart from the frame so that a program linking the engine
+// without an application of its own does not need createApplication.
+#include "core/Exception.h"
+#include "core/GLApp.h"
+
+int WinMain(const char* commandLine) {
+    GLApp* app = nullptr;
+    try {
+        app = createApplication(commandLine);
+    } catch (Exception&) {
+        return 0;
+    }
+    if (!app) return 0;
+    app->width = app->displayWidth = 640;
+    app->height = app->displayHeight = 480;
+    app->colourBits = 16;
+    app->refreshRate = 0;
+    app->depthBits = 16;
+    app->stencilBits = 0;
+    app->fullscreen = 0;
+    app->vsync = 0;
+    if (!app->createWindow()) {
+        app->killWindow();
+        delete app;
+        return 0;
+    }
+    int code = runFrameLoop(app);
+    app->killWindow();
+    delete app;
+    return code;
+}

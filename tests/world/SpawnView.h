@@ -1,0 +1,67 @@
+// The view a player first has of a real map: where he enters and the way he
+// faces, for the rendering tests and the benchmarks.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/DRZipFile.h"
+#include "core/GLCamera.h"
+#include "core/M3tMath.h"
+
+namespace realmaps {
+
+struct Spawn {
+    M3tVectorf origin;
+    M3tVectorf facing{1, 0, 0};
+
+    // The camera at eye height over the spawn point, looking level the way it faces.
+    void placeEye(GLCamera& camera) const {
+        camera.m[8] = facing.x, camera.m[9] = 0, camera.m[10] = facing.z;
+        camera.m[4] = 0, camera.m[5] = 1, camera.m[6] = 0;
+        camera.m[0] = facing.z, camera.m[1] = 0, camera.m[2] = -facing.x;
+        camera.m[12] = origin.x, camera.m[13] = origin.y + 40, camera.m[14] = origin.z;
+    }
+};
+
+// Where a player first enters the map and the way he faces, world axes: the
+// first deathmatch or single-player start, else the first team spawn point.
+inline bool firstSpawn(const uint8_t* file, uint32_t size, Spawn& out) {
+    uint32_t offset = 0, length = 0;
+    if (size < 16) return false;
+    std::memcpy(&offset, file + 8, 4);
+    std::memcpy(&length, file + 12, 4);
+    if (offset > size || length > size - offset) return false;
+    const std::string text(reinterpret_cast<const char*>(file + offset), length);
+    for (const char* kind : {"\"info_player_", "\"team_CTF_"}) {
+        for (size_t at = text.find(kind); at != std::string::npos; at = text.find(kind, at + 1)) {
+            const size_t begin = text.rfind('{', at), end = text.find('}', at);
+            if (begin == std::string::npos || end == std::string::npos) continue;
+            const std::string block = text.substr(begin, end - begin);
+            const size_t origin = block.find("\"origin\"");
+            float x, y, z, angle = 0;
+            if (origin == std::string::npos ||
+                std::sscanf(block.c_str() + origin, "\"origin\" \"%f %f %f", &x, &y, &z) != 3)
+                continue;
+            const size_t turn = block.find("\"angle\"");
+            if (turn != std::string::npos) std::sscanf(block.c_str() + turn, "\"angle\" \"%f", &angle);
+            const float a = angle * 3.14159265f / 180;
+            out.origin.set(x, z, -y);
+            out.facing.set(std::cos(a), 0, -std::sin(a));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first spawn of a level entry of the archive.
+inline bool readSpawn(DRZipFile& zip, const char* name, Spawn& out) {
+    if (!zip.readEntry(name)) return false;
+    const bool found = firstSpawn(zip.entryData, zip.entrySize, out);
+    zip.closeEntry(true);
+    return found;
+}
+
+}  // namespace realmaps

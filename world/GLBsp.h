@@ -1,0 +1,143 @@
+// The level: the BSP tree with its leaves, planes and brushes for collision,
+// the drawable faces with their textures and lightmaps, the light grid, the
+// cluster visibility bits and the entity positions the game reads at start.
+// GLBspLoader fills it from a level file and checks every index on the way,
+// so the queries here trust the data they were given.
+#pragma once
+#include <cstdint>
+
+#include "core/DSContainers.h"
+#include "core/GLHeaders.h"
+#include "core/M3tMath.h"
+#include "world/GLBspBitSet.h"
+#include "world/GLBspFace.h"
+#include "world/GLBspRecords.h"
+#include "world/GLScenery.h"
+
+class GLTexture;
+
+// The state of the last trace of a level.
+struct GLBspTrace {
+    float fraction = 1.0f;  // part of the segment that is free; 1 = clear
+    M3tVectorf start;
+    M3tVectorf end;          // after the trace, the point reached
+    M3tVectorf halfExtents;  // box traces: the box is centred on the moving point
+    M3tVectorf normal;       // of the plane that stopped the trace; zero when none
+    uint8_t allSolid = 0;    // the segment lies wholly inside a solid brush
+};
+
+class GLBsp : public GLScenery {
+public:
+    // Hits stop this far (in plane distance) short of a surface.
+    static constexpr float kSurfaceEpsilon = 0.03125f;
+    // Brushes of a texture with any of these contents take part in collision.
+    static constexpr int32_t kSolidContents = 0x2010003;
+
+    GLBspArray<GLBspVertex> vertices;
+    GLBspArray<uint32_t> indices;  // mesh indices, relative to their face's first vertex
+    GLBspArray<GLBspNode> nodes;
+    GLBspArray<GLBspLeaf> leaves;
+    GLBspArray<float> leafDepth;    // one per leaf, for the drawing
+    GLBspArray<int32_t> leafOrder;  // one per leaf: leaf index + 1, reordered by the drawing
+    GLBspArray<GLBspPlane> planes;
+    GLBspArray<GLBspBrush> brushes;
+    GLBspArray<GLBspBrushSide> brushSides;
+    GLBspArray<uint32_t> leafFaces;
+    GLBspArray<uint32_t> leafBrushes;
+    GLBspModel gridBounds = {};
+    int32_t gridCount[3] = {0, 0, 0};  // cells along file x, up (file z), file y
+    float gridScale[3] = {0, 0, 0};    // cells per unit on the same axes
+    GLBspArray<GLBspLightCell> gridCells;
+    int32_t visVectorCount = 0;      // cluster rows
+    int32_t visVectorSize = 0;       // bytes per row
+    uint8_t* visBits = nullptr;      // null: no visibility data
+    DSArray<GLBspFace> faces{1};     // one slot per face record; null for unknown types
+    DSArray<GLTexture> textures{1};  // one slot per texture record; null when no picture
+    GLBspBitSet solidTextures;
+    GLBspBitSet translucentTextures;
+    DSArray<GLTexture> lightmaps{1};  // null when the picture is missing
+    GLBspBitSet drawnFaces;
+    GLTexture* fallbackTexture = nullptr;  // held; set by the game
+    GLuint greyTexture = 0;                // 1 x 1 grey, for faces without a lightmap
+    uint8_t showBareMeshes = 0;
+    uint8_t showBarePatches = 0;
+    uint8_t showBarePolygons = 0;
+    uint8_t twoPass = 0;
+    // Entity positions, world axes.
+    DSStaticArray<M3tVectorf> playerStarts{8};
+    DSStaticArray<M3tVectorf> healthItems{1};
+    DSStaticArray<M3tVectorf> regenItems{1};
+    DSStaticArray<M3tVectorf> armorItems{1};
+    DSStaticArray<M3tVectorf> bulletAmmo{1};
+    DSStaticArray<M3tVectorf> grenadeAmmo{1};
+    DSStaticArray<M3tVectorf> machineGuns{1};
+    GLBspTrace trace;
+
+    // An empty level; makes greyTexture, so a GL context must be current.
+    GLBsp();
+    ~GLBsp() override;
+
+    // ---- the scenery (drawing in GLBspDraw.cpp) ----
+    // The ground under a point along the light, and the light-grid direction there.
+    float shadowPlane(M3tVectorf& point, const M3tVectorf& direction, M3tVectorf& normal) override;
+    bool lightDirection(M3tVectorf& point) override;
+    bool splitsTranslucent() override { return twoPass != 0; }
+    // Light 0 from the light-grid cell of the point; it also becomes the camera's main light.
+    void lightAt(GLCamera* camera, float x, float y, float z) override;
+    void setupLighting(GLCamera* camera) override;
+    // The visibility walk of a frame: the camera's cluster, then which leaves
+    // it sees inside the frustum, their depths and their order, farthest first.
+    void findVisibleLeaves(GLCamera* camera);
+    void drawObject(GLCamera* camera, GLObject* object) override;
+    void drawLevel(GLCamera* camera) override;
+    void drawOpaque(GLCamera* camera) override;
+    void drawTranslucent(GLCamera* camera) override;
+    bool isPointVisible(GLCamera* camera, float x, float y, float z) override;
+
+    // ---- visibility and light grid (GLBspLookup.cpp) ----
+    // Whether the viewer's cluster sees the cluster. No data for the viewer
+    // (no bits, a negative viewer, a viewer past the rows) sees everything, and
+    // a cluster outside the rows' bits or negative (a point in no cluster) is seen.
+    bool clusterVisible(int32_t viewerCluster, int32_t cluster) const;
+    // Whether a leaf is drawn for the viewer: never for a leaf in no cluster.
+    bool leafVisible(int32_t viewerCluster, int32_t leaf) const;
+    // The light-grid cell of a world point; a neutral grey cell when the
+    // level has no cell there (short or missing light volumes).
+    const GLBspLightCell& lookupLightCell(float x, float y, float z) const;
+
+    // ---- collision (GLBspCollision.cpp) ----
+    // The leaf holding the point; -1 when the level has no tree.
+    int findLeaf(float x, float y, float z) const;
+    void traceRay(const M3tVectorf& start, const M3tVectorf& end);
+    void traceBox(const M3tVectorf& start, const M3tVectorf& end, const M3tVectorf& halfExtents);
+    // Moves the point as far as the level lets it (up to four tries, no sliding).
+    void moveRay(M3tVectorf& point, const M3tVectorf& move);
+    void moveBox(M3tVectorf& point, const M3tVectorf& move, const M3tVectorf& halfExtents);
+    // Walking moves: velocity is this call's displacement, written back clipped.
+    void slideMove(M3tVectorf& position, M3tVectorf& velocity, const M3tVectorf& halfExtents);
+    void stepSlideMove(M3tVectorf& position, M3tVectorf& velocity, const M3tVectorf& halfExtents);
+
+    // The descent of one part of the segment, and the brush tests.
+    void traceRayNode(float startFraction, float endFraction, M3tVectorf p1, M3tVectorf p2, int node);
+    void traceBoxNode(float startFraction, float endFraction, M3tVectorf p1, M3tVectorf p2, int node);
+    void clipRayToLeafBrushes(int leaf);
+    void clipBoxToLeafBrushes(int leaf);
+    void clipRayToBrush(const GLBspBrush& brush);
+    void clipBoxToBrush(const GLBspBrush& brush);
+
+private:
+    template <bool Box>
+    void traceNode(float startFraction, float endFraction, M3tVectorf p1, M3tVectorf p2, int node);
+    template <bool Box>
+    void clipToLeafBrushes(int leaf);
+    template <bool Box>
+    void clipToBrush(const GLBspBrush& brush);
+    template <bool Box>
+    void runTrace(const M3tVectorf& start, const M3tVectorf& end);
+    template <bool Box>
+    void movePoint(M3tVectorf& point, const M3tVectorf& move);
+};
+
+// out = in minus its part along the normal, times overbounce; components
+// smaller than 0.1 become 0. out may be in.
+void clipVelocity(M3tVectorf in, M3tVectorf normal, M3tVectorf& out, float overbounce);

@@ -1,0 +1,379 @@
+// The level's drawing: the leaves the camera's cluster sees inside the frustum,
+// nearest first, each face once, with its texture on unit 0 and its lightmap
+// on unit 1 where texture combining is there; the light grid that lights the
+// objects; the ground under a point for the shadows.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "core/GLCamera.h"
+#include "core/GLObject.h"
+#include "core/GLRenderer.h"
+#include "core/GLTexture.h"
+#include "world/GLBone.h"
+#include "world/GLBsp.h"
+#include "world/GLBspBezierPatch.h"
+
+namespace {
+
+// Texture combining drives a second unit: it needs the multitexture entry points.
+bool combines() {
+    return gHasTextureEnvCombine && gHasMultitexture && ext::glActiveTextureARB && ext::glClientActiveTextureARB;
+}
+
+// Sorts the marked entries of a run, largest key first, in the slots the marked
+// entries hold; the others keep their places. Ties keep their order, as an
+// exchange sort would leave them, but in n log n even after a fast turn.
+template <typename T, typename Marked, typename Key>
+void sortMarkedFarthestFirst(T* entries, int32_t count, Marked marked, Key key) {
+    std::vector<int32_t> slots;
+    std::vector<std::pair<float, T>> items;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!marked(entries[i])) continue;
+        float k = key(entries[i]);
+        slots.push_back(i);
+        items.emplace_back(std::isnan(k) ? -INFINITY : k, entries[i]);
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const std::pair<float, T>& a, const std::pair<float, T>& b) { return a.first > b.first; });
+    for (size_t i = 0; i < slots.size(); ++i) entries[slots[i]] = items[i].second;
+}
+
+// The face a leaf list names, or null for a number past the faces or an empty slot.
+GLBspFace* faceOf(const GLBsp& level, uint32_t number) {
+    return number < uint32_t(level.faces.count) ? level.faces.data[number] : nullptr;
+}
+
+// What a pass remembers between faces, so that equal neighbours bind nothing.
+class FacePass {
+public:
+    FacePass(GLBsp& level, bool combine) : level_(level), combine_(combine) {}
+
+    // The face of that number, once a frame: the drawn-faces set marks it.
+    void drawUnmarked(uint32_t number) {
+        GLBspFace* face = faceOf(level_, number);
+        if (!face || level_.drawnFaces.test(int32_t(number))) return;
+        level_.drawnFaces.set(int32_t(number));
+        drawFace(*face);
+    }
+
+    // Binds the face's texture and lightmap, then draws it unless it is a bare face kept hidden.
+    void drawFace(const GLBspFace& face) {
+        bind(face);
+        // Billboards and unknown kinds are bound and marked, never drawn.
+        if (face.type != GLBspFace::POLYGON && face.type != GLBspFace::MESH && face.type != GLBspFace::PATCH) return;
+        if (face.lightmap < 0 && !texture_ && !bareShown(face.type)) return;
+        if (face.type == GLBspFace::PATCH)
+            drawPatch(static_cast<const GLBspPatch&>(face));
+        else
+            drawTriangles(static_cast<const GLBspPolygon&>(face));
+    }
+
+private:
+    bool bareShown(int32_t type) const {
+        if (type == GLBspFace::POLYGON) return level_.showBarePolygons;
+        if (type == GLBspFace::MESH) return level_.showBareMeshes;
+        return level_.showBarePatches;
+    }
+
+    void bind(const GLBspFace& face) {
+        if (!bound_ || face.texture != textureIndex_) {
+            if (combine_) ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+            GLTexture* t = level_.textures.at(face.texture);
+            if (t) {
+                glEnable(GL_TEXTURE_2D);
+                t->bind();
+                if (combine_) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+            } else if (level_.fallbackTexture) {
+                glEnable(GL_TEXTURE_2D);
+                level_.fallbackTexture->bind();
+            } else {
+                glDisable(GL_TEXTURE_2D);
+            }
+            textureIndex_ = face.texture;
+            texture_ = t;
+        }
+        // The first face binds its lightmap too, even when it has none.
+        if (combine_ && (!bound_ || face.lightmap != lightmapIndex_)) {
+            ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+            glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_MODULATE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+            glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+            glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
+            glEnable(GL_TEXTURE_2D);
+            GLTexture* lightmap = face.lightmap >= 0 ? level_.lightmaps.at(face.lightmap) : nullptr;
+            if (lightmap)
+                lightmap->bind();
+            else
+                glBindTexture(GL_TEXTURE_2D, level_.greyTexture);
+            lightmapIndex_ = face.lightmap;
+        }
+        bound_ = true;
+    }
+
+    // Positions, texture and lightmap coordinates of 7-float vertices.
+    void pointAt(const float* vertex) const {
+        const GLsizei stride = 7 * sizeof(float);
+        glVertexPointer(3, GL_FLOAT, stride, vertex);
+        if (combine_) {
+            ext::glClientActiveTextureARB(GL_TEXTURE1_ARB);
+            glTexCoordPointer(2, GL_FLOAT, stride, vertex + 5);
+            ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
+        }
+        glTexCoordPointer(2, GL_FLOAT, stride, vertex + 3);
+    }
+
+    void drawTriangles(const GLBspPolygon& p) const {
+        // The loader checked both ranges against the level's arrays.
+        if (p.indexCount <= 0 || p.vertexCount <= 0) return;
+        pointAt(level_.vertices[p.firstVertex].position);
+        glDrawElements(GL_TRIANGLES, p.indexCount, GL_UNSIGNED_INT, &level_.indices[p.firstIndex]);
+    }
+
+    void drawPatch(const GLBspPatch& patch) const {
+        for (int32_t i = 0; i < patch.pieceCount; ++i) {
+            const GLBspBezierPatch& piece = patch.pieces[i];
+            const int rows = piece.level;
+            if (rows < 1 || !piece.vertices || !piece.indices) continue;
+            pointAt(piece.vertices);
+            if (gHasMultiDrawArrays && piece.rowCounts && piece.rowIndices) {
+                ext::glMultiDrawElementsEXT(GL_TRIANGLE_STRIP, piece.rowCounts, GL_UNSIGNED_INT,
+                                            reinterpret_cast<const void* const*>(piece.rowIndices), rows);
+            } else {
+                for (int r = 0; r < rows; ++r)
+                    glDrawElements(GL_TRIANGLE_STRIP, 2 * rows + 2, GL_UNSIGNED_INT,
+                                   piece.indices + size_t(r) * size_t(rows + 1) * 2);
+            }
+        }
+    }
+
+    GLBsp& level_;
+    const bool combine_;
+    bool bound_ = false;
+    int32_t textureIndex_ = -1;
+    int32_t lightmapIndex_ = -1;
+    GLTexture* texture_ = nullptr;
+};
+
+M3tVectorf cameraPosition(const GLCamera* camera) { return M3tVectorf(camera->m[12], camera->m[13], camera->m[14]); }
+M3tVectorf viewingAxis(const GLCamera* camera) { return M3tVectorf(camera->m[8], camera->m[9], camera->m[10]); }
+
+// Arrays on, lighting off, white: the state every level pass draws in.
+void beginFaces(bool combine) {
+    glDisable(GL_LIGHTING);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (combine) {
+        ext::glClientActiveTextureARB(GL_TEXTURE1_ARB);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glColor3f(1, 1, 1);
+}
+
+// Back to the world pass's state; the cull-face choice is the caller's.
+void endFaces(bool combine) {
+    if (combine) {
+        ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 1.0f);
+        glDisable(GL_TEXTURE_2D);
+        ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        ext::glClientActiveTextureARB(GL_TEXTURE1_ARB);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_LIGHTING);
+}
+
+// The level's leaf and its face list, or null when the slot names no leaf.
+const GLBspLeaf* leafOfSlot(const GLBsp& level, int32_t slot) {
+    if (slot <= 0 || !level.leaves.inRange(int64_t(slot) - 1)) return nullptr;
+    const GLBspLeaf& leaf = level.leaves[slot - 1];
+    return level.leafFaces.holds(leaf.firstLeafFace, leaf.leafFaceCount) ? &leaf : nullptr;
+}
+
+// The state of the level's drawing, then the visibility walk.
+void leafPass(GLBsp& level, GLCamera* camera, bool combine) {
+    beginFaces(combine);
+    level.drawnFaces.clearAll();
+    glCullFace(GL_FRONT);
+    level.findVisibleLeaves(camera);
+}
+
+// A face's depth along the view: its first vertex, or a patch's first tessellated one.
+bool faceDepth(const GLBsp& level, const GLBspFace& face, const M3tVectorf& eye, const M3tVectorf& axis, float& depth) {
+    const float* p = nullptr;
+    if (face.type == GLBspFace::POLYGON || face.type == GLBspFace::MESH) {
+        const GLBspPolygon& polygon = static_cast<const GLBspPolygon&>(face);
+        if (polygon.vertexCount > 0) p = level.vertices[polygon.firstVertex].position;
+    } else if (face.type == GLBspFace::PATCH) {
+        const GLBspPatch& patch = static_cast<const GLBspPatch&>(face);
+        if (patch.pieceCount > 0 && patch.pieces[0].vertices) p = patch.pieces[0].vertices;
+    }
+    if (!p) return false;
+    depth = (M3tVectorf(p[0], p[1], p[2]) - eye).dot(axis);
+    return true;
+}
+
+// A light cell's direction towards the light: the unit-normal table's entry of
+// its two angle bytes, from file axes into world axes.
+M3tVectorf cellDirection(const GLBspLightCell& cell) {
+    ensureNormalTable();
+    const float* t = gNormalTable[cell.direction[0] * 256 + cell.direction[1]];
+    return M3tVectorf(t[0], t[2], -t[1]);
+}
+
+}  // namespace
+
+void GLBsp::findVisibleLeaves(GLCamera* camera) {
+    const M3tVectorf eye = cameraPosition(camera), axis = viewingAxis(camera);
+    const int viewerLeaf = findLeaf(eye.x, eye.y, eye.z);
+    camera->viewerCluster = viewerLeaf >= 0 ? leaves[viewerLeaf].cluster : -1;
+
+    const int32_t viewer = camera->viewerCluster;
+    const int32_t slots = std::min(leafOrder.count, leaves.count);
+    const bool depths = leafDepth.count >= leaves.count;
+    for (int32_t s = 0; s < slots; ++s) {
+        const int32_t value = std::abs(leafOrder[s]);
+        const int32_t index = value - 1;
+        if (!leaves.inRange(index)) {
+            leafOrder[s] = -value;
+            continue;
+        }
+        const GLBspLeaf& leaf = leaves[index];
+        bool seen = !visBits || viewer < 0 || (leaf.cluster >= 0 && clusterVisible(viewer, leaf.cluster));
+        // Only a leaf without height in the file is stored with mins <= maxs throughout.
+        if (leaf.mins[0] <= leaf.maxs[0] && leaf.mins[1] <= leaf.maxs[1] && leaf.mins[2] <= leaf.maxs[2]) seen = false;
+        if (seen)
+            seen = camera->boxInFrustum(float(leaf.mins[0]), float(leaf.mins[1]), float(leaf.mins[2]),
+                                        float(leaf.maxs[0]), float(leaf.maxs[1]), float(leaf.maxs[2]));
+        leafOrder[s] = seen ? value : -value;
+        if (seen && depths) {
+            const M3tVectorf centre((leaf.mins[0] + leaf.maxs[0]) * 0.5f, (leaf.mins[1] + leaf.maxs[1]) * 0.5f,
+                                    (leaf.mins[2] + leaf.maxs[2]) * 0.5f);
+            leafDepth[index] = (centre - eye).dot(axis);
+        }
+    }
+    if (!depths) return;
+    sortMarkedFarthestFirst(
+        leafOrder.data, slots, [](int32_t v) { return v > 0; }, [this](int32_t v) { return leafDepth[v - 1]; });
+}
+
+void GLBsp::drawObject(GLCamera* camera, GLObject* object) {
+    if (object) object->draw(camera);
+}
+
+void GLBsp::drawLevel(GLCamera* camera) {
+    const bool combine = combines();
+    leafPass(*this, camera, combine);
+    FacePass pass(*this, combine);
+    for (int32_t s = leafOrder.count - 1; s >= 0; --s) {
+        const GLBspLeaf* leaf = leafOfSlot(*this, leafOrder[s]);
+        if (!leaf) continue;
+        for (int32_t k = leaf->firstLeafFace + leaf->leafFaceCount - 1; k >= leaf->firstLeafFace; --k)
+            pass.drawUnmarked(leafFaces[k]);
+    }
+    endFaces(combine);
+    glCullFace(GL_BACK);
+}
+
+void GLBsp::drawOpaque(GLCamera* camera) {
+    const bool combine = combines();
+    leafPass(*this, camera, combine);
+    const M3tVectorf eye = cameraPosition(camera), axis = viewingAxis(camera);
+    auto translucent = [this](uint32_t number) {
+        GLBspFace* face = faceOf(*this, number);
+        return face && translucentTextures.test(face->texture);
+    };
+    FacePass pass(*this, combine);
+    for (int32_t s = leafOrder.count - 1; s >= 0; --s) {
+        const GLBspLeaf* leaf = leafOfSlot(*this, leafOrder[s]);
+        if (!leaf) continue;
+        uint32_t* list = leafFaces.data + leaf->firstLeafFace;
+        for (int32_t k = 0; k < leaf->leafFaceCount; ++k) {
+            if (!translucent(list[k])) continue;
+            GLBspFace* face = faceOf(*this, list[k]);
+            faceDepth(*this, *face, eye, axis, face->depth);
+        }
+        sortMarkedFarthestFirst(list, leaf->leafFaceCount, translucent,
+                                [this](uint32_t number) { return faceOf(*this, number)->depth; });
+        // Translucent faces stay unmarked for the second pass.
+        for (int32_t k = leaf->leafFaceCount - 1; k >= 0; --k)
+            if (!translucent(list[k])) pass.drawUnmarked(list[k]);
+    }
+    endFaces(combine);
+    glCullFace(GL_BACK);
+}
+
+void GLBsp::drawTranslucent(GLCamera*) {
+    const bool combine = combines();
+    beginFaces(combine);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    FacePass pass(*this, combine);
+    for (int32_t s = 0; s < leafOrder.count; ++s) {
+        const GLBspLeaf* leaf = leafOfSlot(*this, leafOrder[s]);
+        if (!leaf) continue;
+        for (int32_t k = leaf->firstLeafFace; k < leaf->firstLeafFace + leaf->leafFaceCount; ++k)
+            pass.drawUnmarked(leafFaces[k]);
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    endFaces(combine);
+}
+
+void GLBsp::setupLighting(GLCamera*) {
+    glEnable(GL_LIGHT0);
+    glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 180);
+    glLightf(GL_LIGHT0, GL_SPOT_EXPONENT, 0);
+}
+
+void GLBsp::lightAt(GLCamera* camera, float x, float y, float z) {
+    const GLBspLightCell& cell = lookupLightCell(x, y, z);
+    const M3tVectorf d = cellDirection(cell);
+    const float ambient[4] = {cell.ambient[0] / 255.0f, cell.ambient[1] / 255.0f, cell.ambient[2] / 255.0f, 1};
+    const float directed[4] = {cell.directed[0] / 255.0f, cell.directed[1] / 255.0f, cell.directed[2] / 255.0f, 1};
+    const float position[4] = {d.x, d.y, d.z, 0};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, directed);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, directed);
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    if (!camera) return;
+    camera->mainLightSet = 1;
+    camera->mainLightDirection[0] = d.x;
+    camera->mainLightDirection[1] = d.y;
+    camera->mainLightDirection[2] = d.z;
+}
+
+bool GLBsp::lightDirection(M3tVectorf& point) {
+    point = cellDirection(lookupLightCell(point.x, point.y, point.z));
+    return true;
+}
+
+float GLBsp::shadowPlane(M3tVectorf& point, const M3tVectorf& direction, M3tVectorf& normal) {
+    // One unit under the light grid's floor (file z is up).
+    const float floor = gridBounds.mins[2] - point.y - 1;
+    M3tVectorf move = direction;
+    if (direction.x == 0 && direction.z == 0)
+        move.set(0, floor, 0);
+    else if (direction.y > 0)
+        move = direction * (floor / direction.y);
+    M3tVectorf reached = point;
+    moveRay(reached, move);
+    point = reached;
+    normal = trace.normal;
+    return normal.dot(point);
+}

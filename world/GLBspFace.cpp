@@ -1,0 +1,5 @@
+#include "world/GLBspFace.h"
+
+#include "world/GLBspBezierPatch.h"
+
+GLBspPatch::~GLBspPatch() { delete[] pieces; }
