@@ -3,7 +3,6 @@
 // the graph has them, the player starts at home, and the light reads as a
 // town. The checks trace through the level by the engine's collision rules.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <set>
 
@@ -18,28 +17,25 @@ using testlevel::V3;
 
 namespace {
 
-const V3 kWalker = at(10, 10, 10);
-const V3 kPlayer = at(14, 28, 14);
+const M3tVectorf kWalker(10, 10, 10);
+const M3tVectorf kPlayer(14, 28, 14);
 // A player standing on the floor: his box's centre just above its half height.
 constexpr double kStanding = 28.5;
 
-bool openBox(const testlevel::Level& l, double x, double y, double z, const V3& extents) {
-    return !testlevel::traceBox(l, at(x, y, z), at(x, y, z), extents).allSolid;
-}
+bool openBox(GLBsp& l, double x, double y, double z, const M3tVectorf& half) { return !boxStuck(l, at(x, y, z), half); }
 
-bool standsOnFloor(const testlevel::Level& l, double x, double z) {
-    return std::fabs(groundBelow(l, x, kStanding, z)) < 0.1f;
-}
+// A ray down meets the floor, at height 0, short by the surface epsilon.
+bool standsOnFloor(GLBsp& l, double x, double z) { return std::fabs(groundBelow(l, x, kStanding, z)) < 0.1f; }
 
 // A walker's box and a sightline both get from a to b at each height.
-std::string blockedAlong(const testlevel::Level& l, double ax, double az, double bx, double bz) {
+std::string blockedAlong(GLBsp& l, double ax, double az, double bx, double bz) {
     for (double y : {0.0, 30.0, 60.0}) {
-        const testlevel::Trace box = testlevel::traceBox(l, at(ax, y, az), at(bx, y, bz), kWalker);
-        const testlevel::Trace ray = testlevel::traceRay(l, at(ax, y, az), at(bx, y, bz));
-        if (box.fraction < 1 || ray.fraction < 1) {
+        const bool box = boxGets(l, at(ax, y, az), at(bx, y, bz), kWalker);
+        const bool ray = rayGets(l, at(ax, y, az), at(bx, y, bz));
+        if (!box || !ray) {
             char text[160];
-            std::snprintf(text, sizeof text, "(%.0f, %.0f) - (%.0f, %.0f) at height %.0f: box %.3f, ray %.3f", ax, az,
-                          bx, bz, y, box.fraction, ray.fraction);
+            std::snprintf(text, sizeof text, "(%.0f, %.0f) - (%.0f, %.0f) at height %.0f:%s%s", ax, az, bx, bz, y,
+                          box ? "" : " box", ray ? "" : " ray");
             return text;
         }
     }
@@ -51,30 +47,33 @@ level::PlanRect rectOf(const TownRect& r) { return {double(r.xFrom), double(r.zF
 // Points of the rectangle on a grid, its edges included.
 std::vector<std::pair<double, double>> pointsOf(const level::PlanRect& r, double step) {
     std::vector<std::pair<double, double>> out;
-    const int nx = std::max(1, int(std::ceil((r.x1 - r.x0) / step))),
-              nz = std::max(1, int(std::ceil((r.z1 - r.z0) / step)));
+    const int nx = std::max(1, int(std::ceil((r.x1 - r.x0) / step)));
+    const int nz = std::max(1, int(std::ceil((r.z1 - r.z0) / step)));
     for (int i = 0; i <= nx; ++i)
         for (int j = 0; j <= nz; ++j) out.push_back({r.x0 + (r.x1 - r.x0) * i / nx, r.z0 + (r.z1 - r.z0) * j / nz});
     return out;
 }
 
-TEST_F(TownTest, IsALevelOfTheLumpLayoutWithOnlyTheTownsTextures) {
-    const std::vector<uint8_t>& bytes = theTown().bytes;
+TEST_F(TownTest, LoadsAsTheGameLoadsItWithOnlyTheTownsTextures) {
+    const std::vector<uint8_t>& bytes = townData().bytes;
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "IBSP");
     EXPECT_EQ(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24, 46);
-    EXPECT_EQ(testlevel::validate(level()), "");
-    EXPECT_TRUE(level().hasVis);
-    EXPECT_GT(level().lightmapCount, 1);
+    EXPECT_EQ(testlevel::validate(file()), "");
+    // The loader's checks all passed (SetUp); what it made of the file.
+    EXPECT_NE(level().visBits, nullptr);
+    EXPECT_EQ(level().lightmaps.count, file().lightmapCount);
+    EXPECT_EQ(level().faces.count, int(file().faces.size()));
+    for (int i = 0; i < level().faces.count; ++i) {
+        ASSERT_NE(level().faces[i], nullptr) << "face " << i;
+        EXPECT_GE(level().faces[i]->lightmap, 0) << "a face the game would not draw";
+    }
 
     const std::set<std::string> named(town::kTownTextures, town::kTownTextures + town::kTownTextureCount);
     std::set<std::string> drawn;
-    for (const testlevel::Face& f : level().faces) {
-        drawn.insert(level().textures[size_t(f.texture)].name);
-        EXPECT_GE(f.lightmap, 0) << "a face the game would not draw";
-    }
+    for (const testlevel::Face& f : file().faces) drawn.insert(file().textures[size_t(f.texture)].name);
     for (const std::string& t : drawn) EXPECT_EQ(named.count(t), 1u) << t;
-    for (const testlevel::Texture& t : level().textures)
+    for (const testlevel::Texture& t : file().textures)
         if (t.name == town::kTextureFloorClip) {
             EXPECT_TRUE(t.surfaceFlags & 0x80) << "the floor's clip is drawn";
         }
@@ -139,6 +138,20 @@ TEST_F(TownTest, TheRoomsOfTheRulesAreFloorThePlayerReaches) {
         }
 }
 
+// The player walks into each of them from a street place nearby.
+TEST_F(TownTest, TheRoomsOfTheRulesAreReachedFromTheStreet) {
+    const TownRect rooms[] = {kHomeRoom, kShootingClubRoom, kGymRoom, kWorkplaceRoom};
+    for (const TownRect& room : rooms) {
+        const double cx = (room.xFrom + room.xTo) * 0.5, cz = (room.zFrom + room.zTo) * 0.5;
+        bool reached = false;
+        for (const Place* p = gPlaceList.first; p && !reached; p = p->next)
+            reached = p->kind >= kPlaceAccess && p->kind <= kPlaceCrossingSouth &&
+                      std::hypot(p->x - cx, p->z - cz) < kCellPitch &&
+                      boxGets(level(), at(p->x, kStanding, p->z), at(cx, kStanding, cz), kPlayer);
+        EXPECT_TRUE(reached) << "the room at " << room.xFrom << " " << room.zFrom;
+    }
+}
+
 // A pub is one room over its whole rectangle, but for its bar counter
 // between the customers' seats and the barman's places.
 TEST_F(TownTest, PubRoomsAreOpenBarTheirCounters) {
@@ -168,19 +181,15 @@ TEST_F(TownTest, ThePointsOfTheRulesStandInTheOpen) {
         EXPECT_TRUE(standsOnFloor(level(), p.x, p.z)) << p.x << " " << p.z;
     }
     // The showdown's two sides see each other.
-    EXPECT_EQ(testlevel::traceRay(level(), at(kShowdownPlayerA.x, 60, kShowdownPlayerA.z),
-                                  at(kShowdownAntagonistA.x, 60, kShowdownAntagonistA.z))
-                  .fraction,
-              1.0f);
-    EXPECT_EQ(testlevel::traceRay(level(), at(kShowdownPlayerB.x, 60, kShowdownPlayerB.z),
-                                  at(kShowdownAntagonistB.x, 60, kShowdownAntagonistB.z))
-                  .fraction,
-              1.0f);
+    EXPECT_TRUE(rayGets(level(), at(kShowdownPlayerA.x, 60, kShowdownPlayerA.z),
+                        at(kShowdownAntagonistA.x, 60, kShowdownAntagonistA.z)));
+    EXPECT_TRUE(rayGets(level(), at(kShowdownPlayerB.x, 60, kShowdownPlayerB.z),
+                        at(kShowdownAntagonistB.x, 60, kShowdownAntagonistB.z)));
 }
 
 TEST_F(TownTest, ThePlayerStartsInHisHomeAboveTheFloor) {
-    ASSERT_EQ(level().lists[0].size(), 1u);
-    const V3 start = level().lists[0][0];
+    ASSERT_EQ(level().playerStarts.count, 1);
+    const M3tVectorf start = level().playerStarts[0];
     EXPECT_TRUE(kHomeRoom.strictlyInside(start.x, start.z)) << start.x << " " << start.z;
     EXPECT_NEAR(start.y, town::kPlayerStartHeight, 0.5);
     EXPECT_TRUE(openBox(level(), start.x, start.y, start.z, kPlayer));
@@ -194,11 +203,10 @@ TEST_F(TownTest, BuildingPlacesAreEnclosedAndTheirDoorsLeadToTheirAccessPlaces) 
     auto enclosed = [&](double x, double z) {
         for (int k = 0; k < 24; ++k) {
             const double a = k * 2 * 3.14159265358979 / 24;
-            const testlevel::Trace t = testlevel::traceRay(
-                level(), at(x, aboveDoors, z), at(x + 800 * std::cos(a), aboveDoors, z + 800 * std::sin(a)));
-            if (t.fraction == 1) return false;
+            if (rayGets(level(), at(x, aboveDoors, z), at(x + 800 * std::cos(a), aboveDoors, z + 800 * std::sin(a))))
+                return false;
         }
-        return testlevel::traceRay(level(), at(x, 30, z), at(x, 1000, z)).end.y < town::kRoofTop;
+        return !rayGets(level(), at(x, 30, z), at(x, town::kRoofTop, z));
     };
     int buildings = 0;
     for (const auto& district : gCellGrid)
@@ -211,8 +219,7 @@ TEST_F(TownTest, BuildingPlacesAreEnclosedAndTheirDoorsLeadToTheirAccessPlaces) 
                 EXPECT_TRUE(enclosed(b->x, b->z)) << b->x << " " << b->z;
                 ASSERT_NE(a, nullptr);
                 EXPECT_EQ(blockedAlong(level(), b->x, b->z, a->x, a->z), "");
-                EXPECT_LT(testlevel::traceRay(level(), at(b->x, aboveDoors, b->z), at(a->x, aboveDoors, a->z)).fraction,
-                          1)
+                EXPECT_FALSE(rayGets(level(), at(b->x, aboveDoors, b->z), at(a->x, aboveDoors, a->z)))
                     << "no wall between the building place and its access place";
             }
     for (const auto& house : gAntagonistStartPlaces)
@@ -226,11 +233,11 @@ TEST_F(TownTest, NoBuildingStandsWithoutABuildingPlace) {
     for (const Place* p = gPlaceList.first; p; p = p->next)
         if (p->kind == kPlaceBuilding) buildings.push_back(p);
     int roofs = 0;
-    for (const testlevel::Face& f : level().faces) {
-        if (level().textures[size_t(f.texture)].name != town::kTextureRoof) continue;
+    for (const testlevel::Face& f : file().faces) {
+        if (file().textures[size_t(f.texture)].name != town::kTextureRoof) continue;
         float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f, top = -1e9f;
         for (int k = 0; k < f.vertexCount; ++k) {
-            const V3& p = level().vertices[size_t(f.firstVertex + k)].position;
+            const V3& p = file().vertices[size_t(f.firstVertex + k)].position;
             x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
             top = std::max(top, p.y);
         }
@@ -248,7 +255,8 @@ TEST_F(TownTest, NoBuildingStandsWithoutABuildingPlace) {
 // The light of one floor point, from the face that covers it; -1 when none does.
 double floorLight(const testlevel::Level& l, double x, double z) {
     uint8_t rgb[3];
-    if (!testlevel::lightmapAt(l, testlevel::polygonAt(l, at(x, 0, z), at(0, 1, 0)), at(x, 0, z), rgb)) return -1;
+    const V3 p = testlevel::v3(x, 0, z);
+    if (!testlevel::lightmapAt(l, testlevel::polygonAt(l, p, testlevel::v3(0, 1, 0)), p, rgb)) return -1;
     return (rgb[0] + rgb[1] + rgb[2]) / 3.0;
 }
 
@@ -272,22 +280,21 @@ double meanLight(const testlevel::Level& l, const testlevel::Face& f) {
 TEST_F(TownTest, SunlitWallsOutshineTheStreetsAndTheBuildingsCastShadows) {
     double wallSum = 0, groundSum = 0;
     int walls = 0, grounds = 0;
-    for (const testlevel::Face& f : level().faces) {
-        const std::string& name = level().textures[size_t(f.texture)].name;
-        if (name == town::kTextureGround) groundSum += meanLight(level(), f), ++grounds;
+    for (const testlevel::Face& f : file().faces) {
+        const std::string& name = file().textures[size_t(f.texture)].name;
+        if (name == town::kTextureGround) groundSum += meanLight(file(), f), ++grounds;
         // Facades in a plane of one x whose wall lies west of them look east,
         // toward the sun.
         const bool facade = name == town::kTexturePubWall || name.find("house_wall") != std::string::npos;
         if (!facade) continue;
         float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
         for (int k = 0; k < f.vertexCount; ++k) {
-            const V3& p = level().vertices[size_t(f.firstVertex + k)].position;
+            const V3& p = file().vertices[size_t(f.firstVertex + k)].position;
             x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
         }
         const double midZ = (z0 + z1) / 2;
         if (x1 - x0 > 0.01 || z1 - z0 < 32) continue;
-        if (testlevel::traceRay(level(), at(x0 + 2, 50, midZ), at(x0 - 2, 50, midZ)).fraction < 1)
-            wallSum += meanLight(level(), f), ++walls;
+        if (!rayGets(level(), at(x0 + 2, 50, midZ), at(x0 - 2, 50, midZ))) wallSum += meanLight(file(), f), ++walls;
     }
     ASSERT_GT(walls, 50);
     ASSERT_GT(grounds, 1000);
@@ -300,33 +307,22 @@ TEST_F(TownTest, SunlitWallsOutshineTheStreetsAndTheBuildingsCastShadows) {
         if (b.use != town::Use::House) continue;
         ++houses;
         const double z = (b.footprint.z0 + b.footprint.z1) / 2;
-        const double west = floorLight(level(), b.footprint.x0 - 40, z),
-                     east = floorLight(level(), b.footprint.x1 + 40, z);
+        const double west = floorLight(file(), b.footprint.x0 - 40, z),
+                     east = floorLight(file(), b.footprint.x1 + 40, z);
         if (west >= 0 && east >= 0 && west < 0.8 * east) ++shaded;
     }
     EXPECT_GT(shaded, houses * 2 / 3);
 }
 
-// The light grid cell of a world point, as the engine looks it up.
-std::array<uint8_t, 8> gridCellAt(const testlevel::Level& l, double x, double y, double z) {
-    int count[3];
-    l.gridCounts(count);
-    const double fx = std::min(std::max(x, double(l.gridMins[0])), double(l.gridMaxs[0]) - 1);
-    const double fy = std::min(std::max(-z, double(l.gridMins[1])), double(l.gridMaxs[1]) - 1);
-    const double fu = std::min(std::max(y, double(l.gridMins[2])), double(l.gridMaxs[2]) - 1);
-    const int ix = int((fx - l.gridMins[0]) * count[0] / (l.gridMaxs[0] - l.gridMins[0]));
-    const int iy = int((fy - l.gridMins[1]) * count[1] / (l.gridMaxs[1] - l.gridMins[1]));
-    const int iu = int((fu - l.gridMins[2]) * count[2] / (l.gridMaxs[2] - l.gridMins[2]));
-    return l.cells[size_t((iu * count[1] + iy) * count[0] + ix)];
-}
-
+// The engine's light grid, as it lights the characters (brightened as loaded).
 TEST_F(TownTest, TheLightGridHasTheSunInTheStreetsAndTheLampsIndoors) {
     const TownPoint& street = kArrivalPoints[0];
-    const auto outside = gridCellAt(level(), street.x, 40, street.z);
-    const auto home = gridCellAt(level(), kHomePosition.x, 40, kHomePosition.z);
-    EXPECT_GT(outside[3] + outside[4] + outside[5], 3 * 50) << "no sun in the street";
-    EXPECT_EQ(home[3] + home[4] + home[5], 0) << "the sun shines through the home's roof";
-    EXPECT_GT(home[0] + home[1] + home[2], 3 * 20) << "the home is dark";
+    const GLBspLightCell& outside = level().lookupLightCell(street.x, 40, street.z);
+    const GLBspLightCell& home = level().lookupLightCell(kHomePosition.x, 40, kHomePosition.z);
+    EXPECT_GT(outside.directed[0] + outside.directed[1] + outside.directed[2], 3 * 100) << "no sun in the street";
+    EXPECT_EQ(home.directed[0] + home.directed[1] + home.directed[2], 0) << "the sun shines through the home's roof";
+    EXPECT_GT(home.ambient[0] + home.ambient[1] + home.ambient[2], 3 * 50) << "the home is dark";
+    EXPECT_GT(outside.ambient[0], 0);
 }
 
 }  // namespace

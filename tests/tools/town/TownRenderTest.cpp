@@ -1,143 +1,103 @@
-// Pictures of the town for a person to look at, from the player's start and
-// from three street corners, kept in the test output folder. The faces are
-// drawn as the level's drawing does (front faces culled, the lightmap
-// brightened as the game loads it and modulating twice over), each texture
-// standing in as one colour.
-#include <algorithm>
+// Pictures of the town drawn by the engine's world pass, as the game sets up
+// its level, from the player's start and from three street corners; they are
+// kept in the test output folder for a person to look at. The textures are
+// plain patterns made here, one per name the level uses.
 #include <cmath>
-#include <map>
 #include <set>
 #include <string>
 
+#include "core/GLTexture.h"
 #include "game/TownGeometry.h"
-#include "tests/support/Offscreen.h"
+#include "tests/support/GLFixture.h"
+#include "tests/support/RendererWindow.h"
 #include "tests/tools/town/TownFixture.h"
+#include "tools/fixtures/ImageFixtures.h"
 #include "tools/town/TownTextures.h"
+#include "world/GLWorld.h"
 
 using namespace towntest;
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr float kGameBrightness = 2.5f;
-
-struct Colour {
+struct Look {
+    const char* texture;
     uint8_t r, g, b;
+    int rows, columns;  // the pattern's joints: bricks, planks, tiles
 };
 
-Colour colourOf(const std::string& texture) {
-    static const std::map<std::string, Colour> colours = {
-        {town::kTextureGround, {96, 96, 100}},
-        {town::kTextureTownWall, {120, 110, 100}},
-        {town::kTextureHouseWalls[0], {190, 160, 120}},
-        {town::kTextureHouseWalls[1], {170, 120, 100}},
-        {town::kTextureHouseWalls[2], {200, 190, 170}},
-        {town::kTexturePubWall, {60, 120, 70}},
-        {town::kTextureRoof, {140, 60, 50}},
-        {town::kTextureInteriorWall, {200, 190, 160}},
-        {town::kTextureInteriorFloor, {130, 90, 60}},
-        {town::kTextureCeiling, {220, 220, 210}},
-        {town::kTexturePubFloor, {110, 70, 40}},
-        {town::kTextureBarCounter, {90, 50, 30}},
-        {town::kTextureClubFloor, {150, 150, 90}},
-        {town::kTextureGymFloor, {90, 140, 160}},
-    };
-    auto found = colours.find(texture);
-    return found == colours.end() ? Colour{255, 0, 255} : found->second;
-}
-
-// The game brightens each lightmap texel keeping its hue.
-void brighten(uint8_t* rgb) {
-    float v[3], top = 0;
-    for (int c = 0; c < 3; ++c) v[c] = rgb[c] * (kGameBrightness / 255.0f), top = std::max(top, v[c]);
-    const float scale = top > 1.0f ? 1.0f / top : 1.0f;
-    for (int c = 0; c < 3; ++c) rgb[c] = uint8_t(double(float(255.0f * scale)) * double(v[c]));
-}
-
-class Picture {
-public:
-    explicit Picture(const testlevel::Level& l) : level_(l) {
-        textures_.resize(size_t(l.lightmapCount));
-        glGenTextures(GLsizei(textures_.size()), textures_.data());
-        for (int i = 0; i < l.lightmapCount; ++i) {
-            std::vector<uint8_t> page(l.lightmapBytes.begin() + i * 49152, l.lightmapBytes.begin() + (i + 1) * 49152);
-            for (size_t k = 0; k < page.size(); k += 3) brighten(&page[k]);
-            glBindTexture(GL_TEXTURE_2D, textures_[size_t(i)]);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 128, 128, 0, GL_RGB, GL_UNSIGNED_BYTE, page.data());
-        }
-    }
-    ~Picture() { glDeleteTextures(GLsizei(textures_.size()), textures_.data()); }
-
-    void draw(const testlevel::V3& eye, const testlevel::V3& target) {
-        glClearColor(0.55f, 0.65f, 0.8f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DITHER);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(60, double(kWidth) / kHeight, 3, 12000);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        gluLookAt(eye.x, eye.y, eye.z, target.x, target.y, target.z, 0, 1, 0);
-
-        // The surfaces, then their light.
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_BLEND);
-        glDepthFunc(GL_LESS);
-        faces(false);
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
-        glDepthFunc(GL_EQUAL);
-        faces(true);
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_2D);
-        glDepthFunc(GL_LESS);
-    }
-
-private:
-    void faces(bool light) {
-        for (const testlevel::Face& f : level_.faces) {
-            if (f.type != 1 || f.lightmap < 0) continue;
-            if (light) {
-                glBindTexture(GL_TEXTURE_2D, textures_[size_t(f.lightmap)]);
-                glColor3ub(255, 255, 255);
-            } else {
-                const Colour c = colourOf(level_.textures[size_t(f.texture)].name);
-                glColor3ub(c.r, c.g, c.b);
-            }
-            glBegin(GL_TRIANGLES);
-            for (int i = 0; i < f.indexCount; ++i) {
-                const testlevel::Vertex& v =
-                    level_.vertices[size_t(f.firstVertex + level_.indices[size_t(f.firstIndex + i)])];
-                glTexCoord2f(v.lightmapS, v.lightmapT);
-                glVertex3f(v.position.x, v.position.y, v.position.z);
-            }
-            glEnd();
-        }
-    }
-
-    const testlevel::Level& level_;
-    std::vector<GLuint> textures_;
+const Look kLooks[] = {
+    {town::kTextureGround, 92, 92, 96, 0, 0},
+    {town::kTextureTownWall, 125, 115, 100, 4, 2},
+    {town::kTextureHouseWalls[0], 190, 150, 110, 8, 4},
+    {town::kTextureHouseWalls[1], 165, 110, 90, 8, 4},
+    {town::kTextureHouseWalls[2], 205, 195, 170, 4, 0},
+    {town::kTexturePubWall, 50, 110, 60, 0, 8},
+    {town::kTextureRoof, 140, 60, 45, 8, 0},
+    {town::kTextureInteriorWall, 200, 190, 160, 0, 0},
+    {town::kTextureInteriorFloor, 130, 90, 55, 0, 6},
+    {town::kTextureCeiling, 225, 225, 215, 0, 0},
+    {town::kTexturePubFloor, 100, 65, 40, 4, 4},
+    {town::kTextureBarCounter, 80, 45, 25, 2, 0},
+    {town::kTextureClubFloor, 150, 150, 90, 2, 2},
+    {town::kTextureGymFloor, 80, 130, 160, 0, 2},
 };
+
+// A 64 x 64 picture: the colour, a little grain, darker joints.
+std::vector<uint8_t> picture(const Look& look) {
+    const int side = 64;
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int row = look.rows ? y * look.rows / side : 0;
+            const int shift = row % 2 ? side / (2 * std::max(1, look.columns)) : 0;
+            const bool joint = (look.rows && y % (side / look.rows) == 0) ||
+                               (look.columns && (x + shift) % (side / look.columns) == 0);
+            const int grain = int((x * 7 + y * 13) % 11) - 5;
+            for (uint8_t c : {look.r, look.g, look.b})
+                pixels.push_back(uint8_t(std::max(0, std::min(255, (joint ? c * 2 / 3 : c) + grain))));
+        }
+    return fixtures::makeTgaTrueColour(side, side, 24, pixels);
+}
+
+class TownPictures : public TownTest {
+protected:
+    void addEntries(std::vector<fixtures::ZipEntry>& entries) override {
+        for (const Look& look : kLooks) entries.push_back({std::string(look.texture) + ".tga", picture(look), true});
+    }
+};
+
+// The camera at the eye, looking at the target, the world's up kept up.
+void aim(GLCamera& camera, const M3tVectorf& eye, const M3tVectorf& target) {
+    M3tVectorf forward = (target - eye).normalized();
+    M3tVectorf up = (M3tVectorf(0, 1, 0) - forward * forward.y).normalized();
+    const M3tVectorf right = up.cross(forward);
+    const M3tVectorf* axes[3] = {&right, &up, &forward};
+    for (int c = 0; c < 3; ++c)
+        camera.m[4 * c] = axes[c]->x, camera.m[4 * c + 1] = axes[c]->y, camera.m[4 * c + 2] = axes[c]->z;
+    camera.m[12] = eye.x, camera.m[13] = eye.y, camera.m[14] = eye.z;
+}
 
 struct View {
     const char* name;
-    testlevel::V3 eye, target;
+    M3tVectorf eye, target;
 };
 
-TEST_F(TownTest, PicturesFromTheStartAndThreeStreetCorners) {
-    test::OffscreenContext context(kWidth, kHeight);
-    ASSERT_TRUE(context.ok());
-    Picture picture(level());
+TEST_F(TownPictures, FromTheStartAndThreeStreetCorners) {
+    test::CapabilityFlags flags;
+    test::RendererWindow window(kWidth, kHeight);
+    // As the main scene sets the level up, with a grey stand-in for the asphalt as the fallback.
+    GLBsp* level = level_.release();
+    level->showBareMeshes = level->showBarePatches = 1;
+    const uint8_t grey[12] = {92, 92, 96, 92, 92, 96, 92, 92, 96, 92, 92, 96};
+    dmHold(level->fallbackTexture, new GLTexture(grey, 2, 2, true, false));
+    level->visible = 1;
+    GLWorld world;
+    world.setScenery(level);
+    setFloat4(world.ambient, 0.2f, 0.2f, 0.2f, 1);
+    setFloat4(world.clearColor, 0.55f, 0.65f, 0.8f, 1);
+    GLCamera& camera = *window.camera;
+    camera.setPerspective(60, 3, 12000);
+
     const TownPoint3& home = kHomePosition;
     const DistrictFrame& d0 = kDistrictFrames[0];
     const DistrictFrame& d2 = kDistrictFrames[2];
@@ -149,20 +109,23 @@ TEST_F(TownTest, PicturesFromTheStartAndThreeStreetCorners) {
         // District 2: the crowded blocks round its pubs.
         {"town_corner_district2", at(d2.x0 + kCellPitch * 4, 90, d2.z0 + kCellPitch * 6),
          at(d2.x0 + kCellPitch * 6, 40, d2.z0 + kCellPitch * 4)},
-        // From above district 0's home corner, the streets laid out.
-        {"town_corner_above", at(d0.x0 - 100, 900, d0.z0 + kCellPitch * 11),
+        // From over district 0's corner by the home, the streets laid out.
+        {"town_corner_above", at(d0.x0 + 60, 900, d0.z0 + kCellPitch * 10.6),
          at(d0.x0 + 1500, 0, d0.z0 + kCellPitch * 8)},
     };
     for (const View& v : views) {
-        picture.draw(v.eye, v.target);
-        const std::string path = test::savePicture(v.name, kWidth, kHeight);
-        EXPECT_FALSE(path.empty()) << v.name;
-        // Something of the town fills the picture, in more than a few shades.
-        const std::vector<test::Rgba> pixels = test::readPixels(kWidth, kHeight);
+        aim(camera, v.eye, v.target);
+        world.render(&camera);
+        glFinish();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << v.name;
+        EXPECT_FALSE(test::savePicture(v.name, kWidth, kHeight).empty()) << v.name;
+        // The town fills the picture, in many shades.
         std::set<uint32_t> shades;
-        for (const test::Rgba& p : pixels) shades.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
-        EXPECT_GT(shades.size(), 200u) << v.name;
+        for (const test::Rgba& p : test::readPixels(kWidth, kHeight))
+            shades.insert(uint32_t(p.r) << 16 | p.g << 8 | p.b);
+        EXPECT_GT(shades.size(), 300u) << v.name;
     }
+    world.clear();
 }
 
 }  // namespace

@@ -9,25 +9,23 @@
 #include "tools/town/TownLevel.h"
 
 using namespace towntest;
-using testlevel::V3;
 
 namespace {
 
 // The leaves of each cluster, with their boxes in world axes.
 struct Clusters {
     struct Box {
-        V3 lo, hi;
-        int leaf;
+        M3tVectorf lo, hi;
     };
     std::vector<std::vector<Box>> boxes;
-    std::vector<V3> centres;
+    std::vector<M3tVectorf> centres;
 
-    explicit Clusters(const testlevel::Level& l) : boxes(size_t(l.visCount)), centres(size_t(l.visCount)) {
-        for (size_t i = 0; i < l.leaves.size(); ++i) {
-            const testlevel::Leaf& leaf = l.leaves[i];
-            if (leaf.cluster < 0) continue;
-            const Box b = {at(leaf.mins[0], leaf.mins[2], -leaf.maxs[1]), at(leaf.maxs[0], leaf.maxs[2], -leaf.mins[1]),
-                           int(i)};
+    explicit Clusters(const GLBsp& l) : boxes(size_t(l.visVectorCount)), centres(size_t(l.visVectorCount)) {
+        for (int32_t i = 0; i < l.leaves.count; ++i) {
+            const GLBspLeaf& leaf = l.leaves[i];
+            if (leaf.cluster < 0 || leaf.cluster >= l.visVectorCount) continue;
+            // Converted bounds: the file's y becomes minus z, so z runs from maxs to mins.
+            const Box b = {at(leaf.mins[0], leaf.mins[1], leaf.maxs[2]), at(leaf.maxs[0], leaf.maxs[1], leaf.mins[2])};
             if (b.hi.x - b.lo.x < 1 || b.hi.y - b.lo.y < 1 || b.hi.z - b.lo.z < 1) continue;
             boxes[size_t(leaf.cluster)].push_back(b);
         }
@@ -39,7 +37,7 @@ struct Clusters {
     }
 
     // A point of the cluster's open space, or false when none was found.
-    bool pointIn(const testlevel::Level& l, int cluster, std::mt19937& rng, V3& out) const {
+    bool pointIn(const GLBsp& l, int cluster, std::mt19937& rng, M3tVectorf& out) const {
         const std::vector<Box>& list = boxes[size_t(cluster)];
         if (list.empty()) return false;
         std::uniform_real_distribution<float> unit(0, 1);
@@ -47,26 +45,28 @@ struct Clusters {
             const Box& b = list[rng() % list.size()];
             out = at(b.lo.x + (b.hi.x - b.lo.x) * unit(rng), b.lo.y + (b.hi.y - b.lo.y) * unit(rng),
                      b.lo.z + (b.hi.z - b.lo.z) * unit(rng));
-            if (l.leaves[size_t(testlevel::findLeaf(l, out))].cluster == cluster) return true;
+            const int leaf = l.findLeaf(out.x, out.y, out.z);
+            if (leaf >= 0 && l.leaves[leaf].cluster == cluster) return true;
         }
         return false;
     }
 };
 
 TEST_F(TownTest, NoSightlineJoinsTwoClustersTheVisibilityHides) {
-    const testlevel::Level& l = level();
+    GLBsp& l = level();
+    const int n = l.visVectorCount;
     const Clusters clusters(l);
     std::vector<std::pair<int, int>> near, far;
-    for (int a = 0; a < l.visCount; ++a)
-        for (int b = 0; b < l.visCount; ++b) {
-            if (l.sees(a, b) || clusters.boxes[size_t(a)].empty() || clusters.boxes[size_t(b)].empty()) continue;
-            const V3& p = clusters.centres[size_t(a)];
-            const V3& q = clusters.centres[size_t(b)];
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b) {
+            if (l.clusterVisible(a, b) || clusters.boxes[size_t(a)].empty() || clusters.boxes[size_t(b)].empty())
+                continue;
+            const M3tVectorf& p = clusters.centres[size_t(a)];
+            const M3tVectorf& q = clusters.centres[size_t(b)];
             (std::hypot(p.x - q.x, p.z - q.z) < 1500 ? near : far).push_back({a, b});
         }
     // The buildings hide a good part of the town from any one place.
-    const size_t hidden = near.size() + far.size();
-    EXPECT_GT(double(hidden), 0.2 * double(l.visCount) * double(l.visCount));
+    EXPECT_GT(double(near.size() + far.size()), 0.2 * double(n) * double(n));
     ASSERT_FALSE(near.empty());
 
     // Dense sightlines between hidden pairs, those close together first
@@ -77,10 +77,11 @@ TEST_F(TownTest, NoSightlineJoinsTwoClustersTheVisibilityHides) {
         const std::vector<std::pair<int, int>>& pool = k % 4 == 3 ? far : near;
         const std::pair<int, int> pair = pool[rng() % pool.size()];
         for (int r = 0; r < 40; ++r) {
-            V3 from, to;
+            M3tVectorf from, to;
             if (!clusters.pointIn(l, pair.first, rng, from) || !clusters.pointIn(l, pair.second, rng, to)) continue;
             ++rays;
-            if (testlevel::traceRay(l, from, to).fraction < 1) continue;
+            l.traceRay(from, to);
+            if (l.trace.fraction < 1) continue;
             if (++clear <= 10)
                 ADD_FAILURE() << "cluster " << pair.first << " does not see " << pair.second << " though (" << from.x
                               << ", " << from.y << ", " << from.z << ") sees (" << to.x << ", " << to.y << ", " << to.z
@@ -91,12 +92,13 @@ TEST_F(TownTest, NoSightlineJoinsTwoClustersTheVisibilityHides) {
     EXPECT_EQ(clear, 0);
 }
 
-int clusterAt(const testlevel::Level& l, double x, double y, double z) {
-    return l.leaves[size_t(testlevel::findLeaf(l, at(x, y, z)))].cluster;
+int clusterAt(const GLBsp& l, double x, double y, double z) {
+    const int leaf = l.findLeaf(float(x), float(y), float(z));
+    return leaf < 0 ? -1 : l.leaves[leaf].cluster;
 }
 
 TEST_F(TownTest, TheHomeIsSeenThroughItsDoorOnly) {
-    const testlevel::Level& l = level();
+    GLBsp& l = level();
     const int home = clusterAt(l, kHomePosition.x, 60, kHomePosition.z);
     ASSERT_GE(home, 0);
     // The street squares: the clusters at the middles of the squares in the open.
@@ -108,7 +110,7 @@ TEST_F(TownTest, TheHomeIsSeenThroughItsDoorOnly) {
                 for (const level::PlanRect& o : b.outlines()) indoors |= o.contains(x, z);
             if (indoors) continue;
             ++streets;
-            seeing += l.sees(clusterAt(l, x, 60, z), home);
+            seeing += l.clusterVisible(clusterAt(l, x, 60, z), home);
         }
     EXPECT_GT(streets, 2000);
     EXPECT_LT(seeing, streets / 3);
@@ -116,12 +118,12 @@ TEST_F(TownTest, TheHomeIsSeenThroughItsDoorOnly) {
     const Place* access = gCellGrid[0][9][0][kPlaceAccess];
     ASSERT_NE(access, nullptr);
     const int door = clusterAt(l, access->x, 60, access->z);
-    EXPECT_TRUE(l.sees(door, home));
-    EXPECT_TRUE(l.sees(home, door));
-    EXPECT_TRUE(l.sees(door, clusterAt(l, access->x, 60, access->z + town::kClusterSide)));
+    EXPECT_TRUE(l.clusterVisible(door, home));
+    EXPECT_TRUE(l.clusterVisible(home, door));
+    EXPECT_TRUE(l.clusterVisible(door, clusterAt(l, access->x, 60, access->z + town::kClusterSide)));
     // The air over the roofs sees it all.
     const int sky = clusterAt(l, kHomePosition.x, town::kRoofTop + 100, kHomePosition.z);
-    for (int c = 0; c < l.visCount; ++c) EXPECT_TRUE(l.sees(sky, c) && l.sees(c, sky)) << c;
+    for (int c = 0; c < l.visVectorCount; ++c) EXPECT_TRUE(l.clusterVisible(sky, c) && l.clusterVisible(c, sky)) << c;
 }
 
 }  // namespace
