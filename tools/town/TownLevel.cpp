@@ -126,6 +126,26 @@ private:
         return true;
     }
 
+    // A wall inside a room, up to the ceiling, cut by its doors.
+    bool partition(const Partition& p, const Material& m) {
+        const double lo = p.alongZ ? p.wall.z0 : p.wall.x0, hi = p.alongZ ? p.wall.z1 : p.wall.x1;
+        std::vector<double> cuts = {lo, hi};
+        for (const auto& d : p.doors)
+            for (double c : {d.first, d.second})
+                if (c > lo && c < hi) cuts.push_back(c);
+        std::sort(cuts.begin(), cuts.end());
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const double a = cuts[i], c = cuts[i + 1];
+            bool inDoor = false;
+            for (const auto& d : p.doors) inDoor |= a >= d.first && c <= d.second;
+            PlanRect piece = p.wall;
+            (p.alongZ ? piece.z0 : piece.x0) = a;
+            (p.alongZ ? piece.z1 : piece.x1) = c;
+            if (!box(piece, inDoor ? kDoorHeight : 0, kCeilingHeight, m)) return false;
+        }
+        return true;
+    }
+
     bool addBuilding(const Building& bld) {
         const std::vector<PlanRect> rooms = bld.rooms();
         const Material facade = material(facadeOf(bld)), inner = material(kTextureInteriorWall);
@@ -161,6 +181,8 @@ private:
             laid.push_back(passage);
         }
         if (bld.hasCounter && !box(bld.counter, 0, kCounterHeight, material(kTextureBarCounter))) return false;
+        for (const Partition& p : bld.partitions)
+            if (!partition(p, inner)) return false;
         return true;
     }
 

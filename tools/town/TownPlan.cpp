@@ -22,6 +22,8 @@ constexpr double kDoorClearance = kSiteMargin - 1;
 // Two doors closer than this along a wall become one.
 constexpr double kMinPier = 24;
 constexpr double kMinCounterLength = 80;
+// A side room reaches this far past its place toward the middle of the house.
+constexpr double kSideRoomReach = 90;
 
 PlanRect fromTown(const TownRect& r) { return {double(r.xFrom), double(r.zFrom), double(r.xTo), double(r.zTo)}; }
 
@@ -120,6 +122,7 @@ public:
         for (Building& b : plan_.buildings) {
             makeDoors(b);
             if (b.use == Use::Pub) makeCounter(b);
+            if (b.use == Use::Hideout) makeSideRooms(b);
         }
         return true;
     }
@@ -369,51 +372,65 @@ private:
         return true;
     }
 
+    // The openings a wall (band, running along z or x from lo to hi) needs
+    // for the lines that cross it: wide enough for a walker's box, never
+    // narrower than a person's door, and none so close to a corner or to
+    // another that a sliver of wall would stand between.
+    std::vector<std::pair<double, double>> openings(const PlanRect& band, bool alongZ, double lo, double hi,
+                                                    const std::vector<const SiteLine*>& lines) const {
+        std::vector<std::pair<double, double>> spans;
+        for (const SiteLine* line : lines) {
+            double t0, t1;
+            if (!segmentMeets(line->a, line->b, band.expanded(kDoorClearance), t0, t1)) continue;
+            const SitePoint& a = line->a;
+            const SitePoint& b = line->b;
+            const double c0 = alongZ ? a.z + (b.z - a.z) * t0 : a.x + (b.x - a.x) * t0;
+            const double c1 = alongZ ? a.z + (b.z - a.z) * t1 : a.x + (b.x - a.x) * t1;
+            spans.push_back({std::min(c0, c1) - kDoorClearance, std::max(c0, c1) + kDoorClearance});
+        }
+        for (auto& s : spans) {
+            const double missing = kMinDoorWidth - (s.second - s.first);
+            if (missing > 0) s.first -= missing * 0.5, s.second += missing * 0.5;
+        }
+        std::sort(spans.begin(), spans.end());
+        std::vector<std::pair<double, double>> merged;
+        for (const auto& s : spans) {
+            if (!merged.empty() && s.first < merged.back().second + kMinPier)
+                merged.back().second = std::max(merged.back().second, s.second);
+            else
+                merged.push_back(s);
+        }
+        for (auto& s : merged) {
+            s.first = std::max(lo, std::floor(s.first)), s.second = std::min(hi, std::ceil(s.second));
+            if (s.first < lo + kMinPier) s.first = lo;
+            if (s.second > hi - kMinPier) s.second = hi;
+        }
+        return merged;
+    }
+
     // An opening wherever one of the building's own lines leaves it or a
-    // passing line crosses a wall, wide enough for a walker's box and never
-    // narrower than a person's door.
+    // passing line crosses a wall.
     void makeDoors(Building& b) {
-        const int index = b.site;
-        const std::vector<PlanRect> outlines = b.outlines();
+        std::vector<const SiteLine*> lines;
+        for (size_t i = 0; i < plan_.sites.lines.size(); ++i) {
+            const SiteLine& line = plan_.sites.lines[i];
+            const bool passes = std::find(b.passing.begin(), b.passing.end(), int(i)) != b.passing.end();
+            if (!line.ownedBy(b.site) && !passes) continue;
+            if (b.holds(line.a.x, line.a.z) && b.holds(line.b.x, line.b.z)) continue;
+            lines.push_back(&line);
+        }
+        const std::vector<PlanRect> rooms = b.rooms(), outlines = b.outlines();
         for (size_t room = 0; room < outlines.size(); ++room)
             for (int side = 0; side < 4; ++side) {
                 const PlanRect& outline = outlines[room];
-                const PlanRect band = wallBand(outline, side);
                 const bool alongZ = side == kWestWall || side == kEastWall;
                 const double lo = alongZ ? outline.z0 : outline.x0, hi = alongZ ? outline.z1 : outline.x1;
-                std::vector<std::pair<double, double>> spans;
-                for (size_t i = 0; i < plan_.sites.lines.size(); ++i) {
-                    const SiteLine& line = plan_.sites.lines[i];
-                    const bool passes = std::find(b.passing.begin(), b.passing.end(), int(i)) != b.passing.end();
-                    if (!line.ownedBy(index) && !passes) continue;
-                    if (b.holds(line.a.x, line.a.z) && b.holds(line.b.x, line.b.z)) continue;
-                    double t0, t1;
-                    if (!segmentMeets(line.a, line.b, band.expanded(kDoorClearance), t0, t1)) continue;
-                    const double c0 =
-                        alongZ ? line.a.z + (line.b.z - line.a.z) * t0 : line.a.x + (line.b.x - line.a.x) * t0;
-                    const double c1 =
-                        alongZ ? line.a.z + (line.b.z - line.a.z) * t1 : line.a.x + (line.b.x - line.a.x) * t1;
-                    spans.push_back({std::min(c0, c1) - kDoorClearance, std::max(c0, c1) + kDoorClearance});
-                }
-                for (auto& s : spans) {
-                    const double missing = kMinDoorWidth - (s.second - s.first);
-                    if (missing > 0) s.first -= missing * 0.5, s.second += missing * 0.5;
-                }
-                std::sort(spans.begin(), spans.end());
-                std::vector<std::pair<double, double>> merged;
-                for (const auto& s : spans) {
-                    if (!merged.empty() && s.first < merged.back().second + kMinPier)
-                        merged.back().second = std::max(merged.back().second, s.second);
-                    else
-                        merged.push_back(s);
-                }
                 // Where another room of the building adjoins, the wall is open anyway.
-                const std::vector<PlanRect> rooms = b.rooms();
                 auto open = [&](double from, double to) {
                     for (size_t k = 0; k < rooms.size(); ++k) {
                         const PlanRect& q = rooms[k];
-                        if (k == room) continue;
                         const PlanRect& r = rooms[room];
+                        if (k == room) continue;
                         const bool adjoins = side == kWestWall    ? q.x1 == r.x0
                                              : side == kEastWall  ? q.x0 == r.x1
                                              : side == kNorthWall ? q.z1 == r.z0
@@ -423,15 +440,42 @@ private:
                     }
                     return false;
                 };
-                for (const auto& s : merged) {
-                    if (open(s.first, s.second)) continue;
-                    double from = std::max(lo, std::floor(s.first)), to = std::min(hi, std::ceil(s.second));
-                    // No sliver of wall at a corner.
-                    if (from < lo + kMinPier) from = lo;
-                    if (to > hi - kMinPier) to = hi;
-                    b.doors.push_back({int(room), side, from, to});
-                }
+                for (const auto& s : openings(wallBand(outline, side), alongZ, lo, hi, lines))
+                    if (!open(s.first, s.second)) b.doors.push_back({int(room), side, s.first, s.second});
             }
+    }
+
+    // Draxo's houses: a side room in the corner round each of his rooms,
+    // walled off from the main room but for the doors its lines need.
+    void makeSideRooms(Building& b) {
+        const PlanRect& in = b.interior;
+        std::vector<const SiteLine*> lines;
+        for (const SiteLine& line : plan_.sites.lines)
+            if (line.ownedBy(b.site)) lines.push_back(&line);
+        for (const Site& s : plan_.sites.sites) {
+            if (s.building != b.site || (s.at.x == b.place.x && s.at.z == b.place.z)) continue;
+            // A room place in an alcove has its side room round the alcove's mouth.
+            const double x = std::max(in.x0, std::min(in.x1, s.at.x)), z = std::max(in.z0, std::min(in.z1, s.at.z));
+            const bool west = x < (in.x0 + in.x1) / 2, north = z < (in.z0 + in.z1) / 2;
+            const PlanRect room = {west ? in.x0 : x - kSideRoomReach, north ? in.z0 : z - kSideRoomReach,
+                                   west ? x + kSideRoomReach : in.x1, north ? z + kSideRoomReach : in.z1};
+            const double t = kWallThickness;
+            // The wall between the side room and the rest, on the room's inner sides.
+            const PlanRect across = west ? PlanRect{room.x1 - t, room.z0, room.x1, room.z1}
+                                         : PlanRect{room.x0, room.z0, room.x0 + t, room.z1};
+            const PlanRect along = north ? PlanRect{room.x0, room.z1 - t, room.x1, room.z1}
+                                         : PlanRect{room.x0, room.z0, room.x1, room.z0 + t};
+            const PlanRect walls[2] = {across, along};
+            for (int k = 0; k < 2; ++k) {
+                const PlanRect& wall = walls[k];
+                Partition p;
+                p.wall = {std::floor(wall.x0), std::floor(wall.z0), std::ceil(wall.x1), std::ceil(wall.z1)};
+                p.alongZ = k == 0;
+                const double lo = p.alongZ ? p.wall.z0 : p.wall.x0, hi = p.alongZ ? p.wall.z1 : p.wall.x1;
+                p.doors = openings(p.wall, p.alongZ, lo, hi, lines);
+                b.partitions.push_back(p);
+            }
+        }
     }
 
     // The bar counter between the customers' seats and the barman's places,

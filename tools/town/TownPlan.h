@@ -41,6 +41,13 @@ struct Door {
     double from, to;
 };
 
+// A wall inside a main room that closes off a side room, with its doors.
+struct Partition {
+    PlanRect wall;
+    bool alongZ = false;                           // the wall runs along z (else along x)
+    std::vector<std::pair<double, double>> doors;  // along its length
+};
+
 struct Building {
     int site = 0;  // in TownSites::buildings and the owner number of its sites
     int district = 0, column = 0, row = 0;
@@ -51,7 +58,8 @@ struct Building {
     std::vector<PlanRect> alcoves;  // small rooms that open off it over their whole height
     PlanRect footprint;             // the main room with its walls
     std::vector<Door> doors;
-    std::vector<int> passing;  // lines that cross the building through its doors
+    std::vector<int> passing;           // lines that cross the building through its doors
+    std::vector<Partition> partitions;  // Draxo's houses: the side rooms
     bool hasCounter = false;
     PlanRect counter;  // the pub's bar counter
 

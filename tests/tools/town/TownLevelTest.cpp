@@ -8,6 +8,7 @@
 
 #include "game/TownGeometry.h"
 #include "game/TownGraph.h"
+#include "game/TownTables.h"
 #include "tests/tools/town/TownFixture.h"
 #include "tools/town/TownLevel.h"
 #include "tools/town/TownTextures.h"
@@ -222,8 +223,18 @@ TEST_F(TownTest, BuildingPlacesAreEnclosedAndTheirDoorsLeadToTheirAccessPlaces) 
                 EXPECT_FALSE(rayGets(level(), at(b->x, aboveDoors, b->z), at(a->x, aboveDoors, a->z)))
                     << "no wall between the building place and its access place";
             }
-    for (const auto& house : gAntagonistStartPlaces)
-        for (const Place* room : house) EXPECT_TRUE(enclosed(room->x, room->z)) << room->x << " " << room->z;
+    // Draxo's rooms are rooms of their own, off the room of the house.
+    for (int h = 0; h < kAntagonistHouses; ++h) {
+        const TownCell& cell = kAntagonistHouseCells[h];
+        const Place* house = gCellGrid[2][cell.row][cell.column][kPlaceBuilding];
+        ASSERT_NE(house, nullptr);
+        for (const Place* room : gAntagonistStartPlaces[h]) {
+            EXPECT_TRUE(enclosed(room->x, room->z)) << room->x << " " << room->z;
+            EXPECT_EQ(blockedAlong(level(), room->x, room->z, house->x, house->z), "");
+            EXPECT_FALSE(rayGets(level(), at(room->x, aboveDoors, room->z), at(house->x, aboveDoors, house->z)))
+                << "no wall between the room at " << room->x << " " << room->z << " and the house";
+        }
+    }
     EXPECT_EQ(buildings, int(plan().buildings.size()));
 }
 
