@@ -188,12 +188,7 @@ private:
     bool conflicts(int index, const std::vector<PlanRect>& shape, bool requiredOnly, std::string* why = nullptr) const {
         const Building& b = plan_.buildings[size_t(index)];
         const std::vector<int>& adopted = adopted_[size_t(index)];
-        auto say = [&](const char* format, double x0, double z0, double x1, double z1) {
-            if (!why) return;
-            char text[128];
-            std::snprintf(text, sizeof text, format, x0, z0, x1, z1);
-            *why = text;
-        };
+        char text[128];
         for (const PlanRect& f : shape) {
             if (!containsRect(kTownArea.expanded(-kClearance), f)) {
                 if (why) *why = "leaves the town";
@@ -206,7 +201,9 @@ private:
                 if (line.ownedBy(index) || (requiredOnly && !line.required)) continue;
                 if (std::find(b.passing.begin(), b.passing.end(), int(i)) != b.passing.end()) continue;
                 if (segmentMeets(line.a, line.b, wide, t0, t1)) {
-                    say("meets the line (%.0f, %.0f) - (%.0f, %.0f)", line.a.x, line.a.z, line.b.x, line.b.z);
+                    std::snprintf(text, sizeof text, "meets the line (%.0f, %.0f) - (%.0f, %.0f)", line.a.x, line.a.z,
+                                  line.b.x, line.b.z);
+                    if (why) *why = text;
                     return true;
                 }
             }
@@ -214,7 +211,8 @@ private:
                 const Site& s = plan_.sites.sites[i];
                 if (s.building == index || !wide.contains(s.at.x, s.at.z)) continue;
                 if (std::find(adopted.begin(), adopted.end(), int(i)) != adopted.end()) continue;
-                say("holds the place (%.0f, %.0f)%.0f%.0f", s.at.x, s.at.z, 0, 0);
+                std::snprintf(text, sizeof text, "holds the place (%.0f, %.0f)", s.at.x, s.at.z);
+                if (why) *why = text;
                 return true;
             }
             for (size_t j = 0; j < placed_.size(); ++j) {
@@ -306,11 +304,8 @@ private:
         // a room grown round them would stand in the way of the streets.
         b.interior = wholeOutward(fullNeeds_[size_t(index)]);
         if (fixed && conflicts(index, {b.interior.expanded(kWallThickness)}, true)) {
-            const PlanRect main = wholeOutward(mainNeeds_[size_t(index)]);
-            Building trial = b;
-            trial.interior = main;
-            trial.alcoves = alcovesFor(index, main);
-            if (!conflicts(index, trial.outlines(), true) || trial.alcoves.size() < 3) b = trial;
+            b.interior = wholeOutward(mainNeeds_[size_t(index)]);
+            b.alcoves = alcovesFor(index, b.interior);
         }
         // Places and lines that the rooms of the rules leave no room for a
         // wall around stay inside, and their lines go through by doors.
