@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "game/SpotGroup.h"
 #include "game/TownGeometry.h"
 #include "game/TownGraph.h"
 #include "game/TownTables.h"
@@ -95,16 +96,24 @@ TEST_F(TownTest, EveryLinkOfTheGraphIsOpenForAWalkerAndASightline) {
     EXPECT_EQ(failures, 0);
 }
 
-// The pubs' seats and bar lines, the hall's places and the showdown's lines
-// of fire, which the venues and the rules add to the graph.
+// The pubs' seats and bar lines, the hall's places, the squares' places and
+// the showdown's lines of fire, which the venues and the rules add.
 TEST_F(TownTest, EveryLineTheVenuesAddIsOpen) {
-    int failures = 0;
+    int failures = 0, squares = 0;
     for (const town::SiteLine& line : plan().sites.lines) {
-        if (!line.required) continue;
+        if (!line.required) {
+            // The squares' places, which join the graph where the game's own
+            // line test finds the line clear: here every one is.
+            ++squares;
+            EXPECT_TRUE(isGroundLineClear(level(), line.a.x, 0, line.a.z, line.b.x, line.b.z))
+                << "(" << line.a.x << ", " << line.a.z << ") - (" << line.b.x << ", " << line.b.z << ")";
+            continue;
+        }
         const std::string blocked = blockedAlong(level(), line.a.x, line.a.z, line.b.x, line.b.z);
         if (!blocked.empty() && ++failures <= 20) ADD_FAILURE() << blocked;
     }
     EXPECT_EQ(failures, 0);
+    EXPECT_GT(squares, 0);
 }
 
 TEST_F(TownTest, EveryPlaceStandsOnOpenFloor) {
