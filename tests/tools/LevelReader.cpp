@@ -488,4 +488,69 @@ Trace traceBox(const Level& l, const V3& start, const V3& end, const V3& extents
     return trace(l, start, end, extents, true);
 }
 
+namespace {
+
+struct Dv {
+    double x, y, z;
+};
+Dv dv(const V3& v) { return {v.x, v.y, v.z}; }
+Dv minus(Dv a, Dv b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Dv cross(Dv a, Dv b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot(Dv a, Dv b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The triangle of the polygon face that holds p, with p's weights in it.
+bool triangleAt(const Level& l, const Face& f, const V3& p, const Vertex* corner[3], double weight[3]) {
+    if (f.type != 1) return false;
+    for (int i = 0; i + 2 < f.indexCount; i += 3) {
+        for (int k = 0; k < 3; ++k)
+            corner[k] = &l.vertices[size_t(f.firstVertex + l.indices[size_t(f.firstIndex + i + k)])];
+        const Dv a = dv(corner[0]->position), b = dv(corner[1]->position), c = dv(corner[2]->position), q = dv(p);
+        const Dv n = cross(minus(b, a), minus(c, a));
+        const double nn = dot(n, n);
+        if (nn < 1e-12) continue;
+        if (std::fabs(dot(n, minus(q, a))) / std::sqrt(nn) > 0.05) return false;
+        weight[0] = dot(cross(minus(b, q), minus(c, q)), n) / nn;
+        weight[1] = dot(cross(minus(c, q), minus(a, q)), n) / nn;
+        weight[2] = 1 - weight[0] - weight[1];
+        if (weight[0] >= -1e-6 && weight[1] >= -1e-6 && weight[2] >= -1e-6) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int polygonAt(const Level& l, const V3& p, const V3& normal) {
+    for (size_t i = 0; i < l.faces.size(); ++i) {
+        const Face& f = l.faces[i];
+        if (f.type != 1 || f.indexCount < 3) continue;
+        const Vertex* corner[3];
+        double weight[3];
+        for (int k = 0; k < 3; ++k)
+            corner[k] = &l.vertices[size_t(f.firstVertex + l.indices[size_t(f.firstIndex + k)])];
+        // Faces run clockwise seen from the front.
+        const Dv n = cross(minus(dv(corner[1]->position), dv(corner[0]->position)),
+                           minus(dv(corner[2]->position), dv(corner[0]->position)));
+        const double len = std::sqrt(dot(n, n));
+        if (len == 0 || -dot(n, dv(normal)) / len < 0.999) continue;
+        if (triangleAt(l, f, p, corner, weight)) return int(i);
+    }
+    return -1;
+}
+
+bool lightmapAt(const Level& l, int face, const V3& p, uint8_t rgb[3]) {
+    if (face < 0 || size_t(face) >= l.faces.size()) return false;
+    const Face& f = l.faces[size_t(face)];
+    const Vertex* corner[3];
+    double weight[3];
+    if (f.lightmap < 0 || !triangleAt(l, f, p, corner, weight)) return false;
+    double s = 0, t = 0;
+    for (int k = 0; k < 3; ++k) s += weight[k] * corner[k]->lightmapS, t += weight[k] * corner[k]->lightmapT;
+    const int x = int(std::floor(s * 128)), y = int(std::floor(t * 128));
+    if (x < 0 || y < 0 || x >= 128 || y >= 128) return false;
+    const size_t at = size_t(f.lightmap) * 49152 + (size_t(y) * 128 + size_t(x)) * 3;
+    if (at + 3 > l.lightmapBytes.size()) return false;
+    for (int c = 0; c < 3; ++c) rgb[c] = l.lightmapBytes[at + size_t(c)];
+    return true;
+}
+
 }  // namespace testlevel

@@ -86,4 +86,9 @@ struct Trace {
 Trace traceRay(const Level& level, const V3& start, const V3& end);
 Trace traceBox(const Level& level, const V3& start, const V3& end, const V3& extents);
 
+// The polygon face through p that faces along `normal` and covers p, or -1.
+int polygonAt(const Level& level, const V3& p, const V3& normal);
+// The lightmap texel that the face's coordinates give at p (lump layout only).
+bool lightmapAt(const Level& level, int face, const V3& p, uint8_t rgb[3]);
+
 }  // namespace testlevel

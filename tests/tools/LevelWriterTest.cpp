@@ -542,6 +542,38 @@ const DescribedLevel kLevels[] = {
              }
          }
      }},
+    {"ClusterBoxesCutTheTree",
+     [](LevelBuilder& b) {
+         b.addBox({-64, -16, -576}, {576, 0, 64}, named("textures/base/floor"));
+         b.addBox({100, 0, -500}, {420, 100, -380}, Material());  // across four boxes
+         for (int i = 0; i < 2; ++i)
+             for (int j = 0; j < 2; ++j)
+                 b.addCluster({256.0 * i, 0, -256.0 * (j + 1)}, {256.0 * (i + 1), 128, -256.0 * j});
+         b.addCluster({200, 0, -300}, {300, 100, -200});  // inside the first four, taken first where it holds a leaf
+     },
+     [](const testlevel::Level& l) {
+         // Each leaf lies wholly in or out of each box (its bounds are whole numbers).
+         const float boxes[5][6] = {{0, 0, -256, 256, 128, 0},
+                                    {0, 0, -512, 256, 128, -256},
+                                    {256, 0, -256, 512, 128, 0},
+                                    {256, 0, -512, 512, 128, -256},
+                                    {200, 0, -300, 300, 100, -200}};
+         for (const testlevel::Leaf& leaf : l.leaves) {
+             const float lo[3] = {float(leaf.mins[0]), float(leaf.mins[2]), float(-leaf.maxs[1])};
+             const float hi[3] = {float(leaf.maxs[0]), float(leaf.maxs[2]), float(-leaf.mins[1])};
+             for (const auto& box : boxes) {
+                 bool meets = true, inside = true;
+                 for (int a = 0; a < 3; ++a) {
+                     meets &= lo[a] < box[a + 3] && hi[a] > box[a];
+                     inside &= lo[a] >= box[a] && hi[a] <= box[a + 3];
+                 }
+                 EXPECT_TRUE(!meets || inside) << "a leaf straddles a box at " << lo[0] << " " << lo[1] << " " << lo[2];
+             }
+         }
+         EXPECT_EQ(clusterAt(l, v3(250, 50, -250)), 0);  // the first box that holds it
+         EXPECT_EQ(clusterAt(l, v3(400, 50, -100)), 2);
+         EXPECT_EQ(clusterAt(l, v3(400, 50, -300)), 3);
+     }},
     {"Empty",
      [](LevelBuilder& b) {
          ASSERT_TRUE(b.addEntity("info_player_start", {0, 0, 0}));

@@ -24,10 +24,12 @@ struct Fragment {
 
 class TreeBuilder {
 public:
-    TreeBuilder(PlaneSet& planes, const std::vector<BspInputBrush>& brushes, BspTree& tree)
-        : planes_(planes), brushes_(brushes), tree_(tree) {}
+    TreeBuilder(PlaneSet& planes, const std::vector<BspInputBrush>& brushes, const std::vector<BspRegion>& regions,
+                BspTree& tree)
+        : planes_(planes), brushes_(brushes), regions_(regions), tree_(tree) {}
 
-    int buildNode(std::vector<Fragment>& frags, ConvexPoly& cell);
+    // `regions` lists the regions that meet the cell's inside.
+    int buildNode(std::vector<Fragment>& frags, ConvexPoly& cell, std::vector<int> regions);
 
 private:
     // +1 when the brush lies in front of plane `even` by one of its own sides,
@@ -41,13 +43,52 @@ private:
     bool isLeaf(const std::vector<Fragment>& frags) const;
     int makeLeaf(const std::vector<Fragment>& frags, const ConvexPoly& cell);
     int chooseSplit(const std::vector<Fragment>& frags) const;
+    int chooseRegionSplit(const std::vector<int>& regions, const Vec3& mins, const Vec3& maxs) const;
+    std::vector<int> regionsIn(const std::vector<int>& regions, const ConvexPoly& cell) const;
     void partition(std::vector<Fragment>& frags, int even, std::vector<Fragment>& front,
                    std::vector<Fragment>& back) const;
 
     PlaneSet& planes_;
     const std::vector<BspInputBrush>& brushes_;
+    const std::vector<BspRegion>& regions_;
     BspTree& tree_;
 };
+
+// The face of a listed region that cuts the cell nearest its middle, as an
+// even plane id; -1 when no face cuts it.
+int TreeBuilder::chooseRegionSplit(const std::vector<int>& regions, const Vec3& mins, const Vec3& maxs) const {
+    int bestAxis = -1;
+    double bestValue = 0, bestScore = 0;
+    for (int r : regions) {
+        const BspRegion& region = regions_[size_t(r)];
+        for (int a = 0; a < 3; ++a)
+            for (double v : {component(region.mins, a), component(region.maxs, a)}) {
+                const double lo = component(mins, a), hi = component(maxs, a);
+                if (v <= lo + kOnEpsilon || v >= hi - kOnEpsilon) continue;
+                const double score = std::fabs(v - (lo + hi) * 0.5) / (hi - lo);
+                if (bestAxis < 0 || score < bestScore) bestAxis = a, bestValue = v, bestScore = score;
+            }
+    }
+    if (bestAxis < 0) return -1;
+    Vec3 n;
+    (bestAxis == 0 ? n.x : bestAxis == 1 ? n.y : n.z) = 1;
+    return planes_.find(Plane(n, bestValue)) & ~1;
+}
+
+std::vector<int> TreeBuilder::regionsIn(const std::vector<int>& regions, const ConvexPoly& cell) const {
+    Vec3 mins, maxs;
+    cell.bounds(mins, maxs);
+    std::vector<int> out;
+    for (int r : regions) {
+        const BspRegion& g = regions_[size_t(r)];
+        bool meets = true;
+        for (int a = 0; a < 3; ++a)
+            meets &= component(g.mins, a) < component(maxs, a) - kOnEpsilon &&
+                     component(g.maxs, a) > component(mins, a) + kOnEpsilon;
+        if (meets) out.push_back(r);
+    }
+    return out;
+}
 
 bool TreeBuilder::isLeaf(const std::vector<Fragment>& frags) const {
     bool allUsed = true;
@@ -158,10 +199,20 @@ void TreeBuilder::partition(std::vector<Fragment>& frags, int even, std::vector<
     frags.clear();
 }
 
-int TreeBuilder::buildNode(std::vector<Fragment>& frags, ConvexPoly& cell) {
+int TreeBuilder::buildNode(std::vector<Fragment>& frags, ConvexPoly& cell, std::vector<int> regions) {
     for (;;) {
-        if (isLeaf(frags)) return makeLeaf(frags, cell);
-        const int even = chooseSplit(frags);
+        int even = -1;
+        if (!regions.empty()) {
+            Vec3 mins, maxs;
+            cell.bounds(mins, maxs);
+            even = chooseRegionSplit(regions, mins, maxs);
+            // A cell no region face cuts lies inside or outside each: its pieces too.
+            if (even < 0) regions.clear();
+        }
+        if (even < 0) {
+            if (isLeaf(frags)) return makeLeaf(frags, cell);
+            even = chooseSplit(frags);
+        }
         std::vector<Fragment> front, back;
         ConvexPoly cellFront, cellBack;
         cell.split(planes_, even, cellFront, cellBack);
@@ -176,9 +227,11 @@ int TreeBuilder::buildNode(std::vector<Fragment>& frags, ConvexPoly& cell) {
         cell.bounds(node.mins, node.maxs);
         tree_.nodes.push_back(node);
         cell.faces.clear();
-        const int f = buildNode(front, cellFront);
+        std::vector<int> regionsFront = regionsIn(regions, cellFront), regionsBack = regionsIn(regions, cellBack);
+        regions.clear();
+        const int f = buildNode(front, cellFront, std::move(regionsFront));
         tree_.nodes[size_t(index)].children[0] = f;
-        const int b = buildNode(back, cellBack);
+        const int b = buildNode(back, cellBack, std::move(regionsBack));
         tree_.nodes[size_t(index)].children[1] = b;
         return index;
     }
@@ -186,8 +239,8 @@ int TreeBuilder::buildNode(std::vector<Fragment>& frags, ConvexPoly& cell) {
 
 }  // namespace
 
-BspTree BspTree::build(PlaneSet& planes, const std::vector<BspInputBrush>& brushes, const Vec3& mins,
-                       const Vec3& maxs) {
+BspTree BspTree::build(PlaneSet& planes, const std::vector<BspInputBrush>& brushes, const Vec3& mins, const Vec3& maxs,
+                       const std::vector<BspRegion>& regions) {
     BspTree tree;
     std::vector<Fragment> frags;
     for (size_t i = 0; i < brushes.size(); ++i) {
@@ -196,8 +249,10 @@ BspTree BspTree::build(PlaneSet& planes, const std::vector<BspInputBrush>& brush
         frags.push_back(std::move(f));
     }
     ConvexPoly cell = ConvexPoly::box(planes, mins, maxs);
-    TreeBuilder builder(planes, brushes, tree);
-    const int root = builder.buildNode(frags, cell);
+    TreeBuilder builder(planes, brushes, regions, tree);
+    std::vector<int> all(regions.size());
+    for (size_t i = 0; i < regions.size(); ++i) all[i] = int(i);
+    const int root = builder.buildNode(frags, cell, all);
     if (root < 0) {
         // findLeaf starts at node 0: give a tree of one cell a node.
         const int even = planes.find(Plane(Vec3(1, 0, 0), std::floor((mins.x + maxs.x) * 0.5))) & ~1;

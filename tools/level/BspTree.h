@@ -13,6 +13,11 @@ struct BspInputBrush {
     bool opaque = false;     // a cell inside it is solid: no cluster, hides faces
 };
 
+// A box the tree is cut along before any brush, so that no leaf straddles it.
+struct BspRegion {
+    Vec3 mins, maxs;
+};
+
 struct BspNode {
     int plane;        // an even plane id: the front child holds normal . p - dist >= 0
     int children[2];  // a negative child c is leaf -(c + 1)
@@ -33,8 +38,10 @@ public:
 
     // The tree of the brushes inside the box (which holds all of them). Node 0
     // always exists: an empty level gets one split through the box's middle.
+    // The faces of the regions cut the box first: each leaf then lies wholly
+    // inside or wholly outside each region.
     static BspTree build(PlaneSet& planes, const std::vector<BspInputBrush>& brushes, const Vec3& mins,
-                         const Vec3& maxs);
+                         const Vec3& maxs, const std::vector<BspRegion>& regions = {});
 
     // Leaves that a face lying on plane `plane` and facing along it reaches;
     // where the face lies on a node's plane it goes to the side it faces.

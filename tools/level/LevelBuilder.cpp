@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "tools/level/BspTree.h"
+#include "tools/level/LightmapAtlas.h"
+#include "tools/level/Parallel.h"
+#include "tools/level/RayCaster.h"
 
 namespace level {
 namespace {
@@ -22,6 +26,10 @@ constexpr double kBevelTolerance = 0.1;
 constexpr double kMinBrushThickness = 2 * kOnEpsilon;
 // Pieces of faces smaller than this are slivers of cutting, not surface.
 constexpr double kMinPieceArea = 1e-3;
+// A lit face spans at most this many texels each way (a page holds 128 with
+// the border ring of each face).
+constexpr double kMaxLitSpan = 120;
+constexpr uint8_t kUnusedTexel = 128;
 
 double component(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 double& component(Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
@@ -86,6 +94,29 @@ std::vector<int32_t> fanIndices(size_t count) {
     std::vector<int32_t> out;
     for (size_t i = 2; i < count; ++i) out.insert(out.end(), {0, int32_t(i - 1), int32_t(i)});
     return out;
+}
+
+// The point of the convex winding nearest to p (p itself when inside).
+Vec3 nearestInWinding(const Winding& w, const Vec3& normal, const Vec3& p) {
+    bool below = false, above = false;
+    for (size_t i = 0; i < w.size(); ++i) {
+        const double c = (w[(i + 1) % w.size()] - w[i]).cross(p - w[i]).dot(normal);
+        below |= c < -1e-9;
+        above |= c > 1e-9;
+    }
+    if (!(below && above)) return p;
+    Vec3 best = w[0];
+    double bestDistance = 1e300;
+    for (size_t i = 0; i < w.size(); ++i) {
+        const Vec3& a = w[i];
+        const Vec3 edge = w[(i + 1) % w.size()] - a;
+        const double len2 = edge.dot(edge);
+        const double t = len2 > 0 ? std::max(0.0, std::min(1.0, (p - a).dot(edge) / len2)) : 0;
+        const Vec3 q = a + edge * t;
+        const double d = (q - p).dot(q - p);
+        if (d < bestDistance) bestDistance = d, best = q;
+    }
+    return best;
 }
 
 bool plainText(const std::string& s) { return s.find_first_of("\"{}\r\n") == std::string::npos; }
@@ -324,20 +355,53 @@ void LevelBuilder::setLightGrid(const LightCell& cell) {
 
 void LevelBuilder::setLightGrid(std::function<LightCell(const Vec3&)> cellAt) { lightGrid_ = std::move(cellAt); }
 
+void LevelBuilder::setLighting(const Lighting& lighting) {
+    lighting_ = lighting;
+    if (!(lighting_.texelSize > 0)) lighting_.texelSize = 16;
+    hasLighting_ = true;
+}
+
 int LevelBuilder::addCluster(const Vec3& mins, const Vec3& maxs) {
     clusters_.push_back({mins, maxs});
     return int(clusters_.size()) - 1;
 }
 
 void LevelBuilder::setVisible(int viewer, int seen, bool visible) {
-    if (visible)
-        hidden_.erase({viewer, seen});
-    else
-        hidden_.insert({viewer, seen});
+    if (viewer < 0 || seen < 0) {
+        badVisibility_ |= !visible;  // the build reports it
+        return;
+    }
+    if (size_t(viewer) >= hidden_.size()) {
+        if (visible) return;
+        hidden_.resize(size_t(viewer) + 1);
+    }
+    std::vector<bool>& row = hidden_[size_t(viewer)];
+    if (size_t(seen) >= row.size()) {
+        if (visible) return;
+        row.resize(size_t(seen) + 1, false);
+    }
+    row[size_t(seen)] = !visible;
 }
 
 // What one build puts together: the file so far, the tree it is cut by and
 // the lists that are gathered before they are laid out.
+// A face whose lightmap texels are computed: texel (i, j) samples the point
+// of the face's plane at u0 + i texel along u and v0 + j texel along v.
+struct LevelBuilder::LitFace {
+    int32_t face = 0;
+    Winding winding;
+    Vec3 normal, u, v, w;  // w: the axis solved from the plane
+    double dist = 0;
+    double u0 = 0, v0 = 0;
+    int width = 1, height = 1;
+
+    Vec3 texelPoint(int i, int j, double texel) const {
+        const double a = u0 + i * texel, b = v0 + j * texel;
+        const Vec3 inPlane = u * a + v * b;
+        return inPlane + w * ((dist - normal.dot(inPlane)) / normal.dot(w));
+    }
+};
+
 struct LevelBuilder::Assembly {
     LevelFile file;
     PlaneSet planes;
@@ -346,6 +410,11 @@ struct LevelBuilder::Assembly {
     int clusterCount = 0;
     std::vector<std::vector<int32_t>> leafFaces;
     std::map<std::tuple<std::string, int32_t, int32_t>, int> textureIndex;
+    std::vector<LitFace> lit;
+    std::vector<int32_t> flatFaces;  // meshes and patches lit by the sky alone
+    // With computed light: shadow rays through the opaque brushes.
+    std::unique_ptr<RayCaster> caster;
+    std::unique_ptr<LightModel> light;
 
     int lightmapOf(const Material& m) const {
         return m.lightmap == kAutoLightmap ? (lightmapCount ? 0 : -1) : m.lightmap;
@@ -402,10 +471,11 @@ bool LevelBuilder::checkReferences() {
         if (bad(b.material)) return fail("brush names a lightmap that was not added");
     for (const ExtraFace& f : faces_)
         if (bad(f.material)) return fail("face names a lightmap that was not added");
-    for (const auto& pair : hidden_)
-        if (pair.first < 0 || pair.second < 0 || pair.first >= int(clusters_.size()) ||
-            pair.second >= int(clusters_.size()))
-            return fail("visibility names a cluster that was not added");
+    if (badVisibility_) return fail("visibility names a cluster that was not added");
+    for (size_t v = 0; v < hidden_.size(); ++v)
+        for (size_t c = 0; c < hidden_[v].size(); ++c)
+            if (hidden_[v][c] && (v >= clusters_.size() || c >= clusters_.size()))
+                return fail("visibility names a cluster that was not added");
     return true;
 }
 
@@ -518,33 +588,174 @@ void LevelBuilder::addBrushFaces(Assembly& a) const {
         face.type = kFacePolygon;
         face.texture = a.textureOf(b.material);
         face.lightmap = a.lightmapOf(b.material);
+        auto leavesOf = [&](const Winding& w) {
+            reached.clear();
+            a.tree.filterWinding(a.planes, w, f.plane, reached);
+            return a.openLeaves(reached);
+        };
         for (const Winding& piece : pieces) {
-            std::vector<int> open = side.open;
-            if (cut) {
-                reached.clear();
-                a.tree.filterWinding(a.planes, piece, f.plane, reached);
-                open = a.openLeaves(reached);
-                if (open.empty()) continue;
-            }
-            a.addFace(face, planarVertices(piece, normal, b.material), fanIndices(piece.size()), normal, open);
+            std::vector<int> open = cut ? leavesOf(piece) : side.open;
+            if (open.empty()) continue;
+            addPlanarFace(a, face, piece, normal, b.material, open, leavesOf);
         }
     }
 }
 
 void LevelBuilder::addExtraFaces(Assembly& a) const {
     std::vector<int> reached;
+    auto leavesOfBox = [&](const Vec3& lo, const Vec3& hi) {
+        reached.clear();
+        a.tree.filterBox(a.planes, lo, hi, reached);
+        return a.openLeaves(reached);
+    };
+    auto leavesOf = [&](const Winding& w) {
+        Vec3 lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
+        for (const Vec3& p : w) include(lo, hi, p);
+        return leavesOfBox(lo, hi);
+    };
     for (const ExtraFace& f : faces_) {
         Vec3 lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
         for (const FaceVertex& v : f.vertices) include(lo, hi, v.position);
-        reached.clear();
-        a.tree.filterBox(a.planes, lo, hi, reached);
         FaceRecord face;
         face.type = f.type;
         face.texture = a.textureOf(f.material);
         face.lightmap = a.lightmapOf(f.material);
         face.patchSize[0] = f.width;
         face.patchSize[1] = f.height;
-        a.addFace(face, f.vertices, f.indices, f.normal, a.openLeaves(reached));
+        if (f.type == kFacePolygon && lit(f.material)) {
+            Winding w;
+            for (const FaceVertex& v : f.vertices) w.push_back(v.position);
+            addPlanarFace(a, face, w, f.normal, f.material, leavesOfBox(lo, hi), leavesOf);
+            continue;
+        }
+        if (lit(f.material)) a.flatFaces.push_back(int32_t(a.file.faces.size()));
+        a.addFace(face, f.vertices, f.indices, f.normal, leavesOfBox(lo, hi));
+    }
+}
+
+void LevelBuilder::addPlanarFace(Assembly& a, FaceRecord face, const Winding& w, const Vec3& normal, const Material& m,
+                                 const std::vector<int>& leaves,
+                                 const std::function<std::vector<int>(const Winding&)>& leavesOf) const {
+    if (!lit(m)) {
+        a.addFace(face, planarVertices(w, normal, m), fanIndices(w.size()), normal, leaves);
+        return;
+    }
+    const double texel = lighting_.texelSize;
+    Vec3 axes[2];
+    projectionAxes(normal, axes[0], axes[1]);
+    auto extent = [&](const Winding& piece, double lo[2], double hi[2]) {
+        lo[0] = lo[1] = 1e300, hi[0] = hi[1] = -1e300;
+        for (const Vec3& p : piece)
+            for (int i = 0; i < 2; ++i)
+                lo[i] = std::min(lo[i], p.dot(axes[i])), hi[i] = std::max(hi[i], p.dot(axes[i]));
+    };
+    double lo[2], hi[2];
+    extent(w, lo, hi);
+    // Cut the face into equal pieces that each fit on a page.
+    std::vector<Winding> pieces = {w};
+    for (int i = 0; i < 2; ++i) {
+        const int n = std::max(1, int(std::ceil((hi[i] - lo[i]) / (kMaxLitSpan * texel))));
+        for (int k = 1; k < n; ++k) {
+            const Plane cut(axes[i], lo[i] + (hi[i] - lo[i]) * k / n);
+            std::vector<Winding> next;
+            for (const Winding& piece : pieces) {
+                Winding front, back;
+                splitWinding(piece, cut, front, back);
+                for (Winding* part : {&back, &front})
+                    if (part->size() >= 3 && windingArea(*part) > kMinPieceArea) next.push_back(std::move(*part));
+            }
+            pieces = std::move(next);
+        }
+    }
+    for (const Winding& piece : pieces) {
+        const std::vector<int> open = pieces.size() == 1 ? leaves : leavesOf(piece);
+        if (open.empty()) continue;
+        LitFace lf;
+        lf.winding = piece;
+        lf.normal = normal;
+        lf.dist = normal.dot(piece[0]);
+        lf.u = axes[0], lf.v = axes[1], lf.w = axes[0].cross(axes[1]);
+        double plo[2], phi[2];
+        extent(piece, plo, phi);
+        int* counts[2] = {&lf.width, &lf.height};
+        double* origins[2] = {&lf.u0, &lf.v0};
+        for (int i = 0; i < 2; ++i) {
+            *counts[i] = std::max(1, int(std::ceil((phi[i] - plo[i]) / texel - 1e-6)) + 1);
+            // The texels' reach is centred on the face.
+            *origins[i] = (plo[i] + phi[i]) * 0.5 - (*counts[i] - 1) * texel * 0.5;
+        }
+        lf.face = int32_t(a.file.faces.size());
+        face.lightmap = -1;
+        a.addFace(face, planarVertices(piece, normal, m), fanIndices(piece.size()), normal, open);
+        a.lit.push_back(std::move(lf));
+    }
+}
+
+// Places every lit face's texels on pages after the given lightmaps and
+// computes them; the faces' lightmap numbers and coordinates follow.
+void LevelBuilder::bakeLightmaps(Assembly& a) const {
+    if (!a.light || (a.lit.empty() && a.flatFaces.empty())) return;
+    const LightModel& model = *a.light;
+    const double texel = lighting_.texelSize;
+
+    std::vector<AtlasSize> sizes;
+    for (const LitFace& lf : a.lit) sizes.push_back({lf.width + 2, lf.height + 2});
+    int pages = 0;
+    const std::vector<AtlasSpot> spots = packLightmaps(sizes, pages);
+    const int first = int(a.file.lightmaps.size());
+    LightmapRecord unused;
+    unused.fill(kUnusedTexel);
+    a.file.lightmaps.resize(size_t(first + pages), unused);
+
+    parallelFor(int(a.lit.size()), lighting_.threads, [&](int i) {
+        thread_local RayCaster::Scratch scratch;
+        const LitFace& lf = a.lit[size_t(i)];
+        const AtlasSpot& spot = spots[size_t(i)];
+        LightmapRecord& page = a.file.lightmaps[size_t(first + spot.page)];
+        auto texelAt = [&](int x, int y) {
+            return &page[(size_t(spot.y + y) * kLightmapSide + size_t(spot.x + x)) * 3];
+        };
+        for (int j = 0; j < lf.height; ++j)
+            for (int k = 0; k < lf.width; ++k) {
+                const Vec3 p = nearestInWinding(lf.winding, lf.normal, lf.texelPoint(k, j, texel));
+                double light[3];
+                model.atSurface(p, lf.normal, scratch, light);
+                uint8_t* out = texelAt(k + 1, j + 1);
+                for (int c = 0; c < 3; ++c) out[c] = uint8_t(std::lround(std::max(0.0, std::min(255.0, light[c]))));
+            }
+        // The ring around the face repeats its edge, so that filtering never
+        // reaches a neighbour's texels.
+        const int w = lf.width + 2, h = lf.height + 2;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (x > 0 && y > 0 && x < w - 1 && y < h - 1) continue;
+                const uint8_t* from = texelAt(std::max(1, std::min(w - 2, x)), std::max(1, std::min(h - 2, y)));
+                std::copy(from, from + 3, texelAt(x, y));
+            }
+    });
+
+    for (size_t i = 0; i < a.lit.size(); ++i) {
+        const LitFace& lf = a.lit[i];
+        const AtlasSpot& spot = spots[i];
+        FaceRecord& face = a.file.faces[size_t(lf.face)];
+        face.lightmap = first + spot.page;
+        face.lightmapStart[0] = spot.x + 1, face.lightmapStart[1] = spot.y + 1;
+        face.lightmapSize[0] = lf.width, face.lightmapSize[1] = lf.height;
+        for (int32_t k = 0; k < face.vertexCount; ++k) {
+            VertexRecord& v = a.file.vertices[size_t(face.firstVertex + k)];
+            const Vec3 p(v.position[0], v.position[2], -v.position[1]);
+            v.lightmapCoord[0] = float((spot.x + 1.5 + (p.dot(lf.u) - lf.u0) / texel) / kLightmapSide);
+            v.lightmapCoord[1] = float((spot.y + 1.5 + (p.dot(lf.v) - lf.v0) / texel) / kLightmapSide);
+        }
+    }
+
+    if (!a.flatFaces.empty()) {
+        LightmapRecord flat;
+        for (size_t i = 0; i < flat.size(); i += 3)
+            for (int c = 0; c < 3; ++c)
+                flat[i + size_t(c)] = uint8_t(std::lround(std::min(255.0, lighting_.ambient[c] + lighting_.sky[c])));
+        a.file.lightmaps.push_back(flat);
+        for (int32_t f : a.flatFaces) a.file.faces[size_t(f)].lightmap = int32_t(a.file.lightmaps.size()) - 1;
     }
 }
 
@@ -611,19 +822,25 @@ void LevelBuilder::addLightGrid(Assembly& a) const {
         count[i] = int(std::floor(world.maxs[i] / step[i]) - std::ceil(world.mins[i] / step[i]) + 1);
         scale[i] = double(count[i]) / (double(world.maxs[i]) - double(world.mins[i]));
     }
-    for (int u = 0; u < count[2]; ++u)
-        for (int y = 0; y < count[1]; ++y)
-            for (int x = 0; x < count[0]; ++x) {
-                const double fx = world.mins[0] + (x + 0.5) / scale[0];
-                const double fy = world.mins[1] + (y + 0.5) / scale[1];
-                const double fz = world.mins[2] + (u + 0.5) / scale[2];
-                const LightCell cell = lightGrid_(Vec3(fx, fz, -fy));
-                LightVolumeRecord r;
-                std::copy(cell.ambient, cell.ambient + 3, r.ambient);
-                std::copy(cell.directed, cell.directed + 3, r.directed);
-                encodeDirection(cell.direction, r.direction);
-                a.file.lightVolumes.push_back(r);
-            }
+    std::function<LightCell(const Vec3&)> cellAt = lightGrid_;
+    const LightModel* model = a.light.get();
+    const int perLayer = count[0] * count[1];
+    a.file.lightVolumes.resize(size_t(perLayer) * size_t(count[2]));
+    parallelFor(count[2] * count[1], hasLighting_ ? lighting_.threads : 1, [&](int row) {
+        thread_local RayCaster::Scratch scratch;
+        const int u = row / count[1], y = row % count[1];
+        for (int x = 0; x < count[0]; ++x) {
+            const double fx = world.mins[0] + (x + 0.5) / scale[0];
+            const double fy = world.mins[1] + (y + 0.5) / scale[1];
+            const double fz = world.mins[2] + (u + 0.5) / scale[2];
+            const Vec3 centre(fx, fz, -fy);
+            const LightCell cell = model ? model->atPoint(centre, scratch) : cellAt(centre);
+            LightVolumeRecord& r = a.file.lightVolumes[size_t(u * perLayer + y * count[0] + x)];
+            std::copy(cell.ambient, cell.ambient + 3, r.ambient);
+            std::copy(cell.directed, cell.directed + 3, r.directed);
+            encodeDirection(cell.direction, r.direction);
+        }
+    });
 }
 
 bool LevelBuilder::build(LevelFile& out) {
@@ -644,8 +861,11 @@ bool LevelBuilder::build(LevelFile& out) {
         in.opaque = (b.material.contents & kContentsSolid) != 0;
         input.push_back(std::move(in));
     }
-    a.tree = BspTree::build(a.planes, input, lo, hi);
+    std::vector<BspRegion> regions;
+    for (const Region& r : clusters_) regions.push_back({r.mins, r.maxs});
+    a.tree = BspTree::build(a.planes, input, lo, hi, regions);
     a.leafFaces.resize(a.tree.leaves.size());
+    a.file.lightmaps = lightmaps_;
 
     for (const Brush& b : brushes_) {
         const int texture = a.textureOf(b.material);
@@ -654,8 +874,21 @@ bool LevelBuilder::build(LevelFile& out) {
         for (const PolyFace& f : b.poly.faces) a.file.brushSides.push_back({f.plane, texture});
         for (int id : b.bevels) a.file.brushSides.push_back({id, texture});
     }
+    if (hasLighting_) {
+        std::vector<CasterBrush> opaque;
+        for (const Brush& b : brushes_) {
+            if (!(b.material.contents & kContentsSolid)) continue;
+            CasterBrush cb;
+            for (const PolyFace& f : b.poly.faces) cb.planes.push_back(planes_[f.plane]);
+            cb.mins = b.mins, cb.maxs = b.maxs;
+            opaque.push_back(std::move(cb));
+        }
+        a.caster = std::make_unique<RayCaster>(std::move(opaque));
+        a.light = std::make_unique<LightModel>(lighting_, *a.caster);
+    }
     addBrushFaces(a);
     addExtraFaces(a);
+    bakeLightmaps(a);
     addTree(a);
 
     ModelRecord world;
@@ -665,7 +898,6 @@ bool LevelBuilder::build(LevelFile& out) {
     world.faceCount = int32_t(a.file.faces.size());
     world.brushCount = int32_t(a.file.brushes.size());
     a.file.models.push_back(world);
-    a.file.lightmaps = lightmaps_;
     addLightGrid(a);
 
     if (writeVisibility_ && a.clusterCount > 0) {
@@ -674,9 +906,11 @@ bool LevelBuilder::build(LevelFile& out) {
         vis.bytesPerCluster = (a.clusterCount + 7) / 8;
         vis.bits.assign(size_t(a.clusterCount) * size_t(vis.bytesPerCluster), 0);
         for (int v = 0; v < a.clusterCount; ++v)
-            for (int c = 0; c < a.clusterCount; ++c)
-                if (!hidden_.count({v, c}))
-                    vis.bits[size_t(v) * size_t(vis.bytesPerCluster) + size_t(c / 8)] |= uint8_t(1 << (c % 8));
+            for (int c = 0; c < a.clusterCount; ++c) {
+                const bool hidden = size_t(v) < hidden_.size() && size_t(c) < hidden_[size_t(v)].size() &&
+                                    hidden_[size_t(v)][size_t(c)];
+                if (!hidden) vis.bits[size_t(v) * size_t(vis.bytesPerCluster) + size_t(c / 8)] |= uint8_t(1 << (c % 8));
+            }
     }
 
     a.file.entities = "{\n\"classname\" \"worldspawn\"\n}\n";

@@ -11,13 +11,13 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tools/level/ConvexPoly.h"
 #include "tools/level/LevelFile.h"
+#include "tools/level/Lighting.h"
 
 namespace level {
 
@@ -38,12 +38,6 @@ struct FaceVertex {
     Vec3 position;
     float s = 0, t = 0;
     float lightmapS = 0.5f, lightmapT = 0.5f;
-};
-
-struct LightCell {
-    uint8_t ambient[3] = {80, 80, 80};
-    uint8_t directed[3] = {160, 160, 160};
-    Vec3 direction = Vec3(0, 1, 0);  // toward the light
 };
 
 using KeyValues = std::vector<std::pair<std::string, std::string>>;
@@ -78,10 +72,17 @@ public:
     int addLightmap(uint8_t r, uint8_t g, uint8_t b);
     void setLightGrid(const LightCell& cell);
     void setLightGrid(std::function<LightCell(const Vec3& centre)> cellAt);
+    // Computes the lightmaps and the light grid from this light instead:
+    // every planar face that takes the automatic lightmap gets texels of its
+    // own (faces too large for one page are cut into pieces); meshes and
+    // patches share a page lit by the sky alone; the light grid is lit the
+    // same way, and setLightGrid no longer counts.
+    void setLighting(const Lighting& lighting);
 
-    // Empty leaves whose centre lies in the box (bounds included) join the
-    // cluster; the first box that holds a leaf wins. Leaves in no box share
-    // one more cluster, which sees and is seen by every cluster. Every
+    // The tree is cut along the faces of every cluster box before anything
+    // else, so that no leaf straddles a box. Empty leaves inside a box join
+    // its cluster; the first box that holds a leaf wins. Leaves in no box
+    // share one more cluster, which sees and is seen by every cluster. Every
     // cluster sees every other until told otherwise.
     int addCluster(const Vec3& mins, const Vec3& maxs);
     void setVisible(int viewer, int seen, bool visible);
@@ -116,6 +117,7 @@ private:
     };
 
     struct Assembly;
+    struct LitFace;
 
     bool fail(const std::string& message);   // false, with the message kept
     int failed(const std::string& message);  // -1, likewise
@@ -127,6 +129,11 @@ private:
     void addExtraFaces(Assembly& a) const;
     void addTree(Assembly& a) const;
     void addLightGrid(Assembly& a) const;
+    void addPlanarFace(Assembly& a, FaceRecord face, const Winding& w, const Vec3& normal, const Material& m,
+                       const std::vector<int>& leaves,
+                       const std::function<std::vector<int>(const Winding&)>& leavesOf) const;
+    void bakeLightmaps(Assembly& a) const;
+    bool lit(const Material& m) const { return hasLighting_ && m.lightmap == kAutoLightmap; }
 
     PlaneSet planes_;
     std::vector<Brush> brushes_;
@@ -135,7 +142,10 @@ private:
     std::vector<LightmapRecord> lightmaps_;
     std::function<LightCell(const Vec3&)> lightGrid_;
     std::vector<Region> clusters_;
-    std::set<std::pair<int, int>> hidden_;
+    std::vector<std::vector<bool>> hidden_;  // [viewer][seen]
+    bool badVisibility_ = false;
+    Lighting lighting_;
+    bool hasLighting_ = false;
     bool writeVisibility_ = true;
     std::string error_;
 };

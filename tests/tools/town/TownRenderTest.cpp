@@ -1,0 +1,131 @@
+// Pictures of the town drawn by the engine's world pass, as the game sets up
+// its level, from the player's start and from three street corners; they are
+// kept in the test output folder for a person to look at. The textures are
+// plain patterns made here, one per name the level uses.
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "core/GLTexture.h"
+#include "game/TownGeometry.h"
+#include "tests/support/GLFixture.h"
+#include "tests/support/RendererWindow.h"
+#include "tests/tools/town/TownFixture.h"
+#include "tools/fixtures/ImageFixtures.h"
+#include "tools/town/TownTextures.h"
+#include "world/GLWorld.h"
+
+using namespace towntest;
+
+namespace {
+
+struct Look {
+    const char* texture;
+    uint8_t r, g, b;
+    int rows, columns;  // the pattern's joints: bricks, planks, tiles
+};
+
+const Look kLooks[] = {
+    {town::kTextureGround, 92, 92, 96, 0, 0},
+    {town::kTextureTownWall, 125, 115, 100, 4, 2},
+    {town::kTextureHouseWalls[0], 190, 150, 110, 8, 4},
+    {town::kTextureHouseWalls[1], 165, 110, 90, 8, 4},
+    {town::kTextureHouseWalls[2], 205, 195, 170, 4, 0},
+    {town::kTexturePubWall, 50, 110, 60, 0, 8},
+    {town::kTextureRoof, 140, 60, 45, 8, 0},
+    {town::kTextureInteriorWall, 200, 190, 160, 0, 0},
+    {town::kTextureInteriorFloor, 130, 90, 55, 0, 6},
+    {town::kTextureCeiling, 225, 225, 215, 0, 0},
+    {town::kTexturePubFloor, 100, 65, 40, 4, 4},
+    {town::kTextureBarCounter, 80, 45, 25, 2, 0},
+    {town::kTextureClubFloor, 150, 150, 90, 2, 2},
+    {town::kTextureGymFloor, 80, 130, 160, 0, 2},
+};
+
+// A 64 x 64 picture: the colour, a little grain, darker joints.
+std::vector<uint8_t> picture(const Look& look) {
+    const int side = 64;
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int row = look.rows ? y * look.rows / side : 0;
+            const int shift = row % 2 ? side / (2 * std::max(1, look.columns)) : 0;
+            const bool joint = (look.rows && y % (side / look.rows) == 0) ||
+                               (look.columns && (x + shift) % (side / look.columns) == 0);
+            const int grain = int((x * 7 + y * 13) % 11) - 5;
+            for (uint8_t c : {look.r, look.g, look.b})
+                pixels.push_back(uint8_t(std::max(0, std::min(255, (joint ? c * 2 / 3 : c) + grain))));
+        }
+    return fixtures::makeTgaTrueColour(side, side, 24, pixels);
+}
+
+class TownPictures : public TownTest {
+protected:
+    void addEntries(std::vector<fixtures::ZipEntry>& entries) override {
+        for (const Look& look : kLooks) entries.push_back({std::string(look.texture) + ".tga", picture(look), true});
+    }
+};
+
+// The camera at the eye, looking at the target, the world's up kept up.
+void aim(GLCamera& camera, const M3tVectorf& eye, const M3tVectorf& target) {
+    M3tVectorf forward = (target - eye).normalized();
+    M3tVectorf up = (M3tVectorf(0, 1, 0) - forward * forward.y).normalized();
+    const M3tVectorf right = up.cross(forward);
+    const M3tVectorf* axes[3] = {&right, &up, &forward};
+    for (int c = 0; c < 3; ++c)
+        camera.m[4 * c] = axes[c]->x, camera.m[4 * c + 1] = axes[c]->y, camera.m[4 * c + 2] = axes[c]->z;
+    camera.m[12] = eye.x, camera.m[13] = eye.y, camera.m[14] = eye.z;
+}
+
+struct View {
+    const char* name;
+    M3tVectorf eye, target;
+};
+
+TEST_F(TownPictures, FromTheStartAndThreeStreetCorners) {
+    test::CapabilityFlags flags;
+    test::RendererWindow window(kWidth, kHeight);
+    // As the main scene sets the level up, with a grey stand-in for the asphalt as the fallback.
+    GLBsp* level = level_.release();
+    level->showBareMeshes = level->showBarePatches = 1;
+    const uint8_t grey[12] = {92, 92, 96, 92, 92, 96, 92, 92, 96, 92, 92, 96};
+    dmHold(level->fallbackTexture, new GLTexture(grey, 2, 2, true, false));
+    level->visible = 1;
+    GLWorld world;
+    world.setScenery(level);
+    setFloat4(world.ambient, 0.2f, 0.2f, 0.2f, 1);
+    setFloat4(world.clearColor, 0.55f, 0.65f, 0.8f, 1);
+    GLCamera& camera = *window.camera;
+    camera.setPerspective(60, 3, 12000);
+
+    const TownPoint3& home = kHomePosition;
+    const DistrictFrame& d0 = kDistrictFrames[0];
+    const DistrictFrame& d2 = kDistrictFrames[2];
+    const View views[] = {
+        // The start, looking out of the home's door.
+        {"town_start", at(home.x + 150, 70, home.z), at(home.x - 400, 50, home.z)},
+        // District 0: down the street past its first pub and the home.
+        {"town_corner_district0", at(d0.x0, 90, d0.z0 + kCellPitch * 7), at(d0.x0 + 250, 40, d0.z0 + kCellPitch * 9)},
+        // District 2: the crowded blocks round its pubs.
+        {"town_corner_district2", at(d2.x0 + kCellPitch * 4, 90, d2.z0 + kCellPitch * 6),
+         at(d2.x0 + kCellPitch * 6, 40, d2.z0 + kCellPitch * 4)},
+        // From over district 0's corner by the home, the streets laid out.
+        {"town_corner_above", at(d0.x0 + 60, 900, d0.z0 + kCellPitch * 10.6),
+         at(d0.x0 + 1500, 0, d0.z0 + kCellPitch * 8)},
+    };
+    for (const View& v : views) {
+        aim(camera, v.eye, v.target);
+        world.render(&camera);
+        glFinish();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << v.name;
+        EXPECT_FALSE(test::savePicture(v.name, kWidth, kHeight).empty()) << v.name;
+        // The town fills the picture, in many shades.
+        std::set<uint32_t> shades;
+        for (const test::Rgba& p : test::readPixels(kWidth, kHeight))
+            shades.insert(uint32_t(p.r) << 16 | p.g << 8 | p.b);
+        EXPECT_GT(shades.size(), 300u) << v.name;
+    }
+    world.clear();
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// Which cluster of the town level may see which. Buildings whose doors are
+// all in one wall hide what lies behind them; a room is seen through its
+// doors; the air over the roofs sees and is seen from everywhere.
+#pragma once
+
+#include "tools/level/PlanVisibility.h"
+#include "tools/town/TownLevel.h"
+#include "tools/town/TownPlan.h"
+
+namespace town {
+
+// Viewpoints on the streets are taken this far apart.
+inline constexpr double kViewpointSpacing = 100;
+
+level::VisibilityRows townVisibility(const TownPlan& plan, const TownClusters& clusters, int threads = 0);
+
+// The openings of a building's doors through its walls.
+std::vector<level::PlanRect> doorPassages(const Building& b);
+
+}  // namespace town
