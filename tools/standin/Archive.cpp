@@ -1,6 +1,7 @@
 #include "tools/standin/Archive.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "tools/model/ModelFile.h"
@@ -8,6 +9,8 @@
 #include "tools/standin/LevelTextures.h"
 #include "tools/standin/Pictures.h"
 #include "tools/standin/Weapons.h"
+#include "tools/town/TownLevel.h"
+#include "tools/town/TownTextures.h"
 
 namespace standin {
 namespace {
@@ -69,6 +72,19 @@ bool makeContent(std::vector<fixtures::ZipEntry>& entries, std::string* error) {
     if (!addPictures(entries, error) || !addWeapons(entries, error)) return false;
     for (const BodyKind& kind : bodyKinds())
         if (!addBody(kind, entries, error)) return false;
+    return true;
+}
+
+bool makeArchive(std::vector<fixtures::ZipEntry>& entries, std::string* error) {
+    std::vector<uint8_t> level;
+    std::string message;
+    if (!town::compileTown(level, message)) return fail(error, std::string(town::kTownMapName) + ": " + message);
+    std::vector<fixtures::ZipEntry> content;
+    if (!makeContent(content, error)) return false;
+    entries.clear();
+    entries.push_back({town::kTownMapName, std::move(level), true});
+    entries.insert(entries.end(), std::make_move_iterator(content.begin()), std::make_move_iterator(content.end()));
+    addLevelTextures(entries, std::vector<std::string>(std::begin(town::kTownTextures), std::end(town::kTownTextures)));
     return true;
 }
 

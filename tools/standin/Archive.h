@@ -8,8 +8,12 @@
 
 namespace standin {
 
-// The pictures, bodies, weapons and font, in a fixed order; false with a
-// message when one cannot be made.
+// The whole archive: the town level, then the pictures, bodies, weapons and
+// font, then a picture for each texture the level names; false with a
+// message when a part cannot be made.
+bool makeArchive(std::vector<fixtures::ZipEntry>& entries, std::string* error = nullptr);
+
+// All of it but the level (and its textures), in a fixed order.
 bool makeContent(std::vector<fixtures::ZipEntry>& entries, std::string* error = nullptr);
 
 // A ".jpg" picture for each texture the level's faces name (given without an

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     }
     std::vector<fixtures::ZipEntry> entries;
     std::string error;
-    if (!standin::makeContent(entries, &error)) {
+    if (!standin::makeArchive(entries, &error)) {
         std::fprintf(stderr, "makestandin: %s\n", error.c_str());
         return 1;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 #include "core/DRImage.h"
@@ -11,17 +12,15 @@
 #include "tests/support/TempFolder.h"
 #include "tests/tools/standin/PictureChecks.h"
 #include "tools/standin/Archive.h"
+#include "tools/town/TownTextures.h"
 
 namespace {
 
 TEST(StandinLevelTextures, EveryNameGetsARepeatingPicture) {
-    const std::vector<std::string> names = {
-        "textures/kob_draxo/asphalt",     "textures/kob_draxo/town_wall",     "textures/kob_draxo/house_wall1",
-        "textures/kob_draxo/house_wall2", "textures/kob_draxo/house_wall3",   "textures/kob_draxo/pub_wall",
-        "textures/kob_draxo/roof",        "textures/kob_draxo/interior_wall", "textures/kob_draxo/interior_floor",
-        "textures/kob_draxo/ceiling",     "textures/kob_draxo/pub_floor",     "textures/kob_draxo/bar_counter",
-        "textures/kob_draxo/club_floor",  "textures/kob_draxo/gym_floor",     "textures/other/unheard_of",
-    };
+    // The town's textures, the street's first, and one of no known kind.
+    std::vector<std::string> names(std::begin(town::kTownTextures), std::end(town::kTownTextures));
+    names.push_back("textures/other/unheard_of");
+    ASSERT_EQ(names[0], "textures/kob_draxo/asphalt");
     std::vector<fixtures::ZipEntry> entries = {{"textures/kob_draxo/asphalt.jpg", {1, 2, 3}, true}};
     standin::addLevelTextures(entries, names);
     ASSERT_EQ(entries.size(), names.size()) << "the asphalt there already is kept";
