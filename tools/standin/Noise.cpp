@@ -65,6 +65,4 @@ float Sequence::unit() { return float(next() >> 8) * (1.0f / 16777216.0f); }
 
 float Sequence::range(float low, float high) { return low + (high - low) * unit(); }
 
-int Sequence::below(int count) { return count > 0 ? int(next() % uint32_t(count)) : 0; }
-
 }  // namespace standin
