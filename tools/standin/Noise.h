@@ -26,7 +26,6 @@ public:
     uint32_t next();
     float unit();                        // [0, 1)
     float range(float low, float high);  // [low, high)
-    int below(int count);                // 0 .. count - 1
 
 private:
     uint32_t state_;
