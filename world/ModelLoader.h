@@ -1,4 +1,4 @@
-// Keyframe models from the data archive: the id Tech 3 MD3 layout ("IDP3",
+// Keyframe models from the data archive: the MD3 layout ("IDP3",
 // version 15) and the compact MDX layout, with the skin as the model's
 // material. These are archive operations, kept on the world side because the
 // core does not know models. Every count, offset and index of a file is
