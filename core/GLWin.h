@@ -32,6 +32,10 @@ public:
     GLFont* font = nullptr;
     int32_t helpMode = 1;
     uint8_t showFps = 1;
+    // The HUD's display-mode list: shown when set, with the selected entry marked.
+    // Nothing in this program sets them.
+    uint8_t showDisplayModes = 0;
+    int32_t selectedDisplayMode = 0;
 
     GLWin();
     virtual ~GLWin();

@@ -1,0 +1,10 @@
+#include "game/ProgramState.h"
+
+#include "game/GameState.h"
+#include "game/HudMessages.h"
+
+// One call per module that keeps state of its own.
+void resetProgramState() {
+    resetGameState();
+    resetHudMessages();
+}
