@@ -1,0 +1,117 @@
+// The game's scene: its entry asks for the difficulty, shows a title picture
+// and builds the world and the town; its update steps the game once a frame;
+// its exit takes down everything the entry made.
+//
+// The clock, the player, the characters, the keys and the town's people are
+// each stepped by an operation of their own, defined in files of their own
+// (MainSceneClock.cpp, MainScenePlayer.cpp, MainSceneDispatch.cpp,
+// MainSceneKeys.cpp, MainScenePeople.cpp, MainSceneRecords.cpp).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/GLScene.h"
+
+class AIDraxo;
+class DRZipFile;
+class AIPoliceman;
+class AIPopulation;
+class AISkinhead;
+class GLBot;
+class GLBsp;
+class GLCamera;
+class GLEmitter;
+class GLHalfSkybox;
+class GLModel;
+class GLOverlaySprite;
+class GLTexture;
+class HumanList;
+class IndoorSpots;
+class PubRecord;
+class SpotGroup;
+
+class MainScene : public Scene {
+public:
+    static constexpr int kCrosshairs = 6;
+    static constexpr int kSkinheadGuns = 40;
+
+    bool flyView = false;
+    GLHalfSkybox* sky = nullptr;  // the world owns it
+    GLEmitter* playerFlash = nullptr;
+    GLEmitter* hunterFlash = nullptr;                // shared by every armed character
+    GLOverlaySprite* crosshairs[kCrosshairs] = {};   // largest first; null when a picture is missing
+    GLTexture* crosshairTextures[kCrosshairs] = {};  // one reference each
+    GLBsp* level = nullptr;                          // the world owns it
+    SpotGroup* spotGroups[10] = {};
+    PubRecord* pubs[4][3] = {};
+    IndoorSpots* indoorSpots = nullptr;
+    GLBot* bodies[6] = {};  // man, woman, barman, policeman, skinhead, Draxo
+    GLModel* rifleModel = nullptr;
+    GLModel* pistolModel = nullptr;
+    GLModel* skinheadGuns[kSkinheadGuns] = {};
+    GLModel* gunPrototype = nullptr;
+    int currentDistrict = 0;
+    HumanList* lists[5] = {};  // districts 0 to 3, then the roaming list
+    bool pubFlags[8] = {};
+    bool promptShown = false;
+    bool bribePaid = false;
+    int lessonDay = 0, workoutDay = 0, lastWorkDay = 0;
+    AIPopulation* population = nullptr;
+    std::vector<AISkinhead*> district2Skinheads, district3Skinheads;
+    AIPoliceman* policemen[9] = {};  // three per district 0 to 2
+    AIDraxo* draxo = nullptr;
+    int cursor = 0;  // the position the scene's walks over the lists share
+
+    // Archive entries the entry wanted and did not find, printed once.
+    std::vector<std::string> missingEntries;
+    // The whole entry ran; until then the update steps nothing.
+    bool entered = false;
+    // The camera kept at the first update, and the frame time of the last one.
+    GLCamera* camera = nullptr;
+    bool cameraKept = false;
+    float dt = 0.0f;
+
+    MainScene();
+    ~MainScene() override;
+    MainScene(const MainScene&) = delete;
+    MainScene& operator=(const MainScene&) = delete;
+
+    bool enter(GLApp* app) override;
+    void exit(GLApp* app) override;
+    int update(GLApp* app) override;
+    void keyDown(GLApp* app, int virtualKey) override;
+    const char* helpLine(int index) override;
+
+    // The town clock (MainSceneClock.cpp).
+    void tickClock(float frameTime);
+    // The player controller and weapons (MainScenePlayer.cpp).
+    void updatePlayer(GLApp* app, GLCamera* view, float frameTime);
+    void selectWeapon(int weapon, GLApp* app);
+    // Every character, the police reports and the notices (MainSceneDispatch.cpp).
+    void updateAI(GLApp* app, float frameTime);
+    // The world records back at their start (MainSceneRecords.cpp).
+    void resetTownRecords();
+    // The town graph, venues, pubs, lists, registry, bodies and characters,
+    // and their release (MainScenePeople.cpp); false when a part cannot be made.
+    bool peopleTown(GLApp* app);
+    void unpeopleTown();
+
+private:
+    bool build(GLApp* app, DRZipFile& zip);
+    void loadSky(DRZipFile& zip, GLApp* app);
+    void loadFlashes(DRZipFile& zip, GLApp* app);
+    bool loadLevel(DRZipFile& zip, GLApp* app);
+    void loadCrosshairs(DRZipFile& zip);
+    bool loadPlayerBody(DRZipFile& zip, GLApp* app);
+    bool loadWeapons(DRZipFile& zip);
+    void resetPlayer(GLApp* app);
+    void releaseCrosshairs(GLApp* app);
+    void releaseWeapons();
+    void missing(const char* name);
+};
+
+// The title picture for a roll r of 1 to 100.
+const char* titlePictureName(int r);
+
+// Sets the shot interval from the weapon in hand and the skill (MainScenePlayer.cpp).
+void updateShotInterval();

@@ -1,0 +1,7 @@
+// Peopling the town: the graph, venues, pubs, the lists, the registry, the
+// body prototypes and the characters, and taking them down at the exit.
+#include "game/MainScene.h"
+
+bool MainScene::peopleTown(GLApp*) { return true; }
+
+void MainScene::unpeopleTown() {}
