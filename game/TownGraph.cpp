@@ -6,6 +6,8 @@
 #include "game/TownTables.h"
 
 PlaceList gPlaceList = {nullptr, nullptr};
+int gPlaceCount = 0;
+int gTownGraphBuilds = 0;
 Place* gCellGrid[kDistrictCount][kCellsPerSide][kCellsPerSide][kPlaceCellKinds];
 TownCell gPubCells[kDistrictCount][kPubsPerDistrict];
 TownCell gRandomDestinations[kDistrictCount][kRandomDestinationSlots];
@@ -81,6 +83,7 @@ void releasePlaces() {
         p = nextPlace;
     }
     gPlaceList.first = gPlaceList.last = nullptr;
+    gPlaceCount = 0;
 }
 
 void clearTables() {
@@ -322,7 +325,7 @@ int gateIndex(int distance) { return distance / kGateSpacing; }
 }  // namespace
 
 Place* newPlace(float x, float y, float z, int column, int row, int kind) {
-    Place* p = new Place{{nullptr, nullptr}, nullptr, x, y, z, column, row, kind};
+    Place* p = new Place{{nullptr, nullptr}, nullptr, x, y, z, column, row, kind, gPlaceCount++};
     if (gPlaceList.last)
         gPlaceList.last->next = p;
     else
@@ -344,6 +347,7 @@ PlaceLink* linkPlace(Place* place, Place* other) {
 
 void buildTownGraph() {
     releasePlaces();
+    ++gTownGraphBuilds;
     for (int d = 0; d < kDistrictCount; ++d) {
         for (int p = 0; p < kPubsPerDistrict; ++p) gPubCells[d][p] = kPubLayouts[d][p].cell;
         int count = 0;

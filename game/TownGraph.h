@@ -25,6 +25,7 @@ struct Place {
     float x, y, z;
     int column, row;
     int kind;
+    int index = 0;  // 0 .. gPlaceCount - 1 in the order newPlace made them
 };
 
 struct PlaceList {
@@ -52,6 +53,8 @@ inline constexpr int kRandomDestinationSlots = 30;
 inline constexpr int kAntagonistHouses = 3;
 
 extern PlaceList gPlaceList;
+extern int gPlaceCount;       // places made by newPlace since the last build began
+extern int gTownGraphBuilds;  // builds since program start: whatever caches places rebuilds when it changes
 extern Place* gCellGrid[kDistrictCount][kCellsPerSide][kCellsPerSide]
                        [kPlaceCellKinds];  // [district][row][column][kind]
 extern TownCell gPubCells[kDistrictCount][kPubsPerDistrict];

@@ -68,7 +68,7 @@ bool GLWorld::removeShadow(GLObject* owner) {
 void GLWorld::render(GLCamera* camera) {
     if (!camera) return;
     GLWorldPass::applyAmbientAndFog(ambient, fogOn, fogColor, fogDistance);
-    // Before the clear: the sun reads the depth the last frame left.
+    // Before the clear: the sun goes by the depth the last frame left.
     if (sun && !sun->clipped && sun->visible) sun->testVisibility(camera);
 
     GLBackground* base = backgrounds.at(0);
@@ -121,5 +121,6 @@ void GLWorld::render(GLCamera* camera) {
         if (GLLight* light = lights.data[i])
             if (!light->clipped && light->visible) light->draw(camera);
     if (sun && !sun->clipped && sun->visible) sun->drawGlow(camera);
+    if (sun && sun->visible) sun->sampleDepth(camera);
     glDisable(GL_SCISSOR_TEST);
 }

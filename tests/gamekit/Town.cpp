@@ -1,0 +1,18 @@
+#include "tests/gamekit/Town.h"
+
+#include "ai/AIHuman.h"
+#include "game/TownGraph.h"
+
+namespace gamekit {
+
+void useTownGraph() {
+    if (gTownGraphBuilds == 0 || !gPlaceList.first) buildTownGraph();
+}
+
+int townBuild() { return gTownGraphBuilds; }
+
+Place* cellPlace(int district, int column, int row, int kind) {
+    return AIHuman::cellPlace(district, column, row, kind);
+}
+
+}  // namespace gamekit
