@@ -124,9 +124,6 @@ bool MainScene::build(GLApp* app, DRZipFile& zip) {
     if (!loadWeapons(zip)) return false;
     resetPlayer(app);
     resetTownRecords();
-    gAntagonistDead = 0;
-    gDaylight = true;
-    gFlyModeUsed = false;
     return peopleTown(app);
 }
 
