@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ai/AIHuman.h"
+#include "world/GLBot.h"
 
-class GLBot;
 
 namespace gamekit {
 
