@@ -78,8 +78,7 @@ TEST_F(HumanState, DistrictFromPositionAtTheBorders) {
         float x, z;
         int district;
     } cases[] = {
-        {8250, -100, 0},  {8250.5f, -100, 1}, {8250, -8300, 3},
-        {8251, -8300, 2}, {100, -8299, 0},    {9000, -8299, 1},
+        {8250, -100, 0}, {8250.5f, -100, 1}, {8250, -8300, 3}, {8251, -8300, 2}, {100, -8299, 0}, {9000, -8299, 1},
     };
     AIHuman h(lists.all);
     for (const Case& c : cases) {
@@ -102,7 +101,7 @@ TEST_F(HumanState, AbsBearingFoldsOnlyAbove626) {
     } cases[] = {
         {1, 0, 100, 0, 0.0f},
         {1, 0, 0, 100, 1.5707963f},
-        {1, 0, -100, 0, 3.1415927f},        // straight behind
+        {1, 0, -100, 0, 3.1415927f},         // straight behind
         {-1, 0.05f, -1, -0.05f, nearTwoPi},  // not folded: not ahead
         {-1, 0.001f, -1, -0.001f, overFold - 6.26f},
         {1, 0, 0.0005f, 0, 0.0f},  // too close to tell
@@ -191,8 +190,8 @@ TEST_F(HumanState, ResyncWalkEndsTheWalkWhereThePlayerSeesIt) {
         int district;
         int newState, newStep;
     } cases[] = {
-        {1, false, true, false, 2, 0, 2},  {2, true, true, false, 2, 0, 2},  {4, true, true, false, 2, 3, 2},
-        {6, true, true, false, 2, 6, 9},   {0, true, false, false, 2, 0, 9}, {0, true, true, true, 2, 0, 9},
+        {1, false, true, false, 2, 0, 2}, {2, true, true, false, 2, 0, 2},  {4, true, true, false, 2, 3, 2},
+        {6, true, true, false, 2, 6, 9},  {0, true, false, false, 2, 0, 9}, {0, true, true, true, 2, 0, 9},
         {0, true, true, false, 1, 0, 9},
     };
     gPlayerDistrict = 2;

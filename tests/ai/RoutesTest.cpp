@@ -211,8 +211,8 @@ TEST_F(Flight, FromTheWestEdgeAnyColumnWithinReach) {
         float dx, dz;
         int roll, rowRoll, column;
     } cases[] = {
-        {500, 0, 6, 0, 6}, {500, 0, 13, 0, 6}, {500, 0, 7, 0, 0},  // x rules: 0..6, row 5
-        {100, 500, 3, 1, 3}, {100, 500, 7, 1, 3},                  // z rules: 0..3, row 0
+        {500, 0, 6, 0, 6},   {500, 0, 13, 0, 6},  {500, 0, 7, 0, 0},  // x rules: 0..6, row 5
+        {100, 500, 3, 1, 3}, {100, 500, 7, 1, 3},                     // z rules: 0..3, row 0
     };
     for (const Case& c : cases) {
         auto h = runner(start, c.dx, c.dz);

@@ -40,10 +40,9 @@ TEST_F(Senses, DamageBandsAtBothEndsOfTheRoll) {
         bool pistol;
         int low, high;
     } cases[] = {
-        {0, true, 70, 130},          {9999, true, 70, 130},       {10000, true, 50, 70},
-        {199999, true, 50, 70},      {200000, true, 40, 60},      {1999999, true, 40, 60},
-        {2000000, true, 20, 50},     {1e9f, true, 20, 50},        {9999, false, 140, 260},
-        {10000, false, 100, 140},    {200000, false, 80, 120},    {2000000, false, 40, 100},
+        {0, true, 70, 130},      {9999, true, 70, 130},    {10000, true, 50, 70},    {199999, true, 50, 70},
+        {200000, true, 40, 60},  {1999999, true, 40, 60},  {2000000, true, 20, 50},  {1e9f, true, 20, 50},
+        {9999, false, 140, 260}, {10000, false, 100, 140}, {200000, false, 80, 120}, {2000000, false, 40, 100},
     };
     for (const Case& c : cases) {
         const int width = c.high - c.low + 1;
@@ -80,8 +79,7 @@ TEST_F(Senses, CriesByWeaponDistanceAndRoll) {
         {2000000, false, 59, "Aaaaaaaa!   What's happening to me?"},
         {2000000, false, 60, "Aaaaa! Someone just shot me!"},
     };
-    for (const Case& c : cases)
-        EXPECT_STREQ(AIHuman::cryFor(c.d, c.pistol, c.roll), c.cry) << c.d << " " << c.roll;
+    for (const Case& c : cases) EXPECT_STREQ(AIHuman::cryFor(c.d, c.pistol, c.roll), c.cry) << c.d << " " << c.roll;
 }
 
 // Rolls of a pistol hit from beside the victim: damage 70 + r, then the cry.
@@ -119,6 +117,97 @@ TEST_F(Senses, ALightWoundCriesAndHearsTheShot) {
     EXPECT_TRUE(journal.starting("Victim.onShotHeard").empty());
 }
 
+// Rifle from beside: 140 + r, a kill from any health of 100 or less.
+TEST_F(Senses, KillsReportedOnlyBeforeAWitness) {
+    struct Case {
+        const char* name;
+        bool byCharacter;
+        float witnessAt;  // on both axes from the victim; 0: nobody else about
+        bool report;
+    } cases[] = {
+        {"player, witness in the 1500 box", false, 1499, true},
+        {"player, witness at 1500", false, 1500, false},
+        {"character, witness in the 3000 box", true, 2999, true},
+        {"character, witness at 3000", true, 3000, false},
+        {"nobody about", false, 0, false},
+    };
+    for (const Case& c : cases) {
+        resetProgramState();
+        humans.clear();
+        for (HumanList& l : lists.lists) l.count = 0;
+        RecordingHuman& v = add("Victim", 1, 10000, -5000);
+        v.district = 1;
+        RecordingHuman& shooter = add("Shooter", 3, 10100, -5000);  // a list the victim does not search
+        if (c.witnessAt > 0) add("Witness", 4, 10000 + c.witnessAt, -5000 - c.witnessAt);
+        pf::scriptRandom({0, 0});
+        v.onHit(shooter.position, false, c.byCharacter ? &shooter : nullptr);
+        EXPECT_EQ(v.dead, 1) << c.name;
+        EXPECT_EQ(v.state, AIHuman::STATE_DYING) << c.name;
+        EXPECT_EQ(gWitnessReports[1].pending, c.report ? 1 : 0) << c.name;
+        if (c.report) {
+            EXPECT_EQ(gWitnessReports[1].arrest, 0) << c.name;
+            EXPECT_EQ(gWitnessReports[1].shooter, c.byCharacter ? &shooter : nullptr) << c.name;
+            EXPECT_FLOAT_EQ(gWitnessReports[1].position.x, 10100.0f) << c.name;
+        }
+        EXPECT_EQ(gPlayerKills[1], c.byCharacter ? 0 : 1) << c.name;
+        EXPECT_EQ(v.fleeFrom, c.byCharacter ? &shooter : nullptr) << c.name;
+        EXPECT_FLOAT_EQ(v.fleeFromPosition.x, 10100.0f) << c.name;
+    }
+}
+
+TEST_F(Senses, KillCountsByWhoFired) {
+    RecordingHuman& draxo = add("Draxo", 4, 100, 0);
+    RecordingHuman& police = add("Policeman0", 0, 100, 0);
+    gAntagonist = reinterpret_cast<AIDraxo*>(static_cast<AIHuman*>(&draxo));
+    RecordingHuman* killers[] = {nullptr, &draxo, &police};
+    for (RecordingHuman* killer : killers) {
+        RecordingHuman& v = add("Victim", 2, 0, 0);
+        v.district = 2;
+        pf::scriptRandom({0, 0});
+        v.onHit(M3tVectorf(100, 30, 0), false, killer);
+        ASSERT_EQ(v.dead, 1);
+    }
+    EXPECT_EQ(gPlayerKills[2], 1);
+    EXPECT_EQ(gAntagonistKills[2], 1);
+    gAntagonist = nullptr;
+}
+
+// The dead take no second hit: no second count, report or cry.
+TEST_F(Senses, TheDeadTakeNoFurtherHit) {
+    RecordingHuman& v = add("Victim", 0, 0, 0);
+    RecordingHuman& witness = add("Witness", 0, 200, 0);
+    pf::scriptRandom({120, 0});  // 260: heavy
+    v.onHit(M3tVectorf(50, 30, 0), false, nullptr);
+    ASSERT_EQ(v.dead, 1);
+    EXPECT_EQ(v.badlyHurt, 1);
+    EXPECT_NE(std::string(gSpeechLine1).find("Aaaaarrrgh!"), std::string::npos);
+    gWitnessReports[0].pending = 0;
+    gSpeechLine1[0] = '\0';
+    const int health = v.health;
+    v.onHit(M3tVectorf(50, 30, 0), false, nullptr);
+    EXPECT_EQ(v.health, health);
+    EXPECT_EQ(gPlayerKills[0], 1);
+    EXPECT_EQ(gWitnessReports[0].pending, 0);
+    EXPECT_STREQ(gSpeechLine1, "");
+    // Nor is he anybody's witness.
+    v.active = 1;
+    witness.onHit(M3tVectorf(50, 30, 0), false, nullptr);
+    EXPECT_EQ(gWitnessReports[0].pending, 0);
+}
+
+TEST_F(Senses, AWoundIsReportedFromWhereTheShotCame) {
+    for (float far : {2999.0f, 3000.0f}) {
+        resetProgramState();
+        RecordingHuman& v = add("Victim", 0, 0, 0);
+        pf::scriptRandom({0, 0});  // pistol far off: 20
+        v.onHit(M3tVectorf(far, 30, 0), true, nullptr);
+        ASSERT_EQ(v.dead, 0);
+        EXPECT_EQ(gWitnessReports[0].pending, 1);
+        EXPECT_EQ(gWitnessReports[0].arrest, 1);
+        EXPECT_FLOAT_EQ(gWitnessReports[0].position.x, far < 3000 ? far : 0.0f);
+    }
+}
+
 TEST_F(Senses, HearingAndReach) {
     RecordingHuman& h = add("Ear", 0, 0, 0);
     struct Case {
@@ -126,8 +215,8 @@ TEST_F(Senses, HearingAndReach) {
         bool pistol;
         bool heard, inReach;
     } cases[] = {
-        {1499, true, true, true},     {1500, true, false, true},   {1999, true, false, true},
-        {2000, true, false, false},   {1500, false, false, true},  {9999, false, false, true},
+        {1499, true, true, true},     {1500, true, false, true},  {1999, true, false, true},
+        {2000, true, false, false},   {1500, false, false, true}, {9999, false, false, true},
         {10000, false, false, false},
     };
     for (const Case& c : cases) {
@@ -174,9 +263,9 @@ TEST_F(Sight, RaysThroughASmallLevel) {
     gamekit::TownLists lists;
     RecordingHuman h(journal, "Eye", lists.all, 100, 400);
     h.level = bsp.get();
-    EXPECT_FALSE(h.hasLineOfSight(900, 30, 400));  // through the wall
-    EXPECT_TRUE(h.hasLineOfSight(400, 30, 400));   // short of it
-    EXPECT_TRUE(h.hasLineOfSight(400, 9000, 400)); // the target's height plays no part
+    EXPECT_FALSE(h.hasLineOfSight(900, 30, 400));                      // through the wall
+    EXPECT_TRUE(h.hasLineOfSight(400, 30, 400));                       // short of it
+    EXPECT_TRUE(h.hasLineOfSight(400, 9000, 400));                     // the target's height plays no part
     EXPECT_TRUE(h.hasLineOfSightBetween(100, 30, 900, 900, 30, 900));  // past its end
     EXPECT_FALSE(h.hasLineOfSightBetween(900, 30, 400, 100, 30, 400));
     h.level = nullptr;

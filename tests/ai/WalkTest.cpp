@@ -40,15 +40,15 @@ protected:
 // Waypoint offsets from the marking position, then the offset after the walker moved.
 TEST_F(Walk, PassedTest) {
     struct Case {
-        float wx, wz;    // waypoint, from the start at (0, 0)
-        float px, pz;    // where the walker stands at the test
+        float wx, wz;  // waypoint, from the start at (0, 0)
+        float px, pz;  // where the walker stands at the test
         bool ahead;
     } cases[] = {
-        {10, 0, 0, 0, true},         // |dx| = 10: not yet there
-        {9.99f, 9.99f, 0, 0, false}, // within 10 on both axes: reached
-        {50, 500, 60, 0, false},     // x flipped while |dx| >= 10: passed, z far or not
-        {50, 500, 45, 0, true},      // |dx| < 10: z decides, still ahead
-        {-50, 500, -45, 600, false}, // z flipped with |dx| < 10
+        {10, 0, 0, 0, true},          // |dx| = 10: not yet there
+        {9.99f, 9.99f, 0, 0, false},  // within 10 on both axes: reached
+        {50, 500, 60, 0, false},      // x flipped while |dx| >= 10: passed, z far or not
+        {50, 500, 45, 0, true},       // |dx| < 10: z decides, still ahead
+        {-50, 500, -45, 600, false},  // z flipped with |dx| < 10
         {-50, 0, -30, 0, true},
     };
     RecordingHuman& w = add("Walker", 0, 0, 0);
@@ -90,9 +90,8 @@ TEST_F(Walk, RefusedStepsEndInTheBlockedState) {
         int tries;
         int state;
     } cases[] = {
-        {false, 1.75f, 0.5f, 0, 2}, {false, 1.75f, 0.25f, 0, 1}, {false, 0.0f, 0.25f, 5, 2},
-        {false, 0.0f, 0.25f, 4, 1}, {true, 0.75f, 0.5f, 0, 5},   {true, 0.75f, 0.25f, 0, 4},
-        {true, 0.0f, 0.25f, 5, 5},
+        {false, 1.75f, 0.5f, 0, 2}, {false, 1.75f, 0.25f, 0, 1}, {false, 0.0f, 0.25f, 5, 2}, {false, 0.0f, 0.25f, 4, 1},
+        {true, 0.75f, 0.5f, 0, 5},  {true, 0.75f, 0.25f, 0, 4},  {true, 0.0f, 0.25f, 5, 5},
     };
     for (const Case& c : cases) {
         humans.clear();
@@ -209,13 +208,26 @@ TEST_F(Walk, GivingWayInListOrder) {
     (void)elsewhere;
 }
 
+// A runner pushes the player out of his way and runs on.
+TEST_F(Walk, ARunnerPushesThePlayer) {
+    RecordingHuman& r = add("Runner", 0, 0, 0);
+    r.route = {place(500, 0)};
+    ASSERT_TRUE(r.fleeStep(0.1f));
+    gPlayerPos.set(40, 30, 0);
+    ASSERT_TRUE(r.fleeStep(0.1f));
+    EXPECT_FLOAT_EQ(r.position.x, 20.0f);
+    EXPECT_EQ(r.state, 0);
+    EXPECT_NEAR(gPlayerPush.x, 200.0f * 0.1f, 1e-3);
+    EXPECT_FLOAT_EQ(gPlayerPush.z, 0.0f);
+}
+
 // The eight rows, from a character at the origin, d = 20.
 TEST_F(Walk, SidestepCandidatesByRow) {
     struct Case {
         float tx, tz;
         float ax, az, bx, bz;
     } cases[] = {
-        {0, -100, -20, 0, 20, 0},     {100, 0, 0, -20, 0, 20},     {0, 100, 20, 0, -20, 0},
+        {0, -100, -20, 0, 20, 0},     {100, 0, 0, -20, 0, 20},       {0, 100, 20, 0, -20, 0},
         {-100, 0, 0, 20, 0, -20},     {100, -100, -20, -20, 20, 20}, {-100, -100, -20, 20, 20, -20},
         {100, 100, 20, -20, -20, 20}, {-100, 100, 20, 20, -20, -20},
     };

@@ -10,7 +10,6 @@
 #include "ai/AIHuman.h"
 #include "world/GLBot.h"
 
-
 namespace gamekit {
 
 // The five lists as the scene makes them: districts 0 to 3, then the roaming list.
