@@ -11,19 +11,6 @@ namespace {
 
 using Indices = std::vector<uint16_t>;
 
-// A row of faces in strip order, every face wound the same way round.
-Indices row(int faces) {
-    Indices t;
-    for (int k = 0; k < faces; ++k) {
-        const uint16_t a = uint16_t(k), b = uint16_t(k + 1), c = uint16_t(k + 2);
-        if (k % 2 == 0)
-            t.insert(t.end(), {a, b, c});
-        else
-            t.insert(t.end(), {b, a, c});
-    }
-    return t;
-}
-
 Indices fan(int faces) {
     Indices t;
     for (int k = 1; k <= faces; ++k) t.insert(t.end(), {0, uint16_t(k), uint16_t(k + 1)});
@@ -66,7 +53,7 @@ const std::vector<Mesh>& meshes() {
         {"OneTriangle", {4, 7, 9}},
         {"SharedEdge", {0, 1, 2, 2, 1, 3}},
         {"Turn", fan(4)},
-        {"Row24", row(24)},
+        {"Row24", test::rowTriangles(24)},
         {"DegenerateAndRepeated", {0, 1, 2, 0, 0, 1, 1, 2, 3, 0, 1, 2, 1, 2, 0, 3, 3, 3, 2, 1, 0, 2, 3, 3}},
         {"ClosedFan",
          [] {
@@ -209,7 +196,7 @@ TEST_F(StripTest, LongStripsAreCutForTheCache) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cache " << c.cache << ", " << c.faces << " faces");
         setStripCacheSize(c.cache);
-        ASSERT_TRUE(build(row(c.faces)));
+        ASSERT_TRUE(build(test::rowTriangles(c.faces)));
         std::vector<size_t> pieces = facesPerStrip();
         std::sort(pieces.rbegin(), pieces.rend());
         EXPECT_EQ(pieces, c.pieces);
@@ -231,7 +218,7 @@ TEST_F(StripTest, StitchedStripsAreOneGroupAndShortPiecesGoToTheList) {
 TEST_F(StripTest, RestartEndsEveryStripWithTheRestartIndex) {
     enableStripRestart(999);
     setStripCacheSize(16);
-    ASSERT_TRUE(build(row(24)));
+    ASSERT_TRUE(build(test::rowTriangles(24)));
     ASSERT_EQ(count, 1);
     const StripGroup& g = groups[0];
     int restarts = 0;

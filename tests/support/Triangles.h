@@ -26,6 +26,20 @@ inline Triangle canonical(int32_t a, int32_t b, int32_t c) {
 
 inline bool degenerate(int32_t a, int32_t b, int32_t c) { return a == b || b == c || a == c; }
 
+// A row of faces in strip order (face k on vertices k, k + 1, k + 2), every
+// face wound the same way round as the first.
+inline std::vector<uint16_t> rowTriangles(int faces) {
+    std::vector<uint16_t> t;
+    for (int k = 0; k < faces; ++k) {
+        const uint16_t a = uint16_t(k), b = uint16_t(k + 1), c = uint16_t(k + 2);
+        if (k % 2 == 0)
+            t.insert(t.end(), {a, b, c});
+        else
+            t.insert(t.end(), {b, a, c});
+    }
+    return t;
+}
+
 // Every distinct triangle of a list that has three different corners, sorted.
 inline std::vector<Triangle> distinctTriangles(const uint16_t* indices, size_t count) {
     std::vector<Triangle> out;
