@@ -70,6 +70,10 @@ public:
     GLCamera* camera = nullptr;
     bool cameraKept = false;
     float dt = 0.0f;
+    // The dispatch's time since its last notices (kept for the whole run) and
+    // how long the player has lain dead (MainSceneDispatch.cpp).
+    float noticeTimer = 0.0f;
+    float playerDeadTime = 0.0f;
 
     MainScene();
     ~MainScene() override;
