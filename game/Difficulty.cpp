@@ -48,7 +48,7 @@ intptr_t difficultyDialogProc(pf::WindowHandle dialog, uint32_t kind, pf::WParam
         return 1;
     }
     if (kind != pf::MSG_COMMAND) return 0;
-    switch (int(wParam & 0xFFFF)) {
+    switch (pf::lowWord(wParam)) {
         case kOk:
             gDifficulty = pf::isDialogButtonChecked(dialog, kEasy)     ? 0
                           : pf::isDialogButtonChecked(dialog, kNormal) ? 1
@@ -64,9 +64,9 @@ intptr_t difficultyDialogProc(pf::WindowHandle dialog, uint32_t kind, pf::WParam
     }
 }
 
-int chooseDifficulty(pf::WindowHandle owner) {
+int chooseDifficulty(pf::WindowHandle owner, int templateId) {
     // A dialog that cannot run plays normal, as Escape does.
     gDifficulty = 1;
-    pf::dialogBox(kDifficultyDialog, owner, difficultyDialogProc, 0);
+    pf::dialogBox(templateId, owner, difficultyDialogProc, 0);
     return gDifficulty;
 }

@@ -14,4 +14,4 @@ void applyDifficulty(int difficulty);
 intptr_t difficultyDialogProc(pf::WindowHandle dialog, uint32_t kind, pf::WParam wParam, pf::LParam lParam);
 
 // Runs the dialog and gives gDifficulty; normal when the dialog cannot run.
-int chooseDifficulty(pf::WindowHandle owner);
+int chooseDifficulty(pf::WindowHandle owner, int templateId = kDifficultyDialog);

@@ -1,5 +1,12 @@
 // The world records' start values for a new game: reports, kill counts,
 // alarms, news and the pending event.
+#include "game/GameState.h"
 #include "game/MainScene.h"
+#include "game/WorldEvents.h"
 
-void MainScene::resetTownRecords() {}
+void MainScene::resetTownRecords() {
+    resetWorldEvents();
+    gAntagonistDead = 0;
+    gDaylight = true;
+    gFlyModeUsed = 0;
+}
