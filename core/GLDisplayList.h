@@ -22,6 +22,8 @@ public:
 
     explicit GLDisplayLists(int count);
     ~GLDisplayLists();
+    // Lets go of the lists held and holds a fresh run of n; returns its base.
+    uint32_t reserve(int n);
     GLDisplayLists(const GLDisplayLists&) = delete;
     GLDisplayLists& operator=(const GLDisplayLists&) = delete;
 };

@@ -1,12 +1,83 @@
 #include "game/Kob_Draxo.h"
 
-#include "core/GLHeaders.h"
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/DRImage.h"
+#include "core/DRZipFile.h"
+#include "core/Exception.h"
+#include "core/GLFont.h"
+#include "core/GLTexture.h"
+#include "game/GameState.h"
+#include "game/MainScene.h"
+#include "game/MenuScene.h"
+
+const char* gArchiveName = "Kob_Draxo.pk3";
+
+Kob_Draxo* makeApplication() { return new (std::nothrow) Kob_Draxo(); }
+
+const char* Kob_Draxo::helpLine(int index) {
+    Scene* scene = dynamic_cast<Scene*>(currentScene());
+    return scene ? scene->helpLine(index) : nullptr;
+}
 
 void Kob_Draxo::shutdown() {
     if (GLScene* scene = currentScene()) scene->exit(this);
 }
 
-void Kob_Draxo::update() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    GLApp::update();
+// Records the first entry whose name holds ".bsp"; an archive that cannot be
+// read records nothing.
+void Kob_Draxo::findLevel() {
+    try {
+        DRZipFile zip(gArchiveName);
+        char name[260];
+        for (int at = unzGoToFirstFile(zip.archive); at == UNZ_OK && gMapCount < 1; at = unzGoToNextFile(zip.archive)) {
+            unz_file_info info;
+            if (unzGetCurrentFileInfo(zip.archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+            // minizip leaves a name that fills the buffer unterminated; such
+            // long names are never found by the reader anyway.
+            name[sizeof name - 1] = '\0';
+            if (info.size_filename >= DRZipFile::kMaxEntryName) continue;
+            if (!std::strstr(name, ".bsp")) continue;
+            gMapNames[gMapCount] = strdup(name);
+            if (gMapNames[gMapCount]) ++gMapCount;
+        }
+    } catch (Exception&) {
+    }
+}
+
+void Kob_Draxo::loadFont() {
+    try {
+        DRZipFile zip(gArchiveName);
+        DRImage* image = zip.loadImage("images/font.png");
+        if (!image) raiseError("images/font.png");
+        image->combineAlpha(*image, -1, 0);
+        GLTexture* texture = new GLTexture(*image, false, true, GL_TEXTURE_2D);
+        delete image;
+        setFont(new GLTexturedFont(16, 16, 10, texture));
+    } catch (Exception&) {
+        showError("Error Loading DAT File");
+    }
+}
+
+bool Kob_Draxo::initScene() {
+    std::free(gMapNames[0]);
+    gMapNames[0] = nullptr;
+    gMapCount = 0;
+    gMapIndex = -1;
+    findLevel();
+    loadFont();
+
+    if (GLScene* placeholder = currentScene()) placeholder->exit(this);
+    scenes.clear();
+    current = 0;
+    scenes.add(new MenuScene());
+    scenes.add(new MainScene());
+    gNextScene = gMapCount == 0 ? 1 : 0;
+
+    currentScene()->exit(this);
+    current = gNextScene;
+    currentScene()->enter(this);
+    return true;
 }

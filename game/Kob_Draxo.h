@@ -1,14 +1,28 @@
-// The application: for now a window that runs the frame loop with no scenes of
-// its own, until the game's scenes are built.
+// The application: the window title, the help lines of the current scene, the
+// scene set-up once the window exists (the level the archive holds, the font,
+// the menu and main scenes), the HUD text pass and the shutdown.
 #pragma once
-#include "core/GLApp.h"
+#include "game/HudText.h"
+#include "world/GLWorldApp.h"
 
-class Kob_Draxo : public GLApp {
+// The data archive, in the working directory.
+extern const char* gArchiveName;
+
+class Kob_Draxo : public GLWorldApp {
 public:
+    HudTextPass hud;
+
     const char* title() override { return "Sallowmere"; }
-    bool initScene() override { return true; }
+    const char* helpLine(int index) override;
+    bool initScene() override;
     // Leaves the current scene.
     void shutdown() override;
-    // Clears the picture (there is no world pass to do it yet), then the scene switch.
-    void update() override;
+    void drawHud() override { hud.drawHudPass(*this); }
+
+private:
+    void findLevel();
+    void loadFont();
 };
+
+// The application the program entry makes; null when it cannot be made.
+Kob_Draxo* makeApplication();

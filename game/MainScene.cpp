@@ -1,5 +1,52 @@
 #include "game/MainScene.h"
 
+#include <cstdio>
+
+#include "core/DRImage.h"
+#include "core/DRZipFile.h"
+#include "core/Exception.h"
+#include "core/GLApp.h"
+#include "core/GLCamera.h"
+#include "core/GLFrame.h"
+#include "core/GLOverlay.h"
+#include "core/GLTexture.h"
+#include "game/Difficulty.h"
+#include "game/GameState.h"
+#include "game/HudMessages.h"
+#include "game/HudText.h"
+#include "game/Kob_Draxo.h"
+#include "platform/Dialog.h"
+#include "platform/Random.h"
+#include "platform/Timing.h"
+#include "platform/Window.h"
+#include "world/BotLoader.h"
+#include "world/GLBot.h"
+#include "world/GLBsp.h"
+#include "world/GLBspLoader.h"
+#include "world/GLEmitter.h"
+#include "world/GLSkybox.h"
+#include "world/GLWorld.h"
+#include "world/ModelLoader.h"
+
+namespace {
+
+const char* const kBuiltInLevel = "maps/kob_full_map.bsp";
+
+struct CrosshairPictures {
+    const char* picture;
+    const char* alpha;
+};
+const CrosshairPictures kCrosshairPictures[MainScene::kCrosshairs] = {
+    {"images/crosshairs/crosshair_red_64p.jpg", "images/crosshairs/cross_alpha_0_64p.jpg"},
+    {"images/crosshairs/crosshair_red_64p.jpg", "images/crosshairs/cross_alpha_20_64p.jpg"},
+    {"images/crosshairs/crosshair_red_64p.jpg", "images/crosshairs/cross_alpha_40_64p.jpg"},
+    {"images/crosshairs/crosshair_red_32p.jpg", "images/crosshairs/cross_alpha_60_32p.jpg"},
+    {"images/crosshairs/crosshair_red_32p.jpg", "images/crosshairs/cross_alpha_80_32p.jpg"},
+    {"images/crosshairs/crosshair_red_16p.jpg", "images/crosshairs/cross_alpha_100_16p.jpg"},
+};
+
+}  // namespace
+
 const char* titlePictureName(int r) {
     if (r < 20) return "images/TitleScreen1.jpg";
     if (r < 40) return "images/TitleScreen2.jpg";
@@ -10,12 +57,290 @@ const char* titlePictureName(int r) {
 
 MainScene::MainScene() {}
 
+// Everything the entry made is taken down by exit, while the GL context lives.
 MainScene::~MainScene() = default;
 
-bool MainScene::enter(GLApp*) { return false; }
+void MainScene::missing(const char* name) { missingEntries.push_back(name); }
 
-void MainScene::exit(GLApp*) { entered = false; }
+bool MainScene::enter(GLApp* app) {
+    entered = false;
+    missingEntries.clear();
+    pf::srand(unsigned(pf::wallClockSeconds()));
+    app->helpMode = 1;
+    // The scene draws into the world, camera and overlay of a made window.
+    if (!app->world || !app->camera || !app->overlay) return false;
+    app->camera->setOrthographic(1.0f);
+    bool built = false;
+    try {
+        DRZipFile zip(gArchiveName);
+        built = build(app, zip);
+    } catch (Exception&) {
+        built = false;
+    }
+    if (!missingEntries.empty()) {
+        std::fprintf(stderr, "Sallowmere: missing from %s:", gArchiveName);
+        for (const std::string& name : missingEntries) std::fprintf(stderr, " %s", name.c_str());
+        std::fprintf(stderr, "\n");
+    }
+    entered = built;
+    return built;
+}
 
-int MainScene::update(GLApp*) { return 1; }
+bool MainScene::build(GLApp* app, DRZipFile& zip) {
+    // The difficulty, with the cursor shown for the dialog.
+    app->mouseCaptured = 0;
+    pf::showCursor(true);
+    pf::showCursor(true);
+    // Normal when the dialog cannot run at all, as Escape gives.
+    gDifficulty = 1;
+    pf::dialogBox(500, nullptr, difficultyDialogProc, pf::LParam(app));
+    app->mouseCaptured = 1;
+    pf::showCursor(false);
+    app->centreCursor();
+    pf::showCursor(false);
 
-const char* MainScene::helpLine(int) { return nullptr; }
+    if (DRImage* title = zip.loadImage(titlePictureName(pf::rand() % 100 + 1))) {
+        title->showSplash(0);
+        delete title;
+    }
+
+    app->camera->setPerspective(60.0f, 3.0f, 12000.0f);
+    const float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    for (int i = 0; i < 4; ++i) app->world->ambient[i] = ambient[i];
+    loadSky(zip, app);
+    loadFlashes(zip, app);
+    if (!loadLevel(zip, app)) return false;
+    gGammaCopy = app->gamma;
+    gHomePosition = M3tVectorf(511, 0, -1279);
+    loadCrosshairs(zip);
+    gCurrentCrosshair = crosshairs[0];
+    app->overlay->setCurrent(crosshairs[0], float(app->width / 2), float(int(app->height / 1.92)));
+    applyDifficulty(gDifficulty);
+    gEnergyPerHour = 5;
+    gLessonHours = 1;
+    gRunMode = true;
+    gMoveAnimationSet = false;
+    if (!loadPlayerBody(zip, app)) return false;
+    if (!loadWeapons(zip)) return false;
+    resetPlayer(app);
+    resetTownRecords();
+    return peopleTown(app);
+}
+
+void MainScene::loadSky(DRZipFile& zip, GLApp* app) {
+    const char* name = "textures/skybox/sky_bw_medium.jpg";
+    GLTexture* faces[5] = {};
+    for (GLTexture*& face : faces) face = zip.loadTexture(name, false, true, GL_TEXTURE_2D);
+    if (!faces[0]) {
+        missing(name);
+        return;
+    }
+    sky = new GLHalfSkybox(faces, GL_ONE, GL_ONE);
+    const float colour[4] = {1, 1, 1, 1}, ground[4] = {0.522f, 0.373f, 0.298f, 1};
+    for (int i = 0; i < 4; ++i) {
+        sky->color[i] = colour[i];
+        sky->groundColor[i] = ground[i];
+    }
+    sky->premultiplyRotation(*sky, M3tRotationY<float>(3.14159f));
+    app->world->addBackground(sky, true);
+}
+
+void MainScene::loadFlashes(DRZipFile& zip, GLApp* app) {
+    const char* name = "images/fire.png";
+    GLTexture* fire = nullptr;
+    bool alpha = false;
+    if (DRImage* image = zip.loadImage(name)) {
+        image->greyToAlpha(1.0f, false);
+        alpha = image->hasAlpha;
+        fire = (new GLTexture(*image, false, true, GL_TEXTURE_2D))->acquire();
+        delete image;
+    } else {
+        missing(name);
+    }
+    GLEmitter** flashes[2] = {&playerFlash, &hunterFlash};
+    for (GLEmitter** slot : flashes) {
+        GLEmitter* flash = new GLEmitter(5, 0.1f, 3.0f, false);
+        flash->alphaBlend = alpha;
+        flash->setTexture(fire);
+        flash->baseVelocity = M3tVectorf(300, 0, 0);
+        flash->randomSpeed = 0;
+        const float birth[4] = {1, 1, 1, 1}, death[4] = {1, 0.5f, 0, 0};
+        flash->setColorRamp(birth, death);
+        flash->sizeAtBirth = 22.5f;
+        flash->sizeGrowth = 0;
+        flash->setAccelerationRamp(M3tVectorf(0, 0, 0), M3tVectorf(0, 0, 0));
+        flash->oneShot = 1;
+        app->world->addObject(flash);
+        *slot = flash;
+    }
+    if (fire) dmRelease(fire);
+}
+
+bool MainScene::loadLevel(DRZipFile& zip, GLApp* app) {
+    const char* name = gMapIndex >= 0 && gMapNames[gMapIndex] ? gMapNames[gMapIndex] : kBuiltInLevel;
+    level = loadBsp(zip, name, 2.5f, nullptr);
+    if (!level) {
+        missing(name);
+        return false;
+    }
+    level->showBareMeshes = 1;
+    level->showBarePatches = 1;
+    const char* asphalt = "textures/kob_draxo/asphalt.jpg";
+    if (GLTexture* fallback = zip.loadTexture(asphalt, true, true, GL_TEXTURE_2D))
+        dmHold(level->fallbackTexture, fallback);
+    else
+        missing(asphalt);
+    level->visible = 1;
+    app->world->setScenery(level);
+    return true;
+}
+
+void MainScene::loadCrosshairs(DRZipFile& zip) {
+    for (int i = 0; i < kCrosshairs; ++i) {
+        DRImage* picture = zip.loadImage(kCrosshairPictures[i].picture);
+        DRImage* alpha = zip.loadImage(kCrosshairPictures[i].alpha);
+        if (!picture) missing(kCrosshairPictures[i].picture);
+        if (!alpha) missing(kCrosshairPictures[i].alpha);
+        // A mask of another size gives no alpha: the crosshair is dropped too.
+        if (picture && alpha && picture->combineAlpha(*alpha, -1, 0)) {
+            GLTexture* texture = new GLTexture(*picture, picture->width != 0, picture->height != 0, GL_TEXTURE_2D);
+            crosshairTextures[i] = texture->acquire();
+            crosshairs[i] =
+                new GLOverlaySprite(float(picture->width), float(picture->height), texture, true, 0, 0, 1, 1, 0, 0);
+        } else if (picture && alpha) {
+            missing(kCrosshairPictures[i].alpha);
+        }
+        delete picture;
+        delete alpha;
+    }
+}
+
+bool MainScene::loadPlayerBody(DRZipFile& zip, GLApp* app) {
+    const char* name = "models/player/player.mdl";
+    gPlayerModel = loadBot(zip, name, true);
+    if (!gPlayerModel) {
+        missing(name);
+        return false;
+    }
+    GLBot* body = gPlayerModel;
+    body->multiplyRotation(*body, M3tRotationX<float>(-1.5707963267948966f));
+    // A level without a start puts the player at home.
+    gPlayerPos = level->playerStarts.count > 0 ? level->playerStarts.data[0] : gHomePosition;
+    body->visible = 1;
+    if (body->torso) body->torso->startAnimation(12, false);
+    body->startAnimation(15, false);
+    app->world->addObject(body);
+    body->m[12] = gPlayerPos.x;
+    body->m[13] = gPlayerPos.y;
+    body->m[14] = gPlayerPos.z;
+    return true;
+}
+
+bool MainScene::loadWeapons(DRZipFile& zip) {
+    struct Load {
+        GLModel** slot;
+        const char* name;
+        const char* skin;
+    };
+    const Load loads[] = {{&pistolModel, "models/pistol/pistol.md3", "models/pistol/blackmetal.jpg"},
+                          {&rifleModel, "models/rifle/rifle.md3", "models/rifle/blackmetal.jpg"},
+                          {&gunPrototype, "models/pistol/pistol.md3", "models/pistol/blackmetal.jpg"}};
+    for (const Load& l : loads) {
+        *l.slot = loadModel(zip, l.name, l.skin, nullptr, false);
+        if (!*l.slot) {
+            missing(l.name);
+            return false;
+        }
+    }
+    for (GLModel*& gun : skinheadGuns) gun = new GLModel(*gunPrototype);
+    return true;
+}
+
+void MainScene::resetPlayer(GLApp* app) {
+    gPlayerHealth = gPlayerMaxHealth = 100;
+    gPlayerMoney = 0;
+    gHasPistol = gHasRifle = false;
+    selectWeapon(0, app);
+    gEffectiveSkill = gShootingSkill = 0;
+    gPistolClip = gRifleClip = 0;
+    gPistolAmmo = gRifleAmmo = 0;
+    currentDistrict = 0;
+    for (auto& known : gDistrictKnown) known = false;
+    gPlayerDistrict = 0;
+    gPlayerMoving = gUnsteady = gPlayerDead = gBeingArrested = gArrestRequested = false;
+    gPlayerEnergy = gPlayerMaxEnergy;
+    gDailyWage = gStartWage;
+    updateShotInterval();
+    gPistolClipSize = 10;
+    gRifleClipSize = 5;
+    gWeaponRaised = false;
+    for (bool& flag : pubFlags) flag = false;
+    lessonDay = workoutDay = lastWorkDay = 0;
+    gExhaustedWarned = gTiredWarned = gStatusAlarm = false;
+    gSpeakerKind = 0;
+}
+
+void MainScene::releaseCrosshairs(GLApp* app) {
+    // The overlay owns what it lists: each crosshair leaves it before it is deleted.
+    for (int i = 0; i < kCrosshairs; ++i) {
+        if (app && app->overlay && crosshairs[i]) {
+            if (app->overlay->current == crosshairs[i]) app->overlay->setCurrent(nullptr, -1, -1);
+            app->overlay->items.remove(crosshairs[i]);
+        }
+        delete crosshairs[i];
+        crosshairs[i] = nullptr;
+        if (crosshairTextures[i]) dmRelease(crosshairTextures[i]);
+    }
+    gCurrentCrosshair = nullptr;
+}
+
+void MainScene::releaseWeapons() {
+    for (GLModel*& gun : skinheadGuns) {
+        delete gun;
+        gun = nullptr;
+    }
+    for (GLModel** model : {&pistolModel, &rifleModel, &gunPrototype}) {
+        delete *model;
+        *model = nullptr;
+    }
+}
+
+void MainScene::exit(GLApp* app) {
+    app->helpMode = 0;
+    if (GLWorld* world = app->world) {
+        world->transparentObjects.clear();
+        world->opaqueObjects.clear();
+        world->shadows.clear();
+        world->stencilShadowCount = 0;
+        world->lights.clear();
+        world->clear();
+    }
+    gPlayerModel = nullptr;
+    playerFlash = hunterFlash = nullptr;
+    sky = nullptr;
+    unpeopleTown();
+    level = nullptr;
+    releaseCrosshairs(app);
+    releaseWeapons();
+    entered = false;
+}
+
+int MainScene::update(GLApp* app) {
+    // After an incomplete entry the hooks below would follow what was never made.
+    if (!entered) return gNextScene;
+    if (!cameraKept) {
+        camera = app->camera;
+        cameraKept = true;
+    }
+    dt = gFrameTime;
+    // A hitch or the first frame after a minimized spell moves nothing.
+    if (double(dt) >= 0.1) return gNextScene;
+    tickClock(dt);
+    updatePlayer(app, camera, dt);
+    updateAI(app, dt);
+    expireMessages();
+    pf::sleepMilliseconds(2);
+    return gNextScene;
+}
+
+const char* MainScene::helpLine(int index) { return mainSceneHelpLine(index); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIHuman.h"
 #include "core/GLScene.h"
 
 class AIDraxo;
@@ -25,7 +26,6 @@ class GLHalfSkybox;
 class GLModel;
 class GLOverlaySprite;
 class GLTexture;
-class HumanList;
 class IndoorSpots;
 class PubRecord;
 class SpotGroup;
@@ -51,12 +51,13 @@ public:
     GLModel* skinheadGuns[kSkinheadGuns] = {};
     GLModel* gunPrototype = nullptr;
     int currentDistrict = 0;
-    HumanList* lists[5] = {};  // districts 0 to 3, then the roaming list
+    HumanList* lists[kHumanLists] = {};  // handed to every character: the addresses of humans
     bool pubFlags[8] = {};
     bool promptShown = false;
     bool bribePaid = false;
     int lessonDay = 0, workoutDay = 0, lastWorkDay = 0;
     AIPopulation* population = nullptr;
+    HumanList humans[kHumanLists];  // districts 0 to 3, then the roaming list, in creation order
     std::vector<AISkinhead*> district2Skinheads, district3Skinheads;
     AIPoliceman* policemen[9] = {};  // three per district 0 to 2
     AIDraxo* draxo = nullptr;
@@ -70,6 +71,10 @@ public:
     GLCamera* camera = nullptr;
     bool cameraKept = false;
     float dt = 0.0f;
+    // The dispatch's time since its last notices (kept for the whole run) and
+    // how long the player has lain dead (MainSceneDispatch.cpp).
+    float noticeTimer = 0.0f;
+    float playerDeadTime = 0.0f;
 
     MainScene();
     ~MainScene() override;

@@ -4,7 +4,7 @@
 #include "core/GLApp.h"
 #include "game/Kob_Draxo.h"
 
-GLApp* createApplication(const char*) { return new Kob_Draxo(); }
+GLApp* createApplication(const char*) { return makeApplication(); }
 
 int main(int argc, char** argv) {
     std::string commandLine;

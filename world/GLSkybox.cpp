@@ -70,10 +70,7 @@ uint32_t GLSkybox::setFaceTextures(int n, GLTexture** textures) {
         faceTextures.add(t ? t->acquire() : nullptr);
     }
     faceCount = n;
-    if (count > 0 && base != 0) glDeleteLists(base, count);
-    count = n;
-    base = n > 0 ? glGenLists(n) : 0;
-    return base;
+    return reserve(n);
 }
 
 void GLSkybox::draw(bool blended) {

@@ -121,7 +121,7 @@ public:
 class Cloud : public GLCloudLayer {
 public:
     Log& log;
-    explicit Cloud(Log& l) : log(l) { visible = 1; }
+    explicit Cloud(Log& l) : GLCloudLayer(nullptr, 1, 1, 1), log(l) { visible = 1; }
     void draw(GLCamera* camera) override { log.add(std::string("cloud") + (camera->mirroredPass ? "(m)" : "")); }
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/DRZipFile.h"
+#include "tests/support/ArchiveEntries.h"
 #include "tests/tools/standin/GameContext.h"
 #include "tests/tools/standin/StandinArchive.h"
 #include "world/GLBsp.h"
@@ -16,24 +17,13 @@
 
 namespace {
 
-std::vector<std::string> entryNames(DRZipFile& zip) {
-    std::vector<std::string> names;
-    for (int at = unzGoToFirstFile(zip.archive); at == UNZ_OK; at = unzGoToNextFile(zip.archive)) {
-        char name[DRZipFile::kMaxEntryName];
-        unz_file_info info;
-        if (unzGetCurrentFileInfo(zip.archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
-        names.push_back(name);
-    }
-    return names;
-}
-
 TEST(StandinWholeArchive, HoldsTheLevelAndEveryPictureItsFacesName) {
     test::GameContext context(64, 64);
     ASSERT_TRUE(context.ok());
     DRZipFile zip(SALLOWMERE_STANDIN_ARCHIVE);
 
     // The game takes the first entry whose name holds ".bsp".
-    const std::vector<std::string> names = entryNames(zip);
+    const std::vector<std::string> names = test::entryNames(zip);
     std::vector<std::string> levels;
     for (const std::string& n : names)
         if (n.find(".bsp") != std::string::npos) levels.push_back(n);

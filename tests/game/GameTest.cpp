@@ -1,0 +1,383 @@
+// Whole games on the headless backend with the build's stand-in archive: the
+// start through the menu scene, the main scene's entry, its frames, the end
+// question and the shutdown, and the start on archives that lack a part.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DRZipFile.h"
+#include "core/GLCamera.h"
+#include "core/GLFont.h"
+#include "core/GLFrame.h"
+#include "core/GLOverlay.h"
+#include "game/GameState.h"
+#include "game/Kob_Draxo.h"
+#include "game/MainScene.h"
+#include "game/MenuScene.h"
+#include "game/ProgramState.h"
+#include "game/TownGraph.h"
+#include "platform/Dialog.h"
+#include "platform/Headless.h"
+#include "platform/MessageBox.h"
+#include "tests/support/ArchiveEntries.h"
+#include "tests/support/TempFolder.h"
+#include "tools/fixtures/ZipFixture.h"
+#include "tools/level/LevelBuilder.h"
+#include "tools/level/LevelWriter.h"
+#include "world/GLBot.h"
+#include "world/GLBsp.h"
+#include "world/GLEmitter.h"
+#include "world/GLSkybox.h"
+#include "world/GLWorld.h"
+
+namespace {
+
+using pf::headless::boxes;
+
+// Every entry of the build's stand-in archive, in archive order, stored
+// without compression so that variants are written quickly.
+const std::vector<fixtures::ZipEntry>& standinEntries() {
+    static const std::vector<fixtures::ZipEntry> entries = [] {
+        std::vector<fixtures::ZipEntry> out;
+        DRZipFile zip(SALLOWMERE_STANDIN_ARCHIVE);
+        const std::vector<std::string> names = test::entryNames(zip);
+        for (const std::string& name : names) {
+            if (!zip.readEntry(name.c_str())) continue;
+            out.push_back({name, std::vector<uint8_t>(zip.entryData, zip.entryData + zip.entrySize), false});
+            zip.closeEntry(true);
+        }
+        return out;
+    }();
+    return entries;
+}
+
+// A closed room; with a start when one is given.
+std::vector<uint8_t> roomLevel(bool withStart) {
+    level::LevelBuilder b;
+    const double t = 16;
+    const level::Vec3 lo{0, 0, 0}, hi{256, 128, 256};
+    b.addBox({lo.x - t, lo.y - t, lo.z - t}, {hi.x + t, lo.y, hi.z + t}, {});
+    b.addBox({lo.x - t, hi.y, lo.z - t}, {hi.x + t, hi.y + t, hi.z + t}, {});
+    b.addBox({lo.x - t, lo.y, lo.z - t}, {lo.x, hi.y, hi.z + t}, {});
+    b.addBox({hi.x, lo.y, lo.z - t}, {hi.x + t, hi.y, hi.z + t}, {});
+    b.addBox({lo.x, lo.y, lo.z - t}, {hi.x, hi.y, lo.z}, {});
+    b.addBox({lo.x, lo.y, hi.z}, {hi.x, hi.y, hi.z + t}, {});
+    if (withStart) b.addEntity("info_player_start", {64, 40, 64});
+    level::LevelFile file;
+    EXPECT_TRUE(b.build(file)) << b.error();
+    return level::writeBsp(file);
+}
+
+std::vector<fixtures::ZipEntry> without(std::vector<fixtures::ZipEntry> entries, const std::string& name) {
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [&](const fixtures::ZipEntry& e) { return e.name == name; }),
+        entries.end());
+    return entries;
+}
+
+bool holds(const DSSortableArray<GLObject>& list, const GLObject* object) {
+    for (int i = 0; i < list.count; ++i)
+        if (list.data[i] == object) return true;
+    return false;
+}
+
+class Game : public ::testing::Test {
+protected:
+    Kob_Draxo* app = nullptr;
+    std::string archive = SALLOWMERE_STANDIN_ARCHIVE;
+    test::TempFolder folder;
+    // What the difficulty dialog saw.
+    int dialogRuns = 0;
+    int cursorDuringDialog = -100;
+    double wallFraction = 0;
+
+    void SetUp() override {
+        resetProgramState();
+        gElapsedTime = 0;
+        gLastCounter = 0;  // the headless counter starts at 0: the first frame lasts 0
+    }
+    void TearDown() override {
+        if (app) close();
+    }
+
+    // The difficulty dialog answers with the radio button, then OK; 0 gives Escape.
+    void scriptDifficulty(int radio) {
+        pf::headless::scriptDialog([this, radio](pf::WindowHandle dialog) {
+            ++dialogRuns;
+            cursorDuringDialog = pf::headless::cursorCounter();
+            if (radio == 0) return;
+            EXPECT_TRUE(pf::headless::pressDialogItem(dialog, radio));
+            EXPECT_TRUE(pf::headless::pressDialogItem(dialog, 1));
+        });
+    }
+    void useArchive(const std::vector<fixtures::ZipEntry>& entries) {
+        archive = folder.file("variant.pk3");
+        ASSERT_TRUE(fixtures::writeFile(archive, fixtures::makeZip(entries)));
+    }
+    void start() {
+        gArchiveName = archive.c_str();
+        app = makeApplication();
+        app->width = app->displayWidth = 320;
+        app->height = app->displayHeight = 240;
+        ASSERT_TRUE(app->createWindow());
+    }
+    void close() {
+        app->killWindow();
+        delete app;
+        app = nullptr;
+        gArchiveName = "Kob_Draxo.pk3";
+    }
+    // One pass of the loop that runs a frame (messages first), the wall clock
+    // following the summed frame time.
+    void frame(double dt) {
+        pf::headless::advanceSeconds(dt);
+        wallFraction += dt;
+        const int64_t whole = int64_t(wallFraction);
+        pf::headless::advanceWallClock(whole);
+        wallFraction -= double(whole);
+        const int swaps = pf::headless::swapCount();
+        uintptr_t last = 0;
+        for (int i = 0; i < 64 && pf::headless::swapCount() == swaps; ++i)
+            if (!framePass(app, last)) break;
+    }
+    MainScene* mainScene() { return dynamic_cast<MainScene*>(app->scenes.at(1)); }
+};
+
+struct DifficultyCase {
+    int radio;  // 0: Escape
+    int difficulty;
+    int maxEnergy, startWage;
+};
+
+class WholeGame : public Game, public ::testing::WithParamInterface<DifficultyCase> {};
+
+TEST_P(WholeGame, StartsPlaysEndsAndShutsDown) {
+    const DifficultyCase& c = GetParam();
+    scriptDifficulty(c.radio);
+    start();
+    ASSERT_NE(app, nullptr);
+    EXPECT_NE(dynamic_cast<MenuScene*>(app->currentScene()), nullptr);
+    EXPECT_EQ(app->helpMode, 2);
+    EXPECT_EQ(app->helpLine(0), nullptr);
+    ASSERT_NE(gMapNames[0], nullptr);
+    EXPECT_STREQ(gMapNames[0], "maps/kob_full_map.bsp");
+    ASSERT_NE(app->font, nullptr);
+    EXPECT_TRUE(app->font->isTextured());
+    EXPECT_EQ(dialogRuns, 0);
+
+    const int swaps = pf::headless::swapCount();
+    frame(0);
+    MainScene* scene = mainScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(app->currentScene(), scene);
+    EXPECT_TRUE(scene->entered);
+    EXPECT_EQ(dialogRuns, 1);
+    EXPECT_GE(cursorDuringDialog, 0) << "the cursor shows during the dialog";
+    EXPECT_EQ(pf::headless::cursorCounter(), -1);
+    EXPECT_EQ(gDifficulty, c.difficulty);
+    EXPECT_EQ(gPlayerMaxEnergy, c.maxEnergy);
+    EXPECT_EQ(gPlayerEnergy, c.maxEnergy);
+    EXPECT_EQ(gDailyWage, c.startWage);
+    EXPECT_EQ(app->helpMode, 1);
+    EXPECT_NE(app->helpLine(0), nullptr);
+    EXPECT_EQ(pf::headless::swapCount(), swaps + 2) << "the title picture, then the frame";
+    EXPECT_FLOAT_EQ(app->camera->fieldOfView, 60);
+    EXPECT_FLOAT_EQ(app->camera->nearDistance, 3);
+    EXPECT_FLOAT_EQ(app->camera->farDistance, 12000);
+
+    GLWorld* world = app->world;
+    ASSERT_EQ(world->backgrounds.count, 1);
+    EXPECT_NE(dynamic_cast<GLHalfSkybox*>(world->backgrounds.at(0)), nullptr);
+    ASSERT_NE(scene->level, nullptr);
+    EXPECT_EQ(world->scenery, scene->level);
+    EXPECT_TRUE(scene->level->visible);
+    EXPECT_NE(scene->level->fallbackTexture, nullptr);
+    for (GLObject* object : {static_cast<GLObject*>(scene->playerFlash), static_cast<GLObject*>(scene->hunterFlash),
+                             static_cast<GLObject*>(gPlayerModel)}) {
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(holds(world->opaqueObjects, object) || holds(world->transparentObjects, object));
+    }
+    EXPECT_FALSE(scene->playerFlash->attached);
+    EXPECT_EQ(gPlayerModel->animation, 15);
+    ASSERT_NE(gPlayerModel->torso, nullptr);
+    EXPECT_EQ(gPlayerModel->torso->animation, 12);
+    const M3tVectorf start(511, 30, -1279);
+    for (const M3tVectorf& p : {gPlayerPos, gPendingEvent.position,
+                                M3tVectorf(gPlayerModel->m[12], gPlayerModel->m[13], gPlayerModel->m[14])}) {
+        EXPECT_FLOAT_EQ(p.x, start.x);
+        EXPECT_FLOAT_EQ(p.y, start.y);
+        EXPECT_FLOAT_EQ(p.z, start.z);
+    }
+    ASSERT_NE(scene->crosshairs[0], nullptr);
+    EXPECT_EQ(app->overlay->current, scene->crosshairs[0]);
+    EXPECT_EQ(gCurrentCrosshair, scene->crosshairs[0]);
+    EXPECT_FLOAT_EQ(scene->crosshairs[0]->x, 160);
+    EXPECT_FLOAT_EQ(scene->crosshairs[0]->y, 125);
+    for (int i = 0; i < MainScene::kCrosshairs; ++i) EXPECT_NE(scene->crosshairs[i], nullptr) << i;
+    for (GLModel* gun : scene->skinheadGuns) EXPECT_NE(gun, nullptr);
+    EXPECT_NE(scene->pistolModel, nullptr);
+    EXPECT_NE(scene->rifleModel, nullptr);
+    EXPECT_NE(gPlaceList.first, nullptr) << "the town graph is built";
+    EXPECT_NE(gGates01[0], nullptr);
+    EXPECT_TRUE(scene->missingEntries.empty());
+
+    // A hitch is skipped whole; short frames each sleep 2 ms.
+    const unsigned slept = pf::headless::totalSleptMilliseconds();
+    frame(2.0);
+    frame(0.1);
+    EXPECT_EQ(pf::headless::totalSleptMilliseconds(), slept);
+    EXPECT_FLOAT_EQ(scene->dt, 0.1f);
+    frame(0.0999);
+    EXPECT_EQ(pf::headless::totalSleptMilliseconds(), slept + 2);
+    for (int i = 0; i < 120; ++i) frame(0.09);
+    EXPECT_EQ(pf::headless::totalSleptMilliseconds(), slept + 242);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // Draxo's death: No plays on, Yes ends the loop.
+    gAntagonistDead = 1;
+    gGameEnded = 1;
+    pf::headless::scriptBoxAnswers({pf::ID_NO});
+    frame(0.05);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "     YOU WIN!");
+    EXPECT_EQ(boxes()[0].text, "You killed Draxo!  Do you wish to quit?");
+    EXPECT_TRUE(app->running);
+    gGameEnded = 1;
+    pf::headless::scriptBoxAnswers({pf::ID_YES});
+    frame(0.05);
+    EXPECT_FALSE(app->running);
+
+    // The exit empties the world and lets go of the crosshair; a second exit changes nothing.
+    app->shutdown();
+    EXPECT_EQ(app->helpMode, 0);
+    EXPECT_EQ(world->opaqueObjects.count + world->transparentObjects.count + world->backgrounds.count, 0);
+    EXPECT_EQ(world->scenery, nullptr);
+    EXPECT_EQ(app->overlay->current, nullptr);
+    EXPECT_EQ(app->overlay->items.count, 0);
+    EXPECT_EQ(gPlayerModel, nullptr);
+    EXPECT_EQ(scene->level, nullptr);
+    app->killWindow();
+    EXPECT_EQ(app->helpMode, 0);
+    EXPECT_EQ(app->world, nullptr);
+    delete app;
+    app = nullptr;
+}
+
+std::string difficultyName(const ::testing::TestParamInfo<DifficultyCase>& info) {
+    static const char* const names[] = {"Normal", "Easy", "Hard", "Escape"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Difficulty, WholeGame,
+                         ::testing::Values(DifficultyCase{1001, 1, 100, 50}, DifficultyCase{1000, 0, 120, 70},
+                                           DifficultyCase{1002, 2, 80, 30}, DifficultyCase{0, 1, 100, 50}),
+                         difficultyName);
+
+TEST(TitlePicture, FollowsTheRoll) {
+    const struct {
+        int r;
+        int picture;
+    } cases[] = {{1, 1}, {19, 1}, {20, 2}, {39, 2}, {40, 3}, {59, 3}, {60, 4}, {79, 4}, {80, 5}, {100, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(titlePictureName(c.r)), "images/TitleScreen" + std::to_string(c.picture) + ".jpg") << c.r;
+}
+
+TEST_F(Game, NoArchiveKeepsTheWindowFontAndPlaysNothingSafely) {
+    archive = folder.file("absent.pk3");
+    pf::headless::scriptBoxAnswers({pf::ID_OK});
+    start();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "ERROR");
+    EXPECT_EQ(boxes()[0].text, "Error Loading DAT File");
+    EXPECT_TRUE(!app->font || !app->font->isTextured());
+    EXPECT_EQ(gMapCount, 0);
+    MainScene* scene = mainScene();
+    ASSERT_EQ(app->currentScene(), scene) << "no level entry: straight into the game";
+    EXPECT_FALSE(scene->entered);
+    for (int i = 0; i < 10; ++i) frame(0.05);
+    EXPECT_EQ(pf::headless::totalSleptMilliseconds(), 0u) << "nothing of the game steps";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Game, WithoutALevelEntryTheBuiltInPathIsTried) {
+    useArchive(without(standinEntries(), "maps/kob_full_map.bsp"));
+    start();
+    MainScene* scene = mainScene();
+    ASSERT_EQ(app->currentScene(), scene);
+    EXPECT_EQ(gMapIndex, -1);
+    EXPECT_FALSE(scene->entered);
+    EXPECT_EQ(scene->missingEntries, std::vector<std::string>{"maps/kob_full_map.bsp"});
+    EXPECT_EQ(scene->level, nullptr);
+    for (int i = 0; i < 10; ++i) frame(0.05);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Game, OfTwoLevelsTheFirstInArchiveOrderLoads) {
+    std::vector<fixtures::ZipEntry> entries = {{"maps/room.bsp.old", roomLevel(true), false}};
+    for (const fixtures::ZipEntry& e : standinEntries()) entries.push_back(e);
+    useArchive(entries);
+    start();
+    ASSERT_NE(gMapNames[0], nullptr);
+    EXPECT_STREQ(gMapNames[0], "maps/room.bsp.old") << "a name that holds \".bsp\" anywhere counts";
+    EXPECT_EQ(gMapCount, 1);
+    frame(0);
+    MainScene* scene = mainScene();
+    ASSERT_EQ(app->currentScene(), scene);
+    EXPECT_TRUE(scene->entered);
+    ASSERT_NE(scene->level, nullptr);
+    ASSERT_EQ(scene->level->playerStarts.count, 1);
+    const M3tVectorf at = scene->level->playerStarts.data[0];
+    EXPECT_FLOAT_EQ(gPlayerPos.x, at.x);
+    EXPECT_FLOAT_EQ(gPlayerPos.z, at.z);
+    EXPECT_NE(gPlayerPos.x, 511.0f);
+}
+
+TEST_F(Game, ALevelWithoutAStartPutsThePlayerAtHome) {
+    std::vector<fixtures::ZipEntry> entries = standinEntries();
+    for (fixtures::ZipEntry& e : entries)
+        if (e.name == "maps/kob_full_map.bsp") e.data = roomLevel(false);
+    useArchive(entries);
+    start();
+    frame(0);
+    MainScene* scene = mainScene();
+    ASSERT_TRUE(scene->entered);
+    EXPECT_EQ(scene->level->playerStarts.count, 0);
+    EXPECT_FLOAT_EQ(gPlayerPos.x, 511);
+    EXPECT_FLOAT_EQ(gPlayerPos.y, 0);
+    EXPECT_FLOAT_EQ(gPlayerPos.z, -1279);
+    EXPECT_FLOAT_EQ(gPendingEvent.position.z, -1279);
+}
+
+TEST_F(Game, AMissingAlphaPictureDropsOnlyItsCrosshair) {
+    const std::string alpha = "images/crosshairs/cross_alpha_20_64p.jpg";
+    useArchive(without(standinEntries(), alpha));
+    start();
+    frame(0);
+    MainScene* scene = mainScene();
+    ASSERT_TRUE(scene->entered);
+    EXPECT_EQ(scene->missingEntries, std::vector<std::string>{alpha});
+    EXPECT_EQ(scene->crosshairs[1], nullptr);
+    EXPECT_EQ(scene->crosshairTextures[1], nullptr);
+    for (int i : {0, 2, 3, 4, 5}) EXPECT_NE(scene->crosshairs[i], nullptr) << i;
+    for (int i = 0; i < 5; ++i) frame(0.05);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Entries the reader can never find are passed over, and a name that fills
+// the walk's buffer is read terminated.
+TEST_F(Game, OverlongEntryNamesArePassedOver) {
+    const std::string longName = std::string(300, 'a') + ".bsp";
+    std::vector<fixtures::ZipEntry> entries = {{longName, roomLevel(true), false}};
+    for (const fixtures::ZipEntry& e : standinEntries()) entries.push_back(e);
+    useArchive(entries);
+    start();
+    ASSERT_NE(gMapNames[0], nullptr);
+    EXPECT_STREQ(gMapNames[0], "maps/kob_full_map.bsp");
+}
+
+}  // namespace
