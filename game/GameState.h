@@ -122,7 +122,7 @@ extern uint8_t gStatusAlarm;
 extern int gSpeakerKind;
 
 // Scene selection.
-extern char* gMapNames[1];  // owned; only the first is used
+extern char* gMapNames[1];  // owned (malloc, as strdup gives); only the first is used
 extern int gMapCount;
 extern int gMapIndex;  // negative: the built-in level
 extern int gNextScene;
