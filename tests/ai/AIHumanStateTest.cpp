@@ -7,7 +7,7 @@
 #include "game/ProgramState.h"
 #include "game/TownGraph.h"
 #include "platform/Timing.h"
-#include "tests/gamekit/Humans.h"
+#include "tests/gamekit/GameTest.h"
 #include "tests/gamekit/StandinBodies.h"
 #include "tests/gamekit/Stepper.h"
 #include "tests/gamekit/Town.h"
@@ -16,15 +16,7 @@
 
 namespace {
 
-class HumanState : public ::testing::Test {
-protected:
-    void SetUp() override {
-        resetProgramState();
-        gamekit::useTownGraph();
-    }
-    gamekit::TownLists lists;
-    gamekit::Journal journal;
-};
+class HumanState : public gamekit::GameTest {};
 
 TEST_F(HumanState, FullConstructorStandsOnTheHomePlaceFacingX) {
     std::unique_ptr<GLBot> body = gamekit::bareBody();
