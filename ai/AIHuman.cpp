@@ -8,6 +8,7 @@
 #include "game/HudMessages.h"
 #include "game/SpotGroup.h"
 #include "game/TownGraph.h"
+#include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
@@ -24,12 +25,6 @@ constexpr float kDetourSide = 0.2f;
 constexpr int kDetourLimit = 5;
 // Redraws of a flight cell before the character hides where it is.
 constexpr int kFleeTries = 64;
-
-// World events: wired to the game's records once they exist.
-void reportToPolice(int, AIHuman*, float, float, float, uint8_t) {}
-void countPlayerKill(int) {}
-void countAntagonistKill(int) {}
-void pushPlayer(float, float, float, float, float) {}
 
 int roll100() { return pf::rand() % 100 + 1; }
 

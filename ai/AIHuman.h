@@ -193,7 +193,7 @@ public:
     bool sayTwoLinesToPlayer(const char* line1, const char* line2, int seconds);
     // The text padded with blanks on both sides so that it sits centred in the speech row.
     static void centredLine(const char* text, char* out, int size);
-    static constexpr int kSpeechRow = 64;
+    static constexpr int kSpeechRow = 56;
 
     // ---- senses and hits --------------------------------------------------------
     bool hasLineOfSight(float x, float y, float z) const;

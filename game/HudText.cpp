@@ -49,7 +49,7 @@ const char* const kMainSceneHelp[21] = {
     "  Aim, Shoot     - Left Mouse Button",
     "  Free Look      - Mouse",
     "--------------- keys: ------------------------------",
-    "           www.sallowmere.example/game              ",
+    "            www.sallowmere.example/game             ",
     "             Sallowmere   v. 1.01              ",
     "----------------------------------------------------",
 };
@@ -215,17 +215,17 @@ float bearingTo(const M3tVectorf& point) {
     return a - b;
 }
 
-void showHomeDirection() {
-    float a = bearingTo(gHomePosition);
+int homeDirectionMessage(float a) {
     if (a > 6.283f) a -= 6.283f;
     if (a < -6.283f) a += 6.283f;
+    if ((a > -0.785f && a < 0.785f) || a > 5.495f || a < -5.495f) return 55;
+    if ((a >= 0.785f && a < 2.355f) || (a >= -5.495f && a < -3.925f)) return 57;
+    if ((a > -2.355f && a <= -0.785f) || (a > 3.925f && a <= 5.495f)) return 56;
+    return 58;
+}
+
+void showHomeDirection() {
+    const int id = homeDirectionMessage(bearingTo(gHomePosition));
     clearStatus(1);
-    int id = 58;
-    if ((a > -0.785f && a < 0.785f) || a > 5.495f || a < -5.495f)
-        id = 55;
-    else if ((a >= 0.785f && a < 2.355f) || (a >= -5.495f && a < -3.925f))
-        id = 57;
-    else if ((a > -2.355f && a <= -0.785f) || (a > 3.925f && a <= 5.495f))
-        id = 56;
     showMessage(id, 1, -1, -1, -1);
 }

@@ -37,5 +37,8 @@ const char* mainSceneHelpLine(int index);
 // (-2 pi to 2 pi); positive to the right.
 float bearingTo(const M3tVectorf& point);
 
+// The status message (55 ahead, 56 left, 57 right, 58 behind) for a bearing.
+int homeDirectionMessage(float bearing);
+
 // The H key: which way home is, as a timed status message.
 void showHomeDirection();

@@ -1,5 +1,6 @@
 #include "game/ProgramState.h"
 
+#include "game/AIPopulation.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
 
@@ -7,4 +8,5 @@
 void resetProgramState() {
     resetGameState();
     resetHudMessages();
+    resetStaggerIntervals();
 }

@@ -20,6 +20,7 @@ const Kind kKinds[] = {
     {"md3", [] { return seeds::modelSeeds(true); }},
     {"mdx", [] { return seeds::modelSeeds(false); }},
     {"mdl", seeds::definitionSeeds},
+    {"strips", seeds::stripSeeds},
 };
 }  // namespace
 
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     for (const Kind& k : kKinds)
         if (argc == 3 && std::string(argv[1]) == k.name) kind = &k;
     if (!kind) {
-        std::fprintf(stderr, "usage: %s zip|png|jpeg|tga|level|md3|mdx|mdl <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s zip|png|jpeg|tga|level|md3|mdx|mdl|strips <folder>\n", argv[0]);
         return 2;
     }
     const seeds::Seeds made = kind->make();

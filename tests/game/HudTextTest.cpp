@@ -329,9 +329,9 @@ TEST(HelpLines, MainSceneListsTwentyOneLines) {
 
 struct BearingCase {
     const char* name;
-    float x, z;     // the home point; the player at the origin
-    bool turned;    // the player faces -x instead of +x
-    float bearing;  // NAN: only the message is checked
+    float x, z;   // the home point; the player at the origin
+    bool turned;  // the player faces -x instead of +x
+    float bearing;
     int message;
 };
 
@@ -353,9 +353,7 @@ TEST_P(Bearing, AngleAndHomeMessage) {
     if (c.turned) body.m[0] = -1, body.m[2] = 0;
     gPlayerModel = &body;
     gHomePosition.set(c.x, 7, c.z);
-    if (!std::isnan(c.bearing)) {
-        EXPECT_NEAR(bearingTo(gHomePosition), c.bearing, 1e-4f);
-    }
+    EXPECT_NEAR(bearingTo(gHomePosition), c.bearing, 1e-4f);
     showMessage(2, 1, -1, -1, -1);  // a timed message up: the H key replaces it
     showHomeDirection();
     EXPECT_EQ(std::string(gStatusText).substr(14),
@@ -372,12 +370,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BearingCase{"Ahead", 10, 0, false, 0, 55}, BearingCase{"Right", 0, 10, false, 1.5707963f, 57},
                       BearingCase{"Left", 0, -10, false, -1.5707963f, 56},
                       BearingCase{"Behind", -10, 0.001f, false, 3.1414926f, 58},
-                      BearingCase{"ExactlyRight", std::cos(0.785f), std::sin(0.785f), false, NAN, 57},
-                      BearingCase{"ExactlyLeft", std::cos(-0.785f), std::sin(-0.785f), false, NAN, 56},
                       BearingCase{"OnThePoint", 0, 0, false, 0, 55}, BearingCase{"TurnedAhead", -10, 0, true, 0, 55},
                       BearingCase{"TurnedBehind", 10, 0, true, -3.1415927f, 58},
                       BearingCase{"TurnedRight", 0, -10, true, -4.712389f, 57},
                       BearingCase{"TurnedLeft", 0, 10, true, -1.5707963f, 56}),
     [](const ::testing::TestParamInfo<BearingCase>& info) { return std::string(info.param.name); });
+
+TEST(HomeDirection, BearingRanges) {
+    const struct {
+        float bearing;
+        int message;
+    } cases[] = {{0, 55},       {0.7849f, 55},  {0.785f, 57},  {2.3549f, 57},        {2.355f, 58},
+                 {3.925f, 58},  {3.9251f, 56},  {5.495f, 56},  {5.4951f, 55},        {-0.7849f, 55},
+                 {-0.785f, 56}, {-2.3549f, 56}, {-2.355f, 58}, {-3.925f, 58},        {-3.9251f, 57},
+                 {-5.495f, 57}, {-5.4951f, 55}, {6.3f, 55},    {6.283f + 1.57f, 57}, {-6.283f - 1.57f, 56}};
+    for (const auto& c : cases) EXPECT_EQ(homeDirectionMessage(c.bearing), c.message) << c.bearing;
+}
 
 }  // namespace

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "ai/AIHuman.h"
-
-class GLBot;
+#include "world/GLBot.h"
 
 namespace gamekit {
 
