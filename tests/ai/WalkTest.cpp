@@ -148,6 +148,27 @@ TEST_F(Walk, AFirstRefusalDetoursTowardTheNextPlace) {
     EXPECT_GT(w.heading.z, 0.9f);
 }
 
+// A detour whose way stays taken gives up after the gait's time, even one no
+// refused step began.
+TEST_F(Walk, ADetourThatMakesNoHeadwayEnds) {
+    for (bool fleeing : {false, true}) {
+        RecordingHuman& w = add(fleeing ? "Runner" : "Walker", 0, 0, 0);
+        w.waypoint.set(100, 0, 0);
+        w.subGoal.set(-100, 0, 0);
+        w.markSubGoalSide();
+        w.setState(fleeing ? AIHuman::STATE_FLEE_DETOUR : AIHuman::STATE_DETOUR);
+        gPlayerPos.set(fleeing ? -50 : -17.5f, 30, 0);  // where the first step ends
+        const int frames = fleeing ? 5 : 9;             // 0.25 s each: past 1.0 s or 2.0 s
+        for (int i = 1; i <= frames; ++i) {
+            ASSERT_TRUE(fleeing ? w.fleeDetourStep(0.25f) : w.walkDetourStep(0.25f));
+            EXPECT_EQ(w.state, i < frames ? (fleeing ? 4 : 1) : (fleeing ? 5 : 2)) << fleeing << " " << i;
+        }
+        EXPECT_FLOAT_EQ(w.position.x, 0.0f);
+        EXPECT_GT(w.heading.x, 0.99f);  // facing the waypoint throughout
+        w.active = 0;
+    }
+}
+
 TEST_F(Walk, ThePlayerBlocksAtTheBoxEdgeUnlessDead) {
     RecordingHuman& w = add("Walker", 0, 0, 0);
     w.turnTowards(M3tVectorf(100, 30, 100));
