@@ -41,18 +41,19 @@ TEST_F(HumanState, FullConstructorStandsOnTheHomePlaceFacingX) {
     EXPECT_NEAR(body->m[6], -1.0f, 1e-6);
 }
 
-// A real body starts standing: legs 15, torso 11.
-TEST_F(HumanState, AStandinBodyStartsStanding) {
+// Every kind's real body starts standing: legs 15, torso 11.
+TEST_F(HumanState, StandinBodiesStartStanding) {
     test::OffscreenContext context(16, 16);
     ASSERT_TRUE(context.ok());
-    std::string error;
-    std::unique_ptr<GLBot> body = gamekit::standinBody("man", &error);
-    ASSERT_TRUE(body) << error;
-    AIHuman h(nullptr, body.get(), "Man0", 2, 6, 4, lists.all);
-    EXPECT_EQ(body->animation, AIHuman::LEGS_STAND);
-    EXPECT_EQ(body->torsoAnimation(), AIHuman::TORSO_STAND);
-    EXPECT_EQ(h.torsoAnimation, 11);
-    EXPECT_EQ(h.legsAnimation, 15);
+    for (const char* kind : {"man", "woman", "barman", "policeman", "skinhead", "draxo"}) {
+        std::string error;
+        std::unique_ptr<GLBot> body = gamekit::standinBody(kind, &error);
+        ASSERT_TRUE(body) << kind << ": " << error;
+        AIHuman h(nullptr, body.get(), kind, 2, 6, 4, lists.all);
+        EXPECT_EQ(body->animation, AIHuman::LEGS_STAND) << kind;
+        EXPECT_EQ(body->torsoAnimation(), AIHuman::TORSO_STAND) << kind;
+        EXPECT_FLOAT_EQ(body->m[12], h.position.x) << kind;
+    }
 }
 
 // Every character of every list, districts first, dead ones included; the wall clock follows.

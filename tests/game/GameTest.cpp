@@ -304,6 +304,17 @@ TEST_F(Game, NoArchiveKeepsTheWindowFontAndPlaysNothingSafely) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(Game, AnArchiveWithoutTheFontKeepsTheWindowFont) {
+    useArchive(without(standinEntries(), "images/font.png"));
+    pf::headless::scriptBoxAnswers({pf::ID_OK});
+    start();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "Error Loading DAT File");
+    EXPECT_TRUE(!app->font || !app->font->isTextured());
+    frame(0);
+    EXPECT_TRUE(mainScene()->entered) << "the game itself does not need the font";
+}
+
 TEST_F(Game, WithoutALevelEntryTheBuiltInPathIsTried) {
     useArchive(without(standinEntries(), "maps/kob_full_map.bsp"));
     start();
