@@ -332,9 +332,11 @@ TEST_P(DraxoFire, ShotIntervalsByRange) {
     AIDraxo& d = make();
     for (int draw : {0, c.hi - c.lo}) {
         d.rounds = 5;
+        gPlayerDead = 0;
         d.setTarget(nullptr);
         playerAhead(c.close ? gDraxoTuning.closeRange - 10 : gDraxoTuning.closeRange + 10);
         d.updateTargetPosition();
+        gPlayerDead = 1;  // the shot misses: no damage rolls
         d.shotClock = 0;
         d.nextShotTime = 0;
         // Far: the clear-shot roll first; then the two spreads and the interval.
@@ -502,13 +504,23 @@ INSTANTIATE_TEST_SUITE_P(Killers, DraxoKilled, ::testing::Values(Killer{0, 0, 0}
 
 TEST_F(DraxoTest, HeavyAndMiddleHitsSayTheirLines) {
     AIDraxo& d = make();
-    playerAhead(10);
-    // Point-blank rifle damage is 70 or more; roll 1 picks the first line.
-    pf::scriptRandom({0});
-    d.onHit(d.position + M3tVectorf(10, 0, 0), false, nullptr);
-    EXPECT_NE(std::string(gSpeechLine1).find("You're already dead!"), std::string::npos);
-    EXPECT_EQ(gSpeakerKind, 1);
-    EXPECT_LT(d.health, gDraxoTuning.maxHealth);
+    struct Case {
+        bool isPistol;
+        float distance;
+        const char* line;
+    };
+    // Point-blank rifle damage is 140 or more, a pistol at 600 gives 40 to 60; roll 1 picks the first line.
+    const Case cases[] = {{false, 10, "You're already dead!"}, {true, 600, "Aaaah...  Damn!"}};
+    playerBehind(10);
+    for (const Case& c : cases) {
+        resetHudMessages();
+        d.health = gDraxoTuning.maxHealth;
+        pf::scriptRandom({0, 0});
+        d.onHit(d.position + M3tVectorf(c.distance, 0, 0), c.isPistol, nullptr);
+        EXPECT_NE(std::string(gSpeechLine1).find(c.line), std::string::npos) << gSpeechLine1;
+        EXPECT_EQ(gSpeakerKind, 1);
+        EXPECT_LT(d.health, gDraxoTuning.maxHealth);
+    }
 }
 
 TEST_F(DraxoTest, ShotsOfOthersHuntingSomeoneElseAreIgnored) {
