@@ -17,6 +17,8 @@
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "tests/gamekit/GameTest.h"
+#include "tests/support/Offscreen.h"
+#include "tests/world/BspFixture.h"
 #include "world/GLBot.h"
 
 namespace {
@@ -703,6 +705,68 @@ TEST_F(DraxoTest, StreetEventInHisDistrictSendsHimToLook) {
     EXPECT_EQ(d.countSightings(), 1);
     EXPECT_EQ(d.sightings[0].atPub, 1);
     EXPECT_EQ(d.lastEventPub, 1);
+}
+
+// ---- behind a wall ----------------------------------------------------------------------------------
+
+// A closed room about him with a wall across between him and the player.
+class DraxoBehindAWall : public DraxoTest {
+protected:
+    void SetUp() override {
+        DraxoTest::SetUp();
+        ASSERT_TRUE(context.ok());
+        make();
+        const M3tVectorf& p = draxo->position;
+        level::LevelBuilder b;
+        test::addRoom(b, {p.x - 3000, 0, p.z - 3000}, {p.x + 3000, 200, p.z + 3000});
+        b.addBox({p.x + 400, 0, p.z - 2000}, {p.x + 450, 200, p.z + 2000}, {});
+        level::LevelFile file;
+        ASSERT_TRUE(b.build(file)) << b.error();
+        ASSERT_TRUE(folder.ok());
+        const std::string path = folder.file("wall.pk3");
+        ASSERT_TRUE(fixtures::writeFile(path, fixtures::makeZip(test::levelEntries(file, "maps/wall.bsp"))));
+        zip = std::make_unique<DRZipFile>(path.c_str());
+        GLBspLoader loader(*zip, 1.0f, nullptr);
+        bsp.reset(loader.load("maps/wall.bsp"));
+        ASSERT_TRUE(bsp);
+        draxo->level = bsp.get();
+        draxo->setTarget(nullptr);
+        playerAhead(1000);
+    }
+    void TearDown() override {
+        if (draxo) draxo->level = nullptr;
+        DraxoTest::TearDown();
+    }
+
+    test::OffscreenContext context{16, 16};
+    test::TempFolder folder;
+    std::unique_ptr<DRZipFile> zip;
+    test::BspPtr bsp;
+};
+
+TEST_F(DraxoBehindAWall, WoundedHeTakesCoverWhereTheTargetCannotSeeHim) {
+    AIDraxo& d = *draxo;
+    ASSERT_FALSE(d.canSeeTarget());
+    d.health = 100;  // wounded, not yet at the floor
+    d.rounds = 5;
+    EXPECT_TRUE(d.chooseEvasion());
+    EXPECT_EQ(d.moveMode, AIDraxo::MOVE_COVER);
+    ASSERT_NE(d.coverPlace, nullptr);
+    // At the floor with rounds left, a hidden target is waited for in cover too.
+    d.health = 50;
+    d.moveMode = -1;
+    EXPECT_TRUE(d.chooseEvasion());
+    EXPECT_EQ(d.moveMode, AIDraxo::MOVE_COVER);
+}
+
+TEST_F(DraxoBehindAWall, FallenPlayerOutOfSightStillEndsTheGame) {
+    AIDraxo& d = *draxo;
+    gPlayerDead = 1;
+    d.setState(AIDraxo::STATE_WALK_TO_FALLEN);
+    frames(1);
+    EXPECT_EQ(d.state, AIDraxo::STATE_WALK_HOME);
+    EXPECT_EQ(gGameEnded, 1);
+    EXPECT_EQ(gGameEndReported, 1);
 }
 
 }  // namespace
