@@ -444,6 +444,56 @@ TEST_F(Hunting, RunStopsWithinTheKeepDistanceOfASeenTarget) {
     EXPECT_TRUE(h.runToTarget(0.05f));
 }
 
+TEST_F(Hunting, ARunBlockedBySomeoneWhoWillNotGiveWay) {
+    AIHuntingHuman& h = hunter();
+    h.moveTo(1000, -1000);
+    h.waypoint.set(1500, 30, -1000);
+    RecordingHuman& wall = human("Wall", 1040, -1000);
+    wall.giveWayAnswer = 0;
+    EXPECT_TRUE(h.runToTarget(0.05f));
+    EXPECT_EQ(h.state, 20);  // round him
+    EXPECT_EQ(h.detourTries, 1);
+    EXPECT_FLOAT_EQ(h.position.x, 1000.0f);
+    for (int i = 0; i < 10 && h.state != 21; ++i) {
+        h.state = 0;
+        h.runToTarget(0.05f);
+    }
+    EXPECT_EQ(h.state, 21);  // given up after four detours
+    EXPECT_EQ(h.detourTries, 0);
+}
+
+TEST_F(Hunting, WalkingARouteAsksTheWayAndPushesThePlayer) {
+    AIHuntingHuman& h = hunter();
+    h.moveTo(1000, -1000);
+    h.waypoint.set(1500, 30, -1000);
+    h.markWaypointSide();
+    h.needsWaypoint = 0;
+    gPlayerPos.set(1030, 30, -1000);
+    ASSERT_TRUE(h.walkRouteStep(0.1f));
+    EXPECT_NEAR(h.position.x, 1007.0f, 1e-3f);  // walked on through him
+    EXPECT_NEAR(gPlayerPush.x, 7.0f, 1e-3f);    // force 70 for 0.1 s
+
+    gPlayerPos.set(-100000, 30, 100000);
+    RecordingHuman& other = human("Other", 1040, -1000);
+    other.giveWayAnswer = 1;
+    ASSERT_TRUE(h.walkRouteStep(0.1f));
+    EXPECT_EQ(journal.starting("Other.giveWay").size(), 1u);
+    EXPECT_NEAR(h.position.x, 1014.0f, 1e-3f);
+}
+
+TEST_F(Hunting, AFlightRunsAtTheRouteSpeed) {
+    gDifficulty = 1;
+    AIHuntingHuman& h = hunter();
+    h.moveTo(1000, -1000);
+    h.waypoint.set(1500, 30, -1000);
+    h.markWaypointSide();
+    h.needsWaypoint = 0;
+    h.runSpeed = 100;  // a slower chase
+    ASSERT_TRUE(h.fleeRouteStep(0.1f));
+    EXPECT_NEAR(h.position.x, 1025.0f, 1e-3f);
+    EXPECT_EQ(h.runSpeed, 100.0f);
+}
+
 // ---- the shot -----------------------------------------------------------------------
 
 class Shooting : public Hunting {
