@@ -4,19 +4,13 @@
 #include <cmath>
 
 #include "game/GameState.h"
+#include "game/PlayerControl.h"
 #include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 #include "world/GLEmitter.h"
-
-#if __has_include("game/PlayerControl.h")
-#include "game/PlayerControl.h"
-#else
-// TEMPORARY until the player's weapons land.
-__attribute__((weak)) void playerHit(const M3tVectorf&, bool) { gPlayerHealth -= 10; }
-#endif
 
 float gHunterRunSpeed = 0.0f;
 float gHunterDaySight = 0.0f;

@@ -365,6 +365,7 @@ TEST_F(HuntingLevel, AWallHidesTheTargetAndStopsTheShot) {
     ASSERT_TRUE(bsp) << failure;
     AIHuntingHuman& hunter = hunterAt(bsp.get(), 100, 400);
     hunter.setTarget(nullptr);
+    gPlayerHealth = 100;
     gPlayerPos.set(900, 30, 400);
     EXPECT_FALSE(hunter.canSeeTarget());
     const int health = gPlayerHealth;
@@ -503,7 +504,7 @@ protected:
         h = &hunter();
         h->moveTo(1000, -1000);
         h->setTarget(nullptr);
-        health = gPlayerHealth;
+        health = gPlayerHealth = 100;
     }
     void playerAt(float dx, float dz) { gPlayerPos.set(1000 + dx, 30, -1000 + dz); }
     bool playerWasHit() const { return gPlayerHealth < health; }
@@ -586,13 +587,14 @@ TEST_F(Shooting, OutOfReachIsHeardNotHit) {
     EXPECT_EQ(journal.starting("Beyond.onHit").size(), 1u);
 }
 
-TEST_F(Shooting, ADeadPlayerIsNeverHit) {
+TEST_F(Shooting, ADeadPlayerNoLongerStopsTheShot) {
     playerAt(500, 0);
+    human("Behind", 1000 + 800, -1000);
     gPlayerDead = 1;
     gPlayerHealth = 0;
-    health = 0;
     EXPECT_TRUE(h->shoot(100, 0, true, false));
     EXPECT_EQ(gPlayerHealth, 0);
+    EXPECT_EQ(journal.starting("Behind.onHit").size(), 1u);
 }
 
 class MuzzleFlash : public Hunting {};
