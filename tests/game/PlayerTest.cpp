@@ -56,6 +56,7 @@ protected:
     void SetUp() override {
         test::BspTest::SetUp();
         resetProgramState();
+        pf::scriptRandom({});
         gElapsedTime = 0;
         level::LevelBuilder b;
         test::addRoom(b, {-1000, 0, -600}, {1000, 512, 600});
@@ -85,6 +86,7 @@ protected:
     }
     void TearDown() override {
         gPlayerModel = nullptr;
+        pf::scriptRandom({});
         if (body_ && body_->torso) body_->torso->attach("tag_weapon", nullptr);
         test::BspTest::TearDown();
     }
@@ -430,6 +432,7 @@ TEST_F(Player, FirstPressRaisesShotFollowsLowerAfterSevenSeconds) {
 TEST_F(Player, SteadyOneSecondAfterAShot) {
     fireOnce(2, 5, 0);
     ASSERT_EQ(gRifleClip, 4);
+    EXPECT_LT(body_->head->turnAboutY, -0.1f) << "the kick lifts the view";
     app.mouseButtons = 0;
     frames(18);  // 0.95 s since the shot
     EXPECT_TRUE(gUnsteady);
@@ -493,6 +496,25 @@ TEST_F(Player, RunningReloadEndsOnTheSyncFrame) {
     EXPECT_EQ(body_->currentFrame, 156);
     EXPECT_EQ(torso(), 6);
     EXPECT_EQ(gPistolClip, 10);
+}
+
+TEST_F(Player, RunningLowersOnTheSyncFrame) {
+    arm(2, 5, 0);
+    app.keys['W'] = 1;
+    app.mouseButtons = 1;
+    frames(1);  // raised, running
+    app.mouseButtons = 0;
+    ASSERT_TRUE(gWeaponRaised);
+    frames(349, 0.02f);  // 6.98 s
+    EXPECT_TRUE(gWeaponRaised);
+    float lowered = -1;
+    for (int i = 0; i < 60 && lowered < 0; ++i) {
+        frames(1, 0.02f);
+        if (!gWeaponRaised) lowered = gElapsedTime;
+    }
+    ASSERT_GT(lowered, 0.0f);
+    EXPECT_EQ(body_->currentFrame, 156);
+    EXPECT_EQ(torso(), 6);
 }
 
 // The free view stops the legs while the moving flag stays set.
