@@ -63,8 +63,8 @@ WitnessReport gWitnessReports[3];
 PoliceKilledReport gPoliceKilledReports[3];
 PoliceWipedOutReport gPoliceWipedOut;
 AIBarman* gBarmen[4][3] = {};
-DSStaticArray<AISkinhead*> gSkinheadGangs[3] = {DSStaticArray<AISkinhead*>(4), DSStaticArray<AISkinhead*>(4),
-                                                DSStaticArray<AISkinhead*>(4)};
+DSStaticArray<AIHuman*> gSkinheadGangs[3] = {DSStaticArray<AIHuman*>(4), DSStaticArray<AIHuman*>(4),
+                                             DSStaticArray<AIHuman*>(4)};
 AIDraxo* gAntagonist = nullptr;
 
 uint8_t gGameEnded = 0;

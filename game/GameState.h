@@ -10,7 +10,6 @@ class GLBot;
 class GLOverlaySprite;
 class AIHuman;
 class AIBarman;
-class AISkinhead;
 class AIDraxo;
 
 // Clock copy, written by the town clock.
@@ -104,7 +103,9 @@ extern WitnessReport gWitnessReports[3];
 extern PoliceKilledReport gPoliceKilledReports[3];
 extern PoliceWipedOutReport gPoliceWipedOut;
 extern AIBarman* gBarmen[4][3];
-extern DSStaticArray<AISkinhead*> gSkinheadGangs[3];  // district 3's gangs, by pub; not owned
+// District 3's gangs, by pub; not owned. Their members are the district's
+// skinheads, held as the characters they are.
+extern DSStaticArray<AIHuman*> gSkinheadGangs[3];
 extern AIDraxo* gAntagonist;
 
 // End of the game.

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "core/M3tMath.h"
+#include "game/VenueLayout.h"
 
+class AIHuman;
 class GLBsp;
+struct Place;
 
 // The ground line test: a ray from p1 at p1's height, sent along the ground
 // direction to p2 and far past it; the line is clear when the level stops the
@@ -20,9 +23,30 @@ bool isGroundLineClear(Level& level, float x1, float y1, float z1, float x2, flo
     return rx * rx + rz * rz > tx * tx + tz * tz;
 }
 
+inline constexpr int gSpotGroupSlots = kSpotGroupSlotCount;
+
+struct SpotSlot {
+    Place* place;
+    float facing[3];
+    AIHuman* occupant;  // null: free
+};
+
 class SpotGroup {
 public:
     GLBsp* level = nullptr;
+    int district = 0;
+    SpotSlot slots[gSpotGroupSlots] = {};
+    int nextFreeSlot = 0;  // -1: none known
+
+    // A group without places or level, all slots free.
+    SpotGroup() = default;
+    // Anchored at the cell's north crossing; without it the group has no places.
+    // A column or row of 11 stands for 10.
+    SpotGroup(GLBsp* level, int district, int column, int row);
+
+    // Null when every slot is taken.
+    SpotSlot* reserveSlot(AIHuman* human);
+    void releaseSlot(AIHuman* human);
 
     // isGroundLineClear through this group's level; y2 plays no part. Without a
     // level nothing stands in the way.

@@ -1,0 +1,10 @@
+// The skinhead gangs of district 3 (gSkinheadGangs): gang g belongs to the
+// district's pub g and can be hired there.
+#pragma once
+
+inline constexpr int kSkinheadGangDistrict = 3;
+inline constexpr int kSkinheadGangCount = 3;
+
+// Whether the gang has at least n members that are there and alive; any
+// district but 3, or a gang outside 0 to 2, has none.
+bool gangHasMembers(int district, int gang, int n);
