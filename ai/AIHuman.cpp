@@ -109,7 +109,8 @@ void AIHuman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* s
         return;
     }
 
-    if (findNear(shooter ? kWitnessOfCharacter : kWitnessOfPlayer))
+    // The killer is nobody's witness of his own deed.
+    if (findNear(shooter ? kWitnessOfCharacter : kWitnessOfPlayer, shooter))
         reportToPolice(district, shooter, where.x, where.y, where.z, 0);
     if (damage >= kHeavyKill) badlyHurt = 1;
     centredLine("Aaaaarrrgh!", line, sizeof line);
@@ -286,10 +287,10 @@ bool AIHuman::forEachOther(Visit visit) const {
     return false;
 }
 
-AIHuman* AIHuman::findNear(float box) const {
+AIHuman* AIHuman::findNear(float box, const AIHuman* besides) const {
     AIHuman* found = nullptr;
     forEachOther([&](AIHuman* other) {
-        if (!isWithinBox(other->position, box)) return false;
+        if (other == besides || !isWithinBox(other->position, box)) return false;
         found = other;
         return true;
     });

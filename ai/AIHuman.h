@@ -203,8 +203,9 @@ public:
     // The cry of a hit that leaves the victim alive; roll 1..100.
     static const char* cryFor(float d, bool isPistol, int roll);
     // The first other active living character within the box of the own
-    // position, district list first, then the roaming list; null for none.
-    AIHuman* findNear(float box) const;
+    // position, district list first, then the roaming list, passing over
+    // besides; null for none.
+    AIHuman* findNear(float box, const AIHuman* besides = nullptr) const;
 
     // ---- walking ----------------------------------------------------------------
     bool walkStep(float dt);

@@ -12,6 +12,7 @@
 
 #include "ai/AIHuman.h"
 #include "core/GLScene.h"
+#include "game/PlayerControl.h"
 
 class AIDraxo;
 class DRZipFile;
@@ -75,6 +76,8 @@ public:
     // how long the player has lain dead (MainSceneDispatch.cpp).
     float noticeTimer = 0.0f;
     float playerDeadTime = 0.0f;
+    // The player controller's and the weapon's timers and flags.
+    PlayerControl player;
 
     MainScene();
     ~MainScene() override;
@@ -92,6 +95,13 @@ public:
     // The player controller and weapons (MainScenePlayer.cpp).
     void updatePlayer(GLApp* app, GLCamera* view, float frameTime);
     void selectWeapon(int weapon, GLApp* app);
+    // The crosshair that shows the current accuracy, made the overlay's current item.
+    void chooseCrosshair(GLApp* app);
+    // Loot on a body at the point ahead; true when a living character stands
+    // there and blocks the step (MainScenePlaces.cpp).
+    bool pickUpFromBodies(float x, float z);
+    // What the player's new position starts (MainScenePlaces.cpp).
+    void locationTriggers(GLApp* app);
     // Every character, the police reports and the notices (MainSceneDispatch.cpp).
     void updateAI(GLApp* app, float frameTime);
     // The world records back at their start (MainSceneRecords.cpp).
@@ -102,6 +112,12 @@ public:
     void unpeopleTown();
 
 private:
+    // The parts of updatePlayer (MainScenePlayer.cpp, PlayerWeapons.cpp).
+    void weaponStep(GLApp* app, float frameTime);
+    void fire(GLApp* app, float frameTime);
+    void walk(GLApp* app, GLCamera* view, float frameTime);
+    void runArrest(GLApp* app, float frameTime);
+    void flight(GLApp* app, GLCamera* view, float frameTime);
     bool build(GLApp* app, DRZipFile& zip);
     void loadSky(DRZipFile& zip, GLApp* app);
     void loadFlashes(DRZipFile& zip, GLApp* app);

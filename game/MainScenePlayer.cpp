@@ -1,8 +1,256 @@
-// The player controller and the player's weapons.
+// The player controller: walking, running and strafing through the level, the
+// mouse look, the camera behind the head, the arrest, the view after death and
+// the free flight, and the tiredness warnings.
+#include "core/GLApp.h"
+#include "core/GLCamera.h"
+#include "game/AIPopulation.h"
+#include "game/GameState.h"
+#include "game/HudMessages.h"
+#include "game/HudText.h"
 #include "game/MainScene.h"
+#include "world/GLBot.h"
+#include "world/GLBsp.h"
 
-void MainScene::updatePlayer(GLApp*, GLCamera*, float) {}
+namespace {
 
-void MainScene::selectWeapon(int, GLApp*) {}
+bool key(const GLApp* app, char letter) { return app && app->keys[uint8_t(letter)] != 0; }
+bool button(const GLApp* app, int bit) { return app && (app->mouseButtons & bit) != 0; }
+bool forwardInput(const GLApp* app) { return button(app, 2) || key(app, 'W'); }
+bool backwardInput(const GLApp* app) { return button(app, 16) || key(app, 'S'); }
 
-void updateShotInterval() {}
+// Reads and zeroes a motion count.
+int take(int32_t& count) {
+    const int value = count;
+    count = 0;
+    return value;
+}
+
+// Moves the point; without a level nothing stands in the way.
+void slide(GLBsp* level, M3tVectorf& point, M3tVectorf move, const M3tVectorf& halfExtents) {
+    if (level)
+        level->stepSlideMove(point, move, halfExtents);
+    else
+        point += move;
+}
+
+void placeBody() {
+    if (!gPlayerModel) return;
+    gPlayerModel->m[12] = gPlayerPos.x;
+    gPlayerModel->m[13] = gPlayerPos.y;
+    gPlayerModel->m[14] = gPlayerPos.z;
+}
+
+void startLegs(int animation) {
+    if (gPlayerModel) gPlayerModel->startAnimation(animation, false);
+}
+
+// A timed status message that is up eats the warning: it is tried again.
+void warn(uint8_t& warned, int id) {
+    if (gStatusSticky) return;
+    showMessage(id, 1, -1, -1, -1);
+    warned = true;
+}
+
+}  // namespace
+
+void MainScene::updatePlayer(GLApp* app, GLCamera* view, float frameTime) {
+    if (!gPlayerDead && !gArrestRequested && !gBeingArrested) weaponStep(app, frameTime);
+    if (flyView) {
+        flight(app, view, frameTime);
+        return;
+    }
+    if (gPlayerDead) {
+        flyView = true;  // the view after death starts next frame
+        return;
+    }
+    if (gArrestRequested) {
+        gBeingArrested = true;
+        gArrestRequested = false;
+        startLegs(kPlayerArrested);
+        startPlayerTorso(kPlayerArrested);
+    } else if (gBeingArrested) {
+        runArrest(app, frameTime);
+    } else {
+        walk(app, view, frameTime);
+    }
+    if (!gTiredWarned && gPlayerEnergy == 20) warn(gTiredWarned, 5);
+    if (gPlayerEnergy == 0 && !gExhaustedWarned) warn(gExhaustedWarned, 6);
+}
+
+void MainScene::walk(GLApp* app, GLCamera* view, float dt) {
+    PlayerControl& c = player;
+    GLBot* body = gPlayerModel;
+    const float half = dt * 0.5f;
+    if (!gPlayerMoving && gUnsteady) {
+        c.unsteadyTimer += dt;
+        if (c.unsteadyTimer >= 0.5f) {
+            gUnsteady = false;
+            chooseCrosshair(app);
+        }
+    }
+    const M3tVectorf halfExtents(14, 28, 14);
+    M3tVectorf move(0, -5.8f, 0);
+    M3tMatrixf axes;
+    if (body) axes.copyFrom(*body);
+
+    auto startMoving = [&] {
+        gMoveAnimationSet = false;
+        gPlayerMoving = true;
+        gUnsteady = true;
+        chooseCrosshair(app);
+    };
+    const bool forward = forwardInput(app), backward = backwardInput(app);
+    if (forward || backward) {
+        if (!c.walking) {
+            c.walking = true;
+            if (!c.strafing) startMoving();
+        }
+        float speed = gRunMode ? -180.0f * dt : -90.0f * dt;
+        if (forward) speed = gRunMode ? gRunFactorForward * 30.0f * dt : 105.0f * dt;
+        move = M3tVectorf(axes.m[0], axes.m[1], axes.m[2]) * speed;
+        move.y -= 5.8f;
+    } else if (c.walking) {
+        c.walking = false;
+        if (!c.strafing) {
+            gMoveAnimationSet = false;
+            gPlayerMoving = false;
+            c.unsteadyTimer = 0.0f;
+        }
+    }
+
+    const bool left = key(app, 'A') || key(app, 'Z'), right = key(app, 'D') || key(app, 'X');
+    if (left || right) {
+        axes.rotateY(left ? 1.57f : -1.57f);
+        if (!c.strafing) {
+            c.strafing = true;
+            if (!c.walking) startMoving();
+        }
+        const float speed = gRunMode ? gRunFactorSide * 30.0f * dt : 75.0f * dt;
+        move.x += axes.m[0] * speed;
+        move.z += axes.m[2] * speed;
+    } else if (c.strafing) {
+        // Only the frame the strafe ends stops the player.
+        c.strafing = false;
+        if (!c.walking) {
+            gPlayerMoving = false;
+            c.unsteadyTimer = 0.0f;
+            gMoveAnimationSet = false;
+        }
+    }
+
+    if (!gMoveAnimationSet) {
+        gMoveAnimationSet = true;
+        if (!gPlayerMoving) {
+            startLegs(kPlayerLegsStand);
+            if (!gWeaponRaised) startPlayerTorso(playerTorsoDown());
+        } else if (gRunMode) {
+            startLegs(kPlayerLegsRun);
+            if (!gWeaponRaised) startPlayerTorso(kPlayerRunDown);
+        } else {
+            startLegs(kPlayerLegsWalk);
+            if (!gWeaponRaised) startPlayerTorso(playerTorsoDown());
+        }
+    }
+
+    if (gPlayerPush.x != 0.0f || gPlayerPush.z != 0.0f) {
+        move += gPlayerPush * 0.5f;
+        gPlayerPush = M3tVectorf();
+    }
+
+    if (!pickUpFromBodies(gPlayerPos.x + 2.0f * move.x, gPlayerPos.z + 2.0f * move.z)) {
+        // Without a level there is no ground to follow: the height stays.
+        if (!level) move.y = 0.0f;
+        slide(level, gPlayerPos, move, halfExtents);
+        placeBody();
+        locationTriggers(app);
+    }
+
+    if (app) {
+        if (const int dx = take(app->mouseX); dx != 0 && body) body->rotateY(-float(dx) * half);
+        if (const int dy = take(app->mouseY); dy != 0 && body && body->head)
+            body->head->turnY(-float(dy) * half, kPitchDown, kPitchUp);
+    }
+
+    if (!view || !body) return;
+    M3tMatrixf eye;
+    eye.copyFrom(*body);
+    if (body->torso) eye.multiplyRotation(eye, *body->torso);
+    if (body->head) eye.multiplyRotation(eye, *body->head);
+    eye.cycleAxes();
+    M3tVectorf point(eye.m[12], eye.m[13] + 51.0f, eye.m[14]);
+    const M3tVectorf back(eye.m[8] * -90.0f, eye.m[9] * -90.0f, eye.m[10] * -90.0f);
+    if (level)
+        level->moveBox(point, back, M3tVectorf(3, 3, 3));
+    else
+        point += back;
+    eye.m[12] = point.x;
+    eye.m[13] = point.y;
+    eye.m[14] = point.z;
+    view->copyFrom(eye);
+}
+
+void MainScene::runArrest(GLApp* app, float dt) {
+    PlayerControl& c = player;
+    c.arrestTimer += dt;
+    if (c.arrestTimer < 4.0f) return;
+    clearStatus(1);
+    showMessage(67, 1, -1, -1, -1);
+    selectWeapon(0, app);
+    gHasPistol = gHasRifle = false;
+    if (gPlayerModel && gPlayerModel->torso) gPlayerModel->torso->attach("tag_weapon", nullptr);
+    if (currentDistrict == 1) {
+        gPlayerPos.x = 10041, gPlayerPos.z = -4111;
+    } else if (currentDistrict == 2) {
+        gPlayerPos.x = 12869, gPlayerPos.z = -14671;
+    } else {
+        gPlayerPos.x = 4432, gPlayerPos.z = -3409;
+    }
+    placeBody();
+    if (population) population->skipDays(5);
+    c.arrestTimer = 0.0f;
+    gBeingArrested = false;
+    // A reload or a raise cut short by the arrest ends with the weapons gone.
+    gReloading = false;
+    gWeaponRaised = false;
+    gMoveAnimationSet = false;
+    startPlayerTorso(playerTorsoDown());
+    startLegs(kPlayerLegsStand);
+}
+
+void MainScene::flight(GLApp* app, GLCamera* view, float dt) {
+    PlayerControl& c = player;
+    const float half = dt * 0.5f;
+    if (gPlayerDead && !c.deadViewSet) {
+        if (view) {
+            view->m[12] = gPlayerPos.x;
+            view->m[13] = 300.0f;
+            view->m[14] = gPlayerPos.z;
+            view->rotateY(-bearingTo(gLastShotAtPlayer));
+            view->multiplyRotation(*view, M3tRotationX<float>(1.4f));
+        }
+        c.flightWaitTimer = 0.0;
+        c.flightStarted = false;
+        c.flightWait = 1.5;
+        c.deadViewSet = true;
+        return;
+    }
+    if (!c.flightStarted) {
+        c.flightWaitTimer += dt;
+        if (c.flightWaitTimer <= c.flightWait) return;
+        c.flightStarted = true;
+    }
+    if (!view) return;
+    const bool forward = forwardInput(app);
+    if (forward || backwardInput(app)) {
+        const float speed = (forward ? 900.0f : -900.0f) * dt;
+        M3tVectorf point = view->position();
+        slide(level, point, M3tVectorf(view->m[8], view->m[9], view->m[10]) * speed, M3tVectorf(14, 14, 14));
+        view->m[12] = point.x;
+        view->m[13] = point.y;
+        view->m[14] = point.z;
+    }
+    if (!app) return;
+    if (const int dx = take(app->mouseX); dx != 0) view->rotateY(-float(dx) * half);
+    if (const int dy = take(app->mouseY); dy != 0)
+        view->multiplyRotation(*view, M3tRotationX<float>(-float(dy) * half));
+}

@@ -6,21 +6,17 @@
 #include "game/GameState.h"
 #include "game/ProgramState.h"
 #include "game/TownGraph.h"
-#include "tests/gamekit/Humans.h"
+#include "platform/Timing.h"
+#include "tests/gamekit/GameTest.h"
+#include "tests/gamekit/StandinBodies.h"
+#include "tests/gamekit/Stepper.h"
 #include "tests/gamekit/Town.h"
+#include "tests/support/Offscreen.h"
 #include "world/GLBot.h"
 
 namespace {
 
-class HumanState : public ::testing::Test {
-protected:
-    void SetUp() override {
-        resetProgramState();
-        gamekit::useTownGraph();
-    }
-    gamekit::TownLists lists;
-    gamekit::Journal journal;
-};
+class HumanState : public gamekit::GameTest {};
 
 TEST_F(HumanState, FullConstructorStandsOnTheHomePlaceFacingX) {
     std::unique_ptr<GLBot> body = gamekit::bareBody();
@@ -43,6 +39,46 @@ TEST_F(HumanState, FullConstructorStandsOnTheHomePlaceFacingX) {
     // Model z up turned to world y up; facing along x.
     EXPECT_NEAR(body->m[0], 1.0f, 1e-6);
     EXPECT_NEAR(body->m[6], -1.0f, 1e-6);
+}
+
+// Every kind's real body starts standing: legs 15, torso 11.
+TEST_F(HumanState, StandinBodiesStartStanding) {
+    test::OffscreenContext context(16, 16);
+    ASSERT_TRUE(context.ok());
+    for (const char* kind : {"man", "woman", "barman", "policeman", "skinhead", "draxo"}) {
+        std::string error;
+        std::unique_ptr<GLBot> body = gamekit::standinBody(kind, &error);
+        ASSERT_TRUE(body) << kind << ": " << error;
+        AIHuman h(nullptr, body.get(), kind, 2, 6, 4, lists.all);
+        EXPECT_EQ(body->animation, AIHuman::LEGS_STAND) << kind;
+        EXPECT_EQ(body->torsoAnimation(), AIHuman::TORSO_STAND) << kind;
+        EXPECT_FLOAT_EQ(body->m[12], h.position.x) << kind;
+    }
+}
+
+// Every character of every list, districts first, dead ones included; the wall clock follows.
+TEST_F(HumanState, TheStepperUpdatesListByList) {
+    gamekit::RecordingHuman roamer(journal, "Roamer", lists.all), d3(journal, "D3", lists.all),
+        d0a(journal, "D0a", lists.all), d0b(journal, "D0b", lists.all);
+    d0b.dead = 1;
+    lists.roaming().add(&roamer);
+    lists.district(3).add(&d3);
+    lists.district(0).add(&d0a);
+    lists.district(0).add(nullptr);
+    lists.district(0).add(&d0b);
+    gamekit::Stepper stepper(lists.all);
+    int ticks = 0;
+    stepper.clock = [&](float) {
+        ++ticks;
+        journal.add("clock");
+    };
+    stepper.frame(0.5f);
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"clock", "D0a.update(0.5)", "D0b.update(0.5)", "D3.update(0.5)",
+                                                       "Roamer.update(0.5)"}));
+    const int64_t start = pf::wallClockSeconds();
+    stepper.run(2.0f, 0.25f);
+    EXPECT_EQ(ticks, 9);
+    EXPECT_EQ(pf::wallClockSeconds() - start, 2);
 }
 
 TEST_F(HumanState, LightConstructorSetsListsAndDefaultsOnly) {

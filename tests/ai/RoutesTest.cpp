@@ -8,7 +8,7 @@
 #include "game/ProgramState.h"
 #include "game/TownGraph.h"
 #include "platform/Random.h"
-#include "tests/gamekit/Humans.h"
+#include "tests/gamekit/GameTest.h"
 #include "tests/gamekit/Town.h"
 
 namespace {
@@ -64,13 +64,7 @@ bool linked(const Place* a, const Place* b) {
     return false;
 }
 
-class Routes : public ::testing::Test {
-protected:
-    void SetUp() override {
-        resetProgramState();
-        gamekit::useTownGraph();
-    }
-};
+class Routes : public gamekit::GameTest {};
 
 TEST_F(Routes, EndsAndEmptyRoutes) {
     Place* a = gamekit::cellPlace(0, 4, 4, kPlaceCrossingEast);
@@ -158,11 +152,8 @@ TEST_F(Routes, TheRunawayPairFinishesInBound) {
 
 // ---- flight ----------------------------------------------------------------
 
-class Flight : public Routes {
+class Flight : public gamekit::GameTest {
 protected:
-    gamekit::TownLists lists;
-    gamekit::Journal journal;
-
     // A runner standing on the start place, the threat offset from it.
     std::unique_ptr<gamekit::RecordingHuman> runner(Place* start, float threatDx, float threatDz) {
         auto h = std::make_unique<gamekit::RecordingHuman>(journal, "Runner", lists.all, start->x, start->z);

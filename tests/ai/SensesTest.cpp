@@ -8,30 +8,19 @@
 #include "game/ProgramState.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
-#include "tests/gamekit/Humans.h"
+#include "tests/gamekit/GameTest.h"
 #include "tests/world/BspFixture.h"
 
 namespace {
 
 using gamekit::RecordingHuman;
 
-class Senses : public ::testing::Test {
+class Senses : public gamekit::GameTest {
 protected:
     void SetUp() override {
-        resetProgramState();
+        GameTest::SetUp();
         gPlayerPos.set(0, 30, 0);
     }
-    void TearDown() override { pf::scriptRandom({}); }
-
-    RecordingHuman& add(const char* name, int list, float x, float z) {
-        humans.push_back(std::make_unique<RecordingHuman>(journal, name, lists.all, x, z));
-        lists.lists[list].add(humans.back().get());
-        return *humans.back();
-    }
-
-    gamekit::TownLists lists;
-    gamekit::Journal journal;
-    std::vector<std::unique_ptr<RecordingHuman>> humans;
 };
 
 TEST_F(Senses, DamageBandsAtBothEndsOfTheRoll) {
@@ -130,14 +119,15 @@ TEST_F(Senses, KillsReportedOnlyBeforeAWitness) {
         {"character, witness in the 3000 box", true, 2999, true},
         {"character, witness at 3000", true, 3000, false},
         {"nobody about", false, 0, false},
+        {"only the killer about", true, -1, false},
     };
     for (const Case& c : cases) {
         resetProgramState();
-        humans.clear();
-        for (HumanList& l : lists.lists) l.count = 0;
+        clearHumans();
         RecordingHuman& v = add("Victim", 1, 10000, -5000);
         v.district = 1;
-        RecordingHuman& shooter = add("Shooter", 3, 10100, -5000);  // a list the victim does not search
+        // In a list the victim does not search, unless the case puts him beside the victim.
+        RecordingHuman& shooter = add("Shooter", c.witnessAt < 0 ? 4 : 3, 10100, -5000);
         if (c.witnessAt > 0) add("Witness", 4, 10000 + c.witnessAt, -5000 - c.witnessAt);
         pf::scriptRandom({0, 0});
         v.onHit(shooter.position, false, c.byCharacter ? &shooter : nullptr);

@@ -9,30 +9,19 @@
 #include "game/TownGraph.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
-#include "tests/gamekit/Humans.h"
+#include "tests/gamekit/GameTest.h"
 #include "tests/world/BspFixture.h"
 
 namespace {
 
 using gamekit::RecordingHuman;
 
-class Walk : public ::testing::Test {
+class Walk : public gamekit::GameTest {
 protected:
     void SetUp() override {
-        resetProgramState();
+        GameTest::SetUp();
         gPlayerPos.set(-5000, 30, -5000);  // out of the way unless a test moves him
     }
-    void TearDown() override { pf::scriptRandom({}); }
-
-    RecordingHuman& add(const char* name, int list, float x, float z) {
-        humans.push_back(std::make_unique<RecordingHuman>(journal, name, lists.all, x, z));
-        lists.lists[list].add(humans.back().get());
-        return *humans.back();
-    }
-
-    gamekit::TownLists lists;
-    gamekit::Journal journal;
-    std::vector<std::unique_ptr<RecordingHuman>> humans;
     // Places for routes, off the town graph.
     Place* place(float x, float z) { return newPlace(x, 0, z, 0, 0, 50); }
 };
@@ -94,8 +83,7 @@ TEST_F(Walk, RefusedStepsEndInTheBlockedState) {
         {true, 0.75f, 0.5f, 0, 5},  {true, 0.75f, 0.25f, 0, 4},  {true, 0.0f, 0.25f, 5, 5},
     };
     for (const Case& c : cases) {
-        humans.clear();
-        for (HumanList& l : lists.lists) l.count = 0;
+        clearHumans();
         RecordingHuman& w = add("Walker", 0, 0, 0);
         w.route = {place(500, 0)};
         ASSERT_TRUE(c.fleeing ? w.fleeStep(c.dt) : w.walkStep(c.dt));  // takes the waypoint, faces +x
@@ -146,6 +134,27 @@ TEST_F(Walk, AFirstRefusalDetoursTowardTheNextPlace) {
     EXPECT_LT(steps, 100);
     EXPECT_NEAR(w.position.x, -20.0f, 10.0f);
     EXPECT_GT(w.heading.z, 0.9f);
+}
+
+// A detour whose way stays taken gives up after the gait's time, even one no
+// refused step began.
+TEST_F(Walk, ADetourThatMakesNoHeadwayEnds) {
+    for (bool fleeing : {false, true}) {
+        RecordingHuman& w = add(fleeing ? "Runner" : "Walker", 0, 0, 0);
+        w.waypoint.set(100, 0, 0);
+        w.subGoal.set(-100, 0, 0);
+        w.markSubGoalSide();
+        w.setState(fleeing ? AIHuman::STATE_FLEE_DETOUR : AIHuman::STATE_DETOUR);
+        gPlayerPos.set(fleeing ? -50 : -17.5f, 30, 0);  // where the first step ends
+        const int frames = fleeing ? 5 : 9;             // 0.25 s each: past 1.0 s or 2.0 s
+        for (int i = 1; i <= frames; ++i) {
+            ASSERT_TRUE(fleeing ? w.fleeDetourStep(0.25f) : w.walkDetourStep(0.25f));
+            EXPECT_EQ(w.state, i < frames ? (fleeing ? 4 : 1) : (fleeing ? 5 : 2)) << fleeing << " " << i;
+        }
+        EXPECT_FLOAT_EQ(w.position.x, 0.0f);
+        EXPECT_GT(w.heading.x, 0.99f);  // facing the waypoint throughout
+        w.active = 0;
+    }
 }
 
 TEST_F(Walk, ThePlayerBlocksAtTheBoxEdgeUnlessDead) {
