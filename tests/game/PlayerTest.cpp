@@ -15,6 +15,7 @@
 #include "core/GLCamera.h"
 #include "core/GLFrame.h"
 #include "core/GLOverlay.h"
+#include "game/AIPopulation.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
 #include "game/HudText.h"
@@ -252,6 +253,10 @@ TEST_F(Player, ArrestDropsThePlayerInTheDistrictsCell) {
         int district;
         float x, z;
     };
+    AIPopulation town(&app);
+    gamekit::RecordingHuman hunter(journal, "hunter", lists.all);
+    town.addHunter(&hunter);
+    scene.population = &town;
     for (const Case& c : {Case{1, 10041, -4111}, Case{2, 12869, -14671}, Case{3, 4432, -3409}, Case{0, 4432, -3409}}) {
         SCOPED_TRACE(c.district);
         placePlayer(0, 0);
@@ -284,8 +289,11 @@ TEST_F(Player, ArrestDropsThePlayerInTheDistrictsCell) {
         frames(1);
         EXPECT_EQ(app.mouseX, 0);
         EXPECT_EQ(body_->animation, 15);
+        EXPECT_EQ(journal.starting("hunter.skipDays(5)").size(), 1u) << "five days pass";
+        journal.clear();
         clearStatus(1);
     }
+    scene.population = nullptr;
 }
 
 TEST_F(Player, DeathViewFacesTheShooterThenFreeFlight) {
@@ -427,6 +435,18 @@ TEST_F(Player, FirstPressRaisesShotFollowsLowerAfterSevenSeconds) {
     frames(1);
     EXPECT_TRUE(gWeaponRaised);
     EXPECT_EQ(gPistolClip, 9) << "the next press only raises";
+}
+
+// At skill 81 to 100 the pistol's interval is below the 0.7 s of a raise.
+TEST_F(Player, TopSkillPistolFiresSixTenthsAfterARaise) {
+    gEffectiveSkill = 90;
+    arm(1, 10, 0);
+    app.mouseButtons = 1;
+    frames(1);
+    frames(11);  // 0.55 s
+    EXPECT_EQ(gPistolClip, 10);
+    frames(2);
+    EXPECT_EQ(gPistolClip, 9);
 }
 
 TEST_F(Player, SteadyOneSecondAfterAShot) {
