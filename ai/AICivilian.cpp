@@ -110,9 +110,9 @@ bool AICivilian::giveWay(AIHuman* asker) { return !dead && AIHuman::giveWay(aske
 
 // ---- ticks ------------------------------------------------------------------------------
 
-bool AICivilian::isStepRefused(bool fleeing, float x, float z) {
+bool AICivilian::isStepRefused(bool fleeing, bool asksWay, float x, float z) {
     if (fleeing && traits_.civilianFleeTick) return findObstacle(x, z);
-    return AIHuman::isStepRefused(fleeing, x, z);
+    return AIHuman::isStepRefused(fleeing, asksWay, x, z);
 }
 
 bool AICivilian::chooseSidestep(bool fleeing, bool firstSide) {

@@ -135,7 +135,7 @@ protected:
     void pubSeatState(PubVisit& visit, int minimumStay, int spread);
     virtual void leavePubSeat() {}
 
-    bool isStepRefused(bool fleeing, float x, float z) override;
+    bool isStepRefused(bool fleeing, bool asksWay, float x, float z) override;
     bool chooseSidestep(bool fleeing, bool firstSide) override;
 
 private:
