@@ -380,6 +380,7 @@ struct AIHuman::Gait {
     float limit;       // seconds of refused steps before giving up
     int detourState;   // 1 or 4
     int blockedState;  // 2 or 5
+    bool asksWay;      // walking: humans in the way are asked to give way, the player is pushed
 };
 
 void AIHuman::markWaypointSide() {
@@ -479,8 +480,7 @@ bool AIHuman::routeStep(float dt, const Gait& gait) {
     }
     velocity = heading * ((gait.fleeing ? runSpeed : kWalkSpeed) * dt);
     const M3tVectorf end = position + velocity;
-    const bool stopped = gait.fleeing ? isBlockedByHuman(end.x, end.z) : findObstacle(end.x, end.z);
-    if (stopped) {
+    if (isStepRefused(gait.fleeing, gait.fleeing || gait.asksWay, end.x, end.z)) {
         if (blocked) {
             blockedTime += dt;
             if (blockedTime > gait.limit || detourTries >= kDetourLimit) {
@@ -492,22 +492,7 @@ bool AIHuman::routeStep(float dt, const Gait& gait) {
             blockedTime = 0.0f;
             detourTries = 0;
         }
-        const bool firstSide = bearingTo(obstaclePosition) > kDetourSide;
-        bool found = false;
-        Place* next = nullptr;
-        for (Place* p : route)
-            if (p) {
-                next = p;
-                break;
-            }
-        if (next) {
-            const M3tVectorf nextPoint(next->x, 0.0f, next->z);
-            found = findSidestepPoint(subGoal, nextPoint, kSidestep, true, firstSide);
-            // Round the obstacle toward the next place, skipping the current waypoint.
-            if (found) waypoint = nextPoint;
-        }
-        if (!found) found = findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
-        if (!found) {
+        if (!chooseSidestep(gait.fleeing, bearingTo(obstaclePosition) > kDetourSide)) {
             setState(gait.blockedState);
             return true;
         }
@@ -516,10 +501,33 @@ bool AIHuman::routeStep(float dt, const Gait& gait) {
         ++detourTries;
         return true;
     }
-    if (gait.fleeing && isBlockedByPlayer(end.x, end.z)) pushPlayer(position.x, position.y, position.z, runSpeed, dt);
+    if ((gait.fleeing || gait.asksWay) && isBlockedByPlayer(end.x, end.z))
+        pushPlayer(position.x, position.y, position.z, gait.fleeing ? runSpeed : kWalkSpeed, dt);
     moveTo(end.x, end.z);
     blocked = 0;
     return true;
+}
+
+bool AIHuman::isStepRefused(bool, bool asksWay, float x, float z) {
+    return asksWay ? isBlockedByHuman(x, z) : findObstacle(x, z);
+}
+
+bool AIHuman::chooseSidestep(bool, bool firstSide) {
+    Place* next = nullptr;
+    for (Place* p : route)
+        if (p) {
+            next = p;
+            break;
+        }
+    if (next) {
+        const M3tVectorf nextPoint(next->x, 0.0f, next->z);
+        // Round the obstacle toward the next place, skipping the current waypoint.
+        if (findSidestepPoint(subGoal, nextPoint, kSidestep, true, firstSide)) {
+            waypoint = nextPoint;
+            return true;
+        }
+    }
+    return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
 }
 
 bool AIHuman::detourStep(float dt, const Gait& gait) {
@@ -543,11 +551,13 @@ bool AIHuman::detourStep(float dt, const Gait& gait) {
     return true;
 }
 
-const AIHuman::Gait AIHuman::kWalking = {false, 2.0f, STATE_DETOUR, STATE_BLOCKED};
-const AIHuman::Gait AIHuman::kFleeing = {true, 1.0f, STATE_FLEE_DETOUR, STATE_FLEE_BLOCKED};
+const AIHuman::Gait AIHuman::kWalking = {false, 2.0f, STATE_DETOUR, STATE_BLOCKED, false};
+const AIHuman::Gait AIHuman::kFleeing = {true, 1.0f, STATE_FLEE_DETOUR, STATE_FLEE_BLOCKED, false};
+const AIHuman::Gait AIHuman::kWalkingThrough = {false, 2.0f, STATE_DETOUR, STATE_BLOCKED, true};
 
 bool AIHuman::walkStep(float dt) { return routeStep(dt, kWalking); }
 bool AIHuman::fleeStep(float dt) { return routeStep(dt, kFleeing); }
+bool AIHuman::walkThroughStep(float dt) { return routeStep(dt, kWalkingThrough); }
 bool AIHuman::walkDetourStep(float dt) { return detourStep(dt, kWalking); }
 bool AIHuman::fleeDetourStep(float dt) { return detourStep(dt, kFleeing); }
 
