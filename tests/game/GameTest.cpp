@@ -24,6 +24,7 @@
 #include "platform/Dialog.h"
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
+#include "platform/Random.h"
 #include "tests/support/ArchiveEntries.h"
 #include "tests/support/TempFolder.h"
 #include "tools/fixtures/ZipFixture.h"
@@ -285,6 +286,23 @@ TEST(TitlePicture, FollowsTheRoll) {
     } cases[] = {{1, 1}, {19, 1}, {20, 2}, {39, 2}, {40, 3}, {59, 3}, {60, 4}, {79, 4}, {80, 5}, {100, 5}};
     for (const auto& c : cases)
         EXPECT_EQ(std::string(titlePictureName(c.r)), "images/TitleScreen" + std::to_string(c.picture) + ".jpg") << c.r;
+}
+
+// The roll is the generator's: a roll that picks a picture the archive lacks
+// shows none and goes on, one beside it shows its picture.
+TEST_F(Game, TheTitleRollComesFromTheGeneratorAndAMissingPictureIsSkipped) {
+    useArchive(without(standinEntries(), "images/TitleScreen3.jpg"));
+    for (const auto& c : {std::pair<int, int>{139, 1}, std::pair<int, int>{238, 2}}) {
+        pf::scriptRandom({c.first});  // r = 40 (the third picture), then r = 39 (the second)
+        start();
+        const int swaps = pf::headless::swapCount();
+        frame(0);
+        EXPECT_TRUE(mainScene()->entered);
+        EXPECT_EQ(pf::headless::swapCount(), swaps + c.second) << c.first;
+        EXPECT_TRUE(mainScene()->missingEntries.empty()) << "a title picture is not needed";
+        close();
+        resetProgramState();
+    }
 }
 
 TEST_F(Game, NoArchiveKeepsTheWindowFontAndPlaysNothingSafely) {

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "core/GLApp.h"
-#include "core/GLCamera.h"
 #include "core/GLFont.h"
 #include "game/GameState.h"
 #include "game/Kob_Draxo.h"
@@ -65,14 +64,6 @@ float dialogUnitWidth() {
     return width / 52.0f / 4.0f;
 }
 
-void placeEye(GLCamera& camera) {
-    const float facing[3] = {0, 0, -1};
-    camera.m[8] = facing[0], camera.m[9] = 0, camera.m[10] = facing[2];
-    camera.m[4] = 0, camera.m[5] = 1, camera.m[6] = 0;
-    camera.m[0] = facing[2], camera.m[1] = 0, camera.m[2] = -facing[0];
-    camera.m[12] = gPlayerPos.x, camera.m[13] = gPlayerPos.y + 40, camera.m[14] = gPlayerPos.z;
-}
-
 class GameWindow : public ::testing::Test {
 protected:
     Kob_Draxo* app = nullptr;
@@ -111,10 +102,7 @@ protected:
         int after = 0;
         for (int i = 0; i < 20000 && after < 30; ++i) {
             if (!framePass(app, last)) break;
-            if (!scene || app->currentScene() != scene || !scene->entered) continue;
-            // The eye over the player's start, facing down the street, until the
-            // player controller places the camera itself.
-            if (after++ == 0) placeEye(*app->camera);
+            if (scene && app->currentScene() == scene && scene->entered) ++after;
         }
         player.join();
         ASSERT_TRUE(answered);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GLFrame.h"
+#include "core/GLRenderer.h"
 #include "platform/Random.h"
 #include "tests/support/GLFixture.h"
 #include "tests/world/Feedback.h"
@@ -352,6 +353,23 @@ TEST_F(Sprites, BillboardMaterialsBindPerRunAndAtlasCellsWrap) {
         // With the heading along -z, R is -x: the (sa, t0) corner is at lower right.
         EXPECT_TRUE(hasCorner(polygons, M3tVectorf(1, -1, 0), c.sa, c.t0));
         EXPECT_TRUE(hasCorner(polygons, M3tVectorf(-1, 1, 0), c.sb, c.t1));
+    }
+    expectWorldState();
+}
+
+TEST_F(Sprites, ProgrammedSpriteBindsItsProgramOnlyWhileDrawn) {
+    GLProgram* program = nullptr;
+    if (gHasFragmentProgram) program = new GLFragmentProgram("!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n");
+    GLFrontProgrammedSprite sprite(2, 2, program, unlitWhite());
+    if (program) {
+        EXPECT_EQ(program->count, 1);
+        EXPECT_NE(program->name, 0u) << "compiled";
+    }
+    clear();
+    sprite.draw(&camera());
+    EXPECT_GT(test::pixelAt(kSize / 2, kSize / 2).r, 0);
+    if (gHasFragmentProgram) {
+        EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
     }
     expectWorldState();
 }
