@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/HunterAim.h"
 #include "game/AIPopulation.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
@@ -24,7 +23,6 @@ int gPoliceChaseStrafeMin = 0, gPoliceChaseStrafeMax = 0;
 
 namespace {
 
-constexpr float kAhead = 1.57f;
 constexpr float kTauntPause = 5.0f;
 constexpr float kPlayerHearing = 1500.0f;
 constexpr float kHereBox = 700.0f;
@@ -39,7 +37,6 @@ constexpr float kStuckSidestep = 20.0f;
 constexpr float kBlockedLimit = 3.0f;
 constexpr float kSnipeDistance = 2000000.0f;
 constexpr float kSuspectWait = 5.0f;
-constexpr float kHeadway = 1.0f;  // seconds a side-step may go without coming nearer
 constexpr int kLookAheadFast = 3;
 constexpr int kProvokedLookAhead = 100;
 
@@ -65,17 +62,6 @@ void writeTuning() {
     gPoliceCloseFireMin = t.closeMin, gPoliceCloseFireMax = t.closeMax;
     gPoliceAttackStrafeMin = t.attackMin, gPoliceAttackStrafeMax = t.attackMax;
     gPoliceChaseStrafeMin = t.chaseMin, gPoliceChaseStrafeMax = t.chaseMax;
-}
-
-bool movedLessThan(const M3tVectorf& a, const M3tVectorf& b, float r) {
-    return std::fabs(a.x - b.x) < r && std::fabs(a.z - b.z) < r;
-}
-
-void startLegs(GLBot* body, int legs) {
-    if (body && body->animation != legs) body->startAnimation(legs, false);
-}
-void startTorso(GLBot* body, int torso) {
-    if (body && body->torso && body->torso->animation != torso) body->torso->startAnimation(torso, false);
 }
 
 }  // namespace
@@ -404,27 +390,16 @@ void AIPoliceman::clearTarget() {
     huntingPlayer = 0;
 }
 
-void AIPoliceman::reportPlayerDeath() {
-    if (huntingPlayer && gPlayerDead && !gGameEndReported) {
-        gGameEnded = 1;
-        gGameEndReported = 1;
-    }
-}
+void AIPoliceman::reportPlayerDeath() { reportPlayerFoundDead(*this); }
 
 bool AIPoliceman::onTargetDown() {
-    AIHuman* earlier = previousTarget;
-    const bool earlierPlayer = previousHuntingPlayer;
-    const bool hasEarlier = earlierPlayer ? !gPlayerDead : earlier && !earlier->dead;
-    if (!hasEarlier) {
+    // Leaving the body for someone else, he reports its death here.
+    const bool hadEarlier = previousHuntingPlayer ? !gPlayerDead : previousTarget && !previousTarget->dead;
+    if (hadEarlier) reportPlayerDeath();
+    if (!takeBackPreviousTarget(*this)) {
         setState(STATE_TO_SUSPECT);
         return true;
     }
-    // He leaves the body for someone else: its death is reported here.
-    reportPlayerDeath();
-    setTarget(earlierPlayer ? nullptr : earlier);
-    previousTarget = nullptr;
-    previousHuntingPlayer = 0;
-    turnTowards(targetPosition);
     if (!canSeeTarget()) return false;
     setState(STATE_CHASE);
     return true;
@@ -453,17 +428,6 @@ void AIPoliceman::strafe(float dt, int minTenths, int maxTenths) {
     } else {
         strafeTimer = strafeInterval - 1.0f;
     }
-}
-
-bool AIPoliceman::sidestepStalled(float dt) {
-    const float d = groundDistanceSquared(position, subGoal);
-    if (step == 0 || d < sidestepBest - 1.0f) {
-        sidestepBest = d;
-        sidestepStall = 0.0f;
-        return false;
-    }
-    sidestepStall += dt;
-    return sidestepStall >= kHeadway;
 }
 
 // ---- the state machine --------------------------------------------------------------------------
@@ -530,9 +494,9 @@ void AIPoliceman::update(Kob_Draxo*, float dt) {
         case STATE_WALK_DETOUR:
             if (step == 0) {
                 walk(TORSO_RUN);
-                sidestepStalled(dt);
+                headway.start(*this);
                 step = 1;
-            } else if ((!walkToSubGoal(dt) || sidestepStalled(dt)) && state == STATE_WALK_DETOUR) {
+            } else if ((!walkToSubGoal(dt) || headway.lost(*this, dt)) && state == STATE_WALK_DETOUR) {
                 resume();
             }
             break;
@@ -671,26 +635,13 @@ void AIPoliceman::updateChase(float dt) {
         return;
     }
     if (step == 1) {
-        checkTimerA += dt;
-        checkTimerB += dt;
-        if (checkTimerB >= checkAtB) {
-            checkTimerB = 0.0;
-            if (movedLessThan(position, checkPositionB, 25.0f)) {
+        if (const ChaseStuck stuck = chaseStuckCheck(*this, dt, 25.0f, 10.0f); stuck != ChaseStuck::None) {
+            if (stuck == ChaseStuck::Short &&
+                findSidestepPoint(subGoal, lastSeenPosition, kStuckSidestep, false, false))
+                startSidestep();
+            else
                 replan();
-                return;
-            }
-            checkPositionB = position;
-        }
-        if (checkTimerA >= checkAtA) {
-            checkTimerA = 0.0;
-            if (movedLessThan(position, checkPositionA, 10.0f)) {
-                if (findSidestepPoint(subGoal, lastSeenPosition, kStuckSidestep, false, false))
-                    startSidestep();
-                else
-                    replan();
-                return;
-            }
-            checkPositionA = position;
+            return;
         }
         advanceTauntTimer(dt);
         if (isTargetDead()) {
@@ -726,7 +677,7 @@ void AIPoliceman::updateStrafe(float dt) {
     if (step == 0) {
         startLegs(body, LEGS_RUN);
         moving = 1;
-        sidestepStalled(dt);
+        headway.start(*this);
         step = 1;
         return;
     }
@@ -738,7 +689,7 @@ void AIPoliceman::updateStrafe(float dt) {
             fireStep(dt);
             if (state != STATE_STRAFE || step != 1) return;
         }
-        if (!runToSubGoal(dt) || sidestepStalled(dt)) step = 2;
+        if (!runToSubGoal(dt) || headway.lost(*this, dt)) step = 2;
         return;
     }
     resume();
@@ -943,8 +894,7 @@ void AIPoliceman::updateDying() {
         setState(STATE_DEAD);
         return;
     }
-    const int fall = absBearingTo(fleeFromPosition) < kAhead ? FALL_AHEAD : FALL_BEHIND;
-    if (body) body->startAnimationWithTorso(fall, false);
+    startFall(*this);
     say("Aaaaarghhh!", 4);
     active = 0;
     dead = 1;

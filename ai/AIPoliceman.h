@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ai/AIHuntingHuman.h"
+#include "ai/HunterSteps.h"
 
 // Tuning written by every policeman's constructor from gDifficulty; intervals
 // in tenths of a second, drawn between min and max inclusive.
@@ -55,8 +56,7 @@ public:
     float postOffset = 0.0f;
     int64_t clockNow = 0, waitUntil = 0;
     float strafeTimer = 0.0f, strafeInterval = 0.0f;
-    // A side-step's headway: the nearest it came to its point, and how long since.
-    float sidestepBest = 0.0f, sidestepStall = 0.0f;
+    SidestepHeadway headway;
     float suspectTimer = 0.0f;  // time over the suspect
 
     AIPoliceman(GLBsp* level, GLBot* body, const char* name, int district, int column, int row, GLEmitter* muzzleFlash,
@@ -122,8 +122,6 @@ private:
     void engageSeenTarget();
     void strafe(float dt, int minTenths, int maxTenths);
     void startSidestep();
-    // True when the side-step has made no headway for a second.
-    bool sidestepStalled(float dt);
     void reportTo(AIPoliceman* other);
     float drawInterval(int minTenths, int maxTenths) const;
 };
