@@ -196,6 +196,33 @@ TEST_F(Policeman, TheEighthShotReloads) {
     EXPECT_EQ(p.rounds, 6);
 }
 
+TEST_F(Policeman, ShotIntervalsFarAndClose) {
+    struct Case {
+        int difficulty;
+        float distance;
+        bool close;
+    } cases[] = {{0, 500, false}, {0, 100, true}, {1, 500, false}, {1, 100, true}, {2, 500, false}, {2, 100, true}};
+    for (const Case& c : cases) {
+        gDifficulty = c.difficulty;
+        gPlayerHealth = 100000;
+        AIPoliceman& p = copOnPlayer(c.distance);
+        p.updateTargetPosition();
+        const int lo = c.close ? gPoliceCloseFireMin : gPoliceFarFireMin;
+        const int hi = c.close ? gPoliceCloseFireMax : gPoliceFarFireMax;
+        for (int highest : {0, 1}) {
+            p.shotClock = p.nextShotTime + 1;
+            // A straight shot, the player's damage, then the interval.
+            const int a = c.close ? gPoliceAccuracy - 40 : gPoliceAccuracy;
+            pf::scriptRandom({(100 - a) / 2, (100 - a) / 2, 0, 0, highest ? hi - lo : 0});
+            p.fireStep(0.0f);
+            EXPECT_FLOAT_EQ(p.nextShotTime, (highest ? hi : lo) / 10.0f) << c.difficulty << " " << c.distance;
+            EXPECT_EQ(p.shotClock, 0.0f);
+        }
+        EXPECT_EQ(p.rounds, 5);
+        p.active = 0;  // out of the next one's line of fire
+    }
+}
+
 TEST_F(Policeman, APartnerInTheLineOfFireIsAskedToMoveAndStrafedAround) {
     AIPoliceman& p = copOnPlayer(600);
     AIPoliceman& partner = cop();
