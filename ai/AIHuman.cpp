@@ -380,6 +380,7 @@ struct AIHuman::Gait {
     float limit;       // seconds of refused steps before giving up
     int detourState;   // 1 or 4
     int blockedState;  // 2 or 5
+    bool asksWay;      // walking: humans in the way are asked to give way, the player is pushed
 };
 
 void AIHuman::markWaypointSide() {
@@ -479,7 +480,7 @@ bool AIHuman::routeStep(float dt, const Gait& gait) {
     }
     velocity = heading * ((gait.fleeing ? runSpeed : kWalkSpeed) * dt);
     const M3tVectorf end = position + velocity;
-    const bool stopped = gait.fleeing ? isBlockedByHuman(end.x, end.z) : findObstacle(end.x, end.z);
+    const bool stopped = gait.fleeing || gait.asksWay ? isBlockedByHuman(end.x, end.z) : findObstacle(end.x, end.z);
     if (stopped) {
         if (blocked) {
             blockedTime += dt;
@@ -516,7 +517,8 @@ bool AIHuman::routeStep(float dt, const Gait& gait) {
         ++detourTries;
         return true;
     }
-    if (gait.fleeing && isBlockedByPlayer(end.x, end.z)) pushPlayer(position.x, position.y, position.z, runSpeed, dt);
+    if ((gait.fleeing || gait.asksWay) && isBlockedByPlayer(end.x, end.z))
+        pushPlayer(position.x, position.y, position.z, gait.fleeing ? runSpeed : kWalkSpeed, dt);
     moveTo(end.x, end.z);
     blocked = 0;
     return true;
@@ -543,11 +545,13 @@ bool AIHuman::detourStep(float dt, const Gait& gait) {
     return true;
 }
 
-const AIHuman::Gait AIHuman::kWalking = {false, 2.0f, STATE_DETOUR, STATE_BLOCKED};
-const AIHuman::Gait AIHuman::kFleeing = {true, 1.0f, STATE_FLEE_DETOUR, STATE_FLEE_BLOCKED};
+const AIHuman::Gait AIHuman::kWalking = {false, 2.0f, STATE_DETOUR, STATE_BLOCKED, false};
+const AIHuman::Gait AIHuman::kFleeing = {true, 1.0f, STATE_FLEE_DETOUR, STATE_FLEE_BLOCKED, false};
+const AIHuman::Gait AIHuman::kWalkingThrough = {false, 2.0f, STATE_DETOUR, STATE_BLOCKED, true};
 
 bool AIHuman::walkStep(float dt) { return routeStep(dt, kWalking); }
 bool AIHuman::fleeStep(float dt) { return routeStep(dt, kFleeing); }
+bool AIHuman::walkThroughStep(float dt) { return routeStep(dt, kWalkingThrough); }
 bool AIHuman::walkDetourStep(float dt) { return detourStep(dt, kWalking); }
 bool AIHuman::fleeDetourStep(float dt) { return detourStep(dt, kFleeing); }
 

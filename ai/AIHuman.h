@@ -211,6 +211,8 @@ public:
     bool walkStep(float dt);
     bool walkDetourStep(float dt);
     bool fleeStep(float dt);
+    // walkStep that asks humans in the way to give way and pushes the player aside.
+    bool walkThroughStep(float dt);
     bool fleeDetourStep(float dt);
     void markWaypointSide();
     bool isWaypointAhead() const;
@@ -242,7 +244,7 @@ private:
                        bool targetMustSee) const;
     // One walking or fleeing tick; the two differ only in these.
     struct Gait;
-    static const Gait kWalking, kFleeing;
+    static const Gait kWalking, kFleeing, kWalkingThrough;
     bool routeStep(float dt, const Gait& gait);
     bool detourStep(float dt, const Gait& gait);
     bool takeNextPlace(uint8_t hideAtEnd);

@@ -38,6 +38,12 @@ protected:
     void unbindBaseTexture();
 };
 
+// An array of materials holds one reference to each and lets go of it.
+template <>
+struct DSDisposal<GLBasicMaterial> {
+    static void dispose(GLBasicMaterial* m) { m->release(); }
+};
+
 class GLMaterial : public GLBasicMaterial {
 public:
     float reflectivity = -1.0f;  // alpha of the reflection pass; 0 or less: none

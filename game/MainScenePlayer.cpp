@@ -158,6 +158,8 @@ void MainScene::walk(GLApp* app, GLCamera* view, float dt) {
     }
 
     if (!pickUpFromBodies(gPlayerPos.x + 2.0f * move.x, gPlayerPos.z + 2.0f * move.z)) {
+        // Without a level there is no ground to follow: the height stays.
+        if (!level) move.y = 0.0f;
         slide(level, gPlayerPos, move, halfExtents);
         placeBody();
         locationTriggers(app);

@@ -1,5 +1,6 @@
 #include "game/ProgramState.h"
 
+#include "ai/AIHuntingHuman.h"
 #include "game/AIPopulation.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
@@ -9,4 +10,5 @@ void resetProgramState() {
     resetGameState();
     resetHudMessages();
     resetStaggerIntervals();
+    resetHunterState();
 }

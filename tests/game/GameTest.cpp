@@ -24,6 +24,7 @@
 #include "platform/Dialog.h"
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
+#include "platform/Random.h"
 #include "tests/support/ArchiveEntries.h"
 #include "tests/support/TempFolder.h"
 #include "tools/fixtures/ZipFixture.h"
@@ -287,6 +288,23 @@ TEST(TitlePicture, FollowsTheRoll) {
         EXPECT_EQ(std::string(titlePictureName(c.r)), "images/TitleScreen" + std::to_string(c.picture) + ".jpg") << c.r;
 }
 
+// The roll is the generator's: a roll that picks a picture the archive lacks
+// shows none and goes on, one beside it shows its picture.
+TEST_F(Game, TheTitleRollComesFromTheGeneratorAndAMissingPictureIsSkipped) {
+    useArchive(without(standinEntries(), "images/TitleScreen3.jpg"));
+    for (const auto& c : {std::pair<int, int>{139, 1}, std::pair<int, int>{238, 2}}) {
+        pf::scriptRandom({c.first});  // r = 40 (the third picture), then r = 39 (the second)
+        start();
+        const int swaps = pf::headless::swapCount();
+        frame(0);
+        EXPECT_TRUE(mainScene()->entered);
+        EXPECT_EQ(pf::headless::swapCount(), swaps + c.second) << c.first;
+        EXPECT_TRUE(mainScene()->missingEntries.empty()) << "a title picture is not needed";
+        close();
+        resetProgramState();
+    }
+}
+
 TEST_F(Game, NoArchiveKeepsTheWindowFontAndPlaysNothingSafely) {
     archive = folder.file("absent.pk3");
     pf::headless::scriptBoxAnswers({pf::ID_OK});
@@ -302,6 +320,17 @@ TEST_F(Game, NoArchiveKeepsTheWindowFontAndPlaysNothingSafely) {
     for (int i = 0; i < 10; ++i) frame(0.05);
     EXPECT_EQ(pf::headless::totalSleptMilliseconds(), 0u) << "nothing of the game steps";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Game, AnArchiveWithoutTheFontKeepsTheWindowFont) {
+    useArchive(without(standinEntries(), "images/font.png"));
+    pf::headless::scriptBoxAnswers({pf::ID_OK});
+    start();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "Error Loading DAT File");
+    EXPECT_TRUE(!app->font || !app->font->isTextured());
+    frame(0);
+    EXPECT_TRUE(mainScene()->entered) << "the game itself does not need the font";
 }
 
 TEST_F(Game, WithoutALevelEntryTheBuiltInPathIsTried) {

@@ -15,6 +15,7 @@
 #include "core/GLCamera.h"
 #include "core/GLFrame.h"
 #include "core/GLOverlay.h"
+#include "game/AIPopulation.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
 #include "game/HudText.h"
@@ -56,6 +57,7 @@ protected:
     void SetUp() override {
         test::BspTest::SetUp();
         resetProgramState();
+        pf::scriptRandom({});
         gElapsedTime = 0;
         level::LevelBuilder b;
         test::addRoom(b, {-1000, 0, -600}, {1000, 512, 600});
@@ -85,6 +87,7 @@ protected:
     }
     void TearDown() override {
         gPlayerModel = nullptr;
+        pf::scriptRandom({});
         if (body_ && body_->torso) body_->torso->attach("tag_weapon", nullptr);
         test::BspTest::TearDown();
     }
@@ -250,6 +253,10 @@ TEST_F(Player, ArrestDropsThePlayerInTheDistrictsCell) {
         int district;
         float x, z;
     };
+    AIPopulation town(&app);
+    gamekit::RecordingHuman hunter(journal, "hunter", lists.all);
+    town.addHunter(&hunter);
+    scene.population = &town;
     for (const Case& c : {Case{1, 10041, -4111}, Case{2, 12869, -14671}, Case{3, 4432, -3409}, Case{0, 4432, -3409}}) {
         SCOPED_TRACE(c.district);
         placePlayer(0, 0);
@@ -282,8 +289,11 @@ TEST_F(Player, ArrestDropsThePlayerInTheDistrictsCell) {
         frames(1);
         EXPECT_EQ(app.mouseX, 0);
         EXPECT_EQ(body_->animation, 15);
+        EXPECT_EQ(journal.starting("hunter.skipDays(5)").size(), 1u) << "five days pass";
+        journal.clear();
         clearStatus(1);
     }
+    scene.population = nullptr;
 }
 
 TEST_F(Player, DeathViewFacesTheShooterThenFreeFlight) {
@@ -427,9 +437,22 @@ TEST_F(Player, FirstPressRaisesShotFollowsLowerAfterSevenSeconds) {
     EXPECT_EQ(gPistolClip, 9) << "the next press only raises";
 }
 
+// At skill 81 to 100 the pistol's interval is below the 0.7 s of a raise.
+TEST_F(Player, TopSkillPistolFiresSixTenthsAfterARaise) {
+    gEffectiveSkill = 90;
+    arm(1, 10, 0);
+    app.mouseButtons = 1;
+    frames(1);
+    frames(11);  // 0.55 s
+    EXPECT_EQ(gPistolClip, 10);
+    frames(2);
+    EXPECT_EQ(gPistolClip, 9);
+}
+
 TEST_F(Player, SteadyOneSecondAfterAShot) {
     fireOnce(2, 5, 0);
     ASSERT_EQ(gRifleClip, 4);
+    EXPECT_LT(body_->head->turnAboutY, -0.1f) << "the kick lifts the view";
     app.mouseButtons = 0;
     frames(18);  // 0.95 s since the shot
     EXPECT_TRUE(gUnsteady);
@@ -493,6 +516,25 @@ TEST_F(Player, RunningReloadEndsOnTheSyncFrame) {
     EXPECT_EQ(body_->currentFrame, 156);
     EXPECT_EQ(torso(), 6);
     EXPECT_EQ(gPistolClip, 10);
+}
+
+TEST_F(Player, RunningLowersOnTheSyncFrame) {
+    arm(2, 5, 0);
+    app.keys['W'] = 1;
+    app.mouseButtons = 1;
+    frames(1);  // raised, running
+    app.mouseButtons = 0;
+    ASSERT_TRUE(gWeaponRaised);
+    frames(349, 0.02f);  // 6.98 s
+    EXPECT_TRUE(gWeaponRaised);
+    float lowered = -1;
+    for (int i = 0; i < 60 && lowered < 0; ++i) {
+        frames(1, 0.02f);
+        if (!gWeaponRaised) lowered = gElapsedTime;
+    }
+    ASSERT_GT(lowered, 0.0f);
+    EXPECT_EQ(body_->currentFrame, 156);
+    EXPECT_EQ(torso(), 6);
 }
 
 // The free view stops the legs while the moving flag stays set.

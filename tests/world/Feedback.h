@@ -61,12 +61,34 @@ inline float windowArea(const FeedbackPolygon& p) {
     return std::fabs(ax * by - ay * bx);
 }
 
+// Maps window coordinates back to the world through the matrices current when made.
+class CurrentView {
+public:
+    CurrentView() { capture(); }
+    M3tVectorf world(const FeedbackVertex& v) const {
+        double x, y, z;
+        gluUnProject(v.x, v.y, v.z, modelView_, projection_, viewport_, &x, &y, &z);
+        return M3tVectorf(float(x), float(y), float(z));
+    }
+
+protected:
+    void capture() {
+        glGetDoublev(GL_PROJECTION_MATRIX, projection_);
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelView_);
+        glGetIntegerv(GL_VIEWPORT, viewport_);
+    }
+
+private:
+    double projection_[16], modelView_[16];
+    GLint viewport_[4];
+};
+
 // Orthographic, looking down the y axis (tilted about the (1, 0, 1) axis by
 // tilt degrees): with no tilt window x follows world x and window up is world
 // -z. Half the window's width is halfWidth units, heights within +-1000.
-class ViewFromAbove {
+class ViewFromAbove : public CurrentView {
 public:
-    ViewFromAbove(float halfWidth, float tiltDegrees = 0) {
+    explicit ViewFromAbove(float halfWidth, float tiltDegrees = 0) {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(-halfWidth, halfWidth, -halfWidth, halfWidth, -1000, 1000);
@@ -74,19 +96,8 @@ public:
         glLoadIdentity();
         glRotatef(90, 1, 0, 0);
         glRotatef(tiltDegrees, 1, 0, 1);
-        glGetDoublev(GL_PROJECTION_MATRIX, projection_);
-        glGetDoublev(GL_MODELVIEW_MATRIX, modelView_);
-        glGetIntegerv(GL_VIEWPORT, viewport_);
+        capture();
     }
-    M3tVectorf world(const FeedbackVertex& v) const {
-        double x, y, z;
-        gluUnProject(v.x, v.y, v.z, modelView_, projection_, viewport_, &x, &y, &z);
-        return M3tVectorf(float(x), float(y), float(z));
-    }
-
-private:
-    double projection_[16], modelView_[16];
-    GLint viewport_[4];
 };
 
 }  // namespace worldtest

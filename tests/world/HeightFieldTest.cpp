@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/GLRenderer.h"
 #include "platform/Random.h"
 #include "tests/support/GLFixture.h"
 #include "tests/world/Feedback.h"
@@ -321,6 +322,41 @@ TEST_F(Terrain, PatchCountsAndImagesFallBackToWhatTheMapAllows) {
     ViewFromAbove above(20);
     EXPECT_TRUE(drawnTriangles(above, [&] { none.draw(&camera()); }).empty());
     EXPECT_TRUE(drawnTriangles(above, [&] { empty.draw(&camera()); }).empty());
+    expectWorldState();
+}
+
+// A second texture brings in a second unit; afterwards both units are as the world expects.
+TEST_F(Terrain, DetailTexturesLeaveTheUnitsAsTheyFoundThem) {
+    if (!gHasMultitexture || !gHasTextureEnvAdd || !gHasTextureEnvCombine) GTEST_SKIP() << "no second unit";
+    const uint8_t grey[12] = {128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128};
+    GLTexture* detail = (new GLTexture(grey, 2, 2, true, false))->acquire();
+    auto withDetail = [&] {
+        auto* m = new GLMaterial;
+        dmHold(m->secondTexture, detail);
+        m->setTexture(detail);
+        return m;
+    };
+    std::unique_ptr<DRImage> heights(makeImage(8, 8, unevenMap()));
+    GLHeightField field(makeImage(8, 8, unevenMap()), withDetail(), 8, 8, 2, 0.5f, 4);
+    GLPatches ground(heights.get(), nullptr, withDetail(), 16, 2, 2, 1, 4);
+    lookDown();
+    camera().mirroredPass = 1;
+    clear();
+    field.draw(&camera());
+    ground.draw(&camera());
+    EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0));
+    for (GLenum unit : {GL_TEXTURE1_ARB, GL_TEXTURE0_ARB}) {
+        ext::glActiveTextureARB(unit);
+        GLint mode = 0;
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+        EXPECT_EQ(mode, GL_MODULATE);
+        GLfloat scale = 0;
+        glGetTexEnvfv(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, &scale);
+        EXPECT_EQ(scale, 1);
+        EXPECT_EQ(bool(glIsEnabled(GL_TEXTURE_2D)), unit == GL_TEXTURE0_ARB);
+    }
+    camera().mirroredPass = 0;
+    detail->release();
     expectWorldState();
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "core/GLFrame.h"
 #include "platform/Random.h"
 #include "tests/support/GLFixture.h"
+#include "tests/world/Feedback.h"
 #include "world/GLLight.h"
 #include "world/GLWorld.h"
 
@@ -160,6 +162,28 @@ TEST_F(Lights, HaloAddsTheLightColourAndHidesBehindGeometry) {
         EXPECT_NEAR(test::pixelAt(kSize / 2 + 10, kSize / 2).r, 64, 1);
     }
     expectWorldState();
+}
+
+// The halo's texture runs across the camera's right (+x) and up (-z).
+TEST_F(Lights, HaloCornersFaceTheCamera) {
+    GLLight light(white_, 2);
+    worldtest::CurrentView view;
+    std::vector<worldtest::FeedbackPolygon> drawn = worldtest::capturePolygons([&] { light.draw(&camera()); });
+    ASSERT_FALSE(drawn.empty());
+    struct Corner {
+        float x, z, s, t;
+    };
+    const Corner corners[] = {{-2, 2, 0, 1}, {2, 2, 1, 1}, {-2, -2, 0, 0}, {2, -2, 1, 0}};
+    for (const Corner& c : corners) {
+        bool found = false;
+        for (const auto& p : drawn)
+            for (const worldtest::FeedbackVertex& v : p) {
+                M3tVectorf w = view.world(v);
+                found |= std::fabs(w.x - c.x) < 1e-3f && std::fabs(w.z - c.z) < 1e-3f && std::fabs(w.y) < 1e-3f &&
+                         v.stpq[0] == c.s && v.stpq[1] == c.t;
+            }
+        EXPECT_TRUE(found) << c.x << " " << c.z;
+    }
 }
 
 TEST_F(Lights, GlowRecordsAndQuadsFollowTheScriptedValues) {
