@@ -622,6 +622,54 @@ TEST_F(DraxoTest, BlockedByThePlayerWalkingResumesRunningAttacks) {
     EXPECT_EQ(d.huntingPlayer, 1);
 }
 
+// The chase from its entry: the found-you line however far, the stand-off, the lowered weapon.
+class DraxoChase : public DraxoTest {
+protected:
+    AIDraxo& chasing(float distance) {
+        AIDraxo& d = make();
+        d.setTarget(nullptr);
+        playerAhead(distance);
+        d.updateTargetPosition();
+        d.rounds = 10;
+        d.setState(AIDraxo::STATE_CHASE);
+        return d;
+    }
+};
+
+TEST_F(DraxoChase, FirstSightingSaysTheFoundYouLineFromAfar) {
+    AIDraxo& d = chasing(5000);
+    pf::scriptRandom({0});
+    frames(1);
+    EXPECT_NE(std::string(gSpeechLine1).find("I finally found you!"), std::string::npos);
+    EXPECT_EQ(gSpeakerKind, 1);
+    EXPECT_EQ(d.greeted, 1);
+    EXPECT_FLOAT_EQ(gDraxoTuning.currentSight, gDraxoTuning.sightDayAlert);
+}
+
+TEST_F(DraxoChase, FarSightingAfterTheStandOffIntervalAttacksInThatFrame) {
+    AIDraxo& d = chasing(5000);
+    frames(1);
+    d.standoffTimer = d.standoffDelay;
+    frames(1);
+    EXPECT_EQ(d.state, AIDraxo::STATE_ATTACK);
+    EXPECT_FLOAT_EQ(d.standoffTimer, 0.0f);
+}
+
+TEST_F(DraxoChase, NoSideStepWhileThePlayersWeaponIsLowered) {
+    AIDraxo& d = chasing(1000);
+    frames(1);
+    d.standoffDelay = 100;
+    d.sidestepTimer = 10;
+    d.sidestepDelay = 1;
+    gWeaponRaised = 0;
+    frames(1);
+    EXPECT_EQ(d.state, AIDraxo::STATE_CHASE);
+    gWeaponRaised = 1;
+    frames(1);
+    EXPECT_EQ(d.state, AIDraxo::STATE_RUN_SIDESTEP);
+    EXPECT_FLOAT_EQ(d.sidestepTimer, 0.0f);
+}
+
 TEST_F(DraxoTest, RouteEndNearTheTargetOnHisOwnPlaceLooksAround) {
     AIDraxo& d = make();
     d.setTarget(nullptr);
@@ -704,6 +752,27 @@ TEST_F(DraxoTest, StreetEventInHisDistrictSendsHimToLook) {
     d.onShotEvent(0, 1, 1, 0, 30, 0);
     EXPECT_EQ(d.countSightings(), 1);
     EXPECT_EQ(d.sightings[0].atPub, 1);
+    EXPECT_EQ(d.lastEventPub, 1);
+}
+
+TEST_F(DraxoTest, AnotherPubsCallInHisDistrictSendsHimToItsSquare) {
+    AIDraxo& d = make();
+    d.setTarget(nullptr);
+    d.lastEventPub = 0;
+    d.onShotEvent(2, 1, 1, 0, 30, 0);
+    EXPECT_EQ(d.state, AIDraxo::STATE_RUN_ROUTE);
+    EXPECT_EQ(d.moveMode, AIDraxo::MOVE_INVESTIGATE);
+    EXPECT_EQ(d.lastEventPub, 1);
+    ASSERT_FALSE(d.route.empty());
+    EXPECT_EQ(d.route.back(), gCellGrid[2][6][4][kPlaceCrossingSouth]);
+    // Running there he engages a player within 3000, not one farther off.
+    playerBehind(2999);
+    EXPECT_TRUE(d.isEngagingPlayer());
+    playerBehind(3000);
+    EXPECT_FALSE(d.isEngagingPlayer());
+    // In the chase and the attack events pass him by.
+    d.setState(AIDraxo::STATE_ATTACK);
+    d.onShotEvent(2, 2, 1, 0, 30, 0);
     EXPECT_EQ(d.lastEventPub, 1);
 }
 
