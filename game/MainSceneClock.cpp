@@ -1,4 +1,7 @@
 // The town clock's step: the registry's tick.
+#include "game/AIPopulation.h"
 #include "game/MainScene.h"
 
-void MainScene::tickClock(float) {}
+void MainScene::tickClock(float frameTime) {
+    if (population) population->tick(frameTime);
+}
