@@ -91,7 +91,7 @@ TEST_F(WorkingWoman, DayByTheTownClock) {
     EXPECT_TRUE(w.active);
     ASSERT_TRUE(runUntil([&] { return w.state == AIWorkingWoman::STATE_AT_WORK; }, 300));
     EXPECT_EQ(w.currentPlace, work());
-    EXPECT_GT(elapsed, 5) << "walked there";
+    EXPECT_GT(stepper.elapsed(), 5) << "walked there";
     run(1);
     EXPECT_FALSE(w.active) << "inside at work";
 
@@ -188,9 +188,9 @@ TEST_F(WorkingWoman, GesturesOnTheWayToWork) {
     double began = -1, ended = -1;
     ASSERT_TRUE(runUntil(
         [&] {
-            if (w.torsoAnimation == AICivilian::TORSO_GESTURE && began < 0) began = elapsed;
+            if (w.torsoAnimation == AICivilian::TORSO_GESTURE && began < 0) began = stepper.elapsed();
             if (began >= 0 && ended < 0 && w.torsoAnimation == AIHuman::TORSO_STAND) {
-                ended = elapsed;
+                ended = stepper.elapsed();
                 EXPECT_TRUE(w.needsWaypoint) << "at a waypoint";
             }
             return w.state == AIWorkingWoman::STATE_AT_WORK;
