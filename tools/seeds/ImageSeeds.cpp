@@ -52,6 +52,7 @@ Seeds tgaSeeds() {
     s.push_back({"rle24.tga", fixtures::makeTgaRle(4, 6, 24, std::vector<uint8_t>(runs.begin(), runs.begin() + 72))});
     s.push_back({"rle32.tga", fixtures::makeTgaRle(4, 6, 32, runs)});
     s.push_back({"mapped.tga", fixtures::makeTgaColourMapped(5, 2, palette(256), testPattern(5, 2, 1))});
+    s.push_back({"topleft-id.tga", fixtures::withTgaLayout(s[2].second, "seed", true)});
     return s;
 }
 
