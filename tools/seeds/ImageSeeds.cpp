@@ -31,6 +31,7 @@ Seeds pngSeeds() {
     s.push_back(
         {"palette-trns.png", fixtures::makePng(6, 3, PNG_COLOR_TYPE_PALETTE, 8, indices, palette(8), {0, 128, 255})});
     s.push_back({"interlaced.png", fixtures::makePng(9, 9, PNG_COLOR_TYPE_RGB, 8, testPattern(9, 9, 3), {}, {}, true)});
+    s.push_back({"cut-text.png", fixtures::pngWithCutChunk(s[1].second, "tEXt", 0x7FFFFFFF)});
     s.push_back({"deep.png", fixtures::makePng(3, 2, PNG_COLOR_TYPE_RGB, 16, testPattern(3, 2, 6))});
     return s;
 }
