@@ -41,6 +41,7 @@ Seeds jpegSeeds() {
     s.push_back({"colour.jpg", fixtures::makeJpeg(16, 8, 3, testPattern(16, 8, 3))});
     s.push_back({"grey.jpg", fixtures::makeJpeg(9, 7, 1, testPattern(9, 7, 1))});
     s.push_back({"progressive.jpg", fixtures::makeJpeg(17, 9, 3, testPattern(17, 9, 3), 80, true)});
+    s.push_back({"huge-header.jpg", fixtures::withJpegSize(s.back().second, 8192, 8192)});
     return s;
 }
 
