@@ -480,8 +480,7 @@ bool AIHuman::routeStep(float dt, const Gait& gait) {
     }
     velocity = heading * ((gait.fleeing ? runSpeed : kWalkSpeed) * dt);
     const M3tVectorf end = position + velocity;
-    const bool stopped = gait.fleeing || gait.asksWay ? isBlockedByHuman(end.x, end.z) : findObstacle(end.x, end.z);
-    if (stopped) {
+    if (isStepRefused(gait.fleeing, gait.fleeing || gait.asksWay, end.x, end.z)) {
         if (blocked) {
             blockedTime += dt;
             if (blockedTime > gait.limit || detourTries >= kDetourLimit) {
@@ -493,22 +492,7 @@ bool AIHuman::routeStep(float dt, const Gait& gait) {
             blockedTime = 0.0f;
             detourTries = 0;
         }
-        const bool firstSide = bearingTo(obstaclePosition) > kDetourSide;
-        bool found = false;
-        Place* next = nullptr;
-        for (Place* p : route)
-            if (p) {
-                next = p;
-                break;
-            }
-        if (next) {
-            const M3tVectorf nextPoint(next->x, 0.0f, next->z);
-            found = findSidestepPoint(subGoal, nextPoint, kSidestep, true, firstSide);
-            // Round the obstacle toward the next place, skipping the current waypoint.
-            if (found) waypoint = nextPoint;
-        }
-        if (!found) found = findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
-        if (!found) {
+        if (!chooseSidestep(gait.fleeing, bearingTo(obstaclePosition) > kDetourSide)) {
             setState(gait.blockedState);
             return true;
         }
@@ -522,6 +506,28 @@ bool AIHuman::routeStep(float dt, const Gait& gait) {
     moveTo(end.x, end.z);
     blocked = 0;
     return true;
+}
+
+bool AIHuman::isStepRefused(bool, bool asksWay, float x, float z) {
+    return asksWay ? isBlockedByHuman(x, z) : findObstacle(x, z);
+}
+
+bool AIHuman::chooseSidestep(bool, bool firstSide) {
+    Place* next = nullptr;
+    for (Place* p : route)
+        if (p) {
+            next = p;
+            break;
+        }
+    if (next) {
+        const M3tVectorf nextPoint(next->x, 0.0f, next->z);
+        // Round the obstacle toward the next place, skipping the current waypoint.
+        if (findSidestepPoint(subGoal, nextPoint, kSidestep, true, firstSide)) {
+            waypoint = nextPoint;
+            return true;
+        }
+    }
+    return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
 }
 
 bool AIHuman::detourStep(float dt, const Gait& gait) {

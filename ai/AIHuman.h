@@ -238,6 +238,15 @@ public:
     // Index of the record with the lowest f, the first among equals; 0 when empty.
     static int cheapestNode(const std::vector<PathNode>& records);
 
+protected:
+    // Hooks of a walking or fleeing tick for classes that walk otherwise.
+    // Whether the step to (x, z) is refused: walkers stop at whatever stands
+    // ahead; runners, and walkers that ask for way, ask others to give way.
+    virtual bool isStepRefused(bool fleeing, bool asksWay, float x, float z);
+    // The side-step point (subGoal) round the obstacle of a refused step; it
+    // may move the waypoint. The default rounds it toward the next place.
+    virtual bool chooseSidestep(bool fleeing, bool firstSide);
+
 private:
     void initDefaults(HumanList* const lists[kHumanLists]);
     bool sidestepPoint(M3tVectorf& out, const M3tVectorf& target, float distance, bool sideGiven, bool firstSide,

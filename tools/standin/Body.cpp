@@ -252,12 +252,14 @@ const std::vector<BodyKind>& bodyKinds() {
 
         k[1].name = "man";  // a pale blue shirt, grey trousers
         k[1].height = 0.99f;
+        k[1].civilian = true;
         k[1].look = dressed(rgb(230, 190, 160), rgb(122, 86, 50), rgb(140, 176, 216), rgb(140, 176, 216),
                             rgb(96, 96, 102), rgb(84, 52, 30), rgb(24, 24, 24));
 
         k[2].name = "woman";  // slim, long fair hair, a red top and a navy skirt
         k[2].height = 0.94f, k[2].shoulders = 0.86f, k[2].hips = 1.08f, k[2].girth = 0.88f;
         k[2].tails = Tails::Skirt, k[2].tailLength = 15;
+        k[2].civilian = true;
         k[2].look = dressed(rgb(240, 202, 176), rgb(226, 190, 110), rgb(192, 40, 52), rgb(192, 40, 52), rgb(0, 0, 0),
                             rgb(32, 26, 26), rgb(40, 45, 82));
         k[2].look.style = Hair::Long, k[2].look.front = Front::Top;
@@ -300,7 +302,7 @@ bool makeBody(const BodyKind& kind, BodyModels& out, std::string* error) {
     const std::string skin = folder + kind.name + ".jpg";
     const Dimensions d = Dimensions::of(kind.height, kind.shoulders, kind.hips, kind.girth);
     const Layout legs = layOut(sharedMotions(), legsMotions());
-    const Layout torso = layOut(sharedMotions(), torsoMotions());
+    const Layout torso = layOut(sharedMotions(), kind.civilian ? civilianTorsoMotions() : torsoMotions());
     out.legs = makeLegs(kind, d, legs, skin);
     out.torso = makeTorso(kind, d, torso, skin);
     out.head = makeHead(kind, skin);

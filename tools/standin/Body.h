@@ -20,7 +20,8 @@ struct BodyKind {
     // pushes the lower chest forward.
     float height = 1, shoulders = 1, hips = 1, girth = 1, belly = 0;
     Tails tails = Tails::None;
-    float tailLength = 0;  // below the hip joints
+    float tailLength = 0;   // below the hip joints
+    bool civilian = false;  // unarmed: the civilians' torso table
     Look look;
 };
 

@@ -291,6 +291,42 @@ TorsoPose reload(float t) {
     return p;
 }
 
+// A civilian's hand gesture: the right hand comes up before the chest,
+// turns out twice as he makes his point, and drops again.
+TorsoPose gesture(float t) {
+    TorsoPose point = armsDown(0);
+    point.arms[0] = arm(0, {15.0f, 1.0f, -5.0f}, {-1, -0.6f, -0.4f});
+    point.turn = 0.1f;
+    point.nod = 0.08f;
+    TorsoPose p = t < 0.5f ? blend(armsDown(0), point, span(t, 0, 0.3f)) : blend(point, armsDown(0), span(t, 0.7f, 1));
+    const float flick = std::sin(2 * kPi * span(t, 0.3f, 0.7f));
+    p.arms[0].hand = p.arms[0].hand + M3tVectorf(0, -4.0f * flick, 2.5f * std::fabs(flick));
+    return p;
+}
+
+// Arms up in alarm: both hands go up beside the head, elbows out, the chest back.
+TorsoPose alarm(float t) {
+    TorsoPose up;
+    up.lean = -0.12f;
+    up.nod = -0.15f;
+    for (int k = 0; k < 2; ++k) up.arms[k] = arm(k, {4.0f, -5.0f, 21.0f}, {0, -1, 0.2f});
+    up.aimPitch = -1.15f;
+    return blend(armsDown(0), up, span(t, 0, 1));
+}
+
+// Standing at ease: the hands loosely joined before the belly, the weight shifting.
+TorsoPose relaxed(float breath) {
+    TorsoPose p;
+    p.lean = 0.03f + 0.015f * breath;
+    p.bend = 0.02f * breath;
+    for (int k = 0; k < 2; ++k) p.arms[k] = arm(k, {8.5f, 7.5f, -17.5f + 0.5f * breath}, {-0.4f, -1, -0.2f});
+    p.arms[1].hand.z += 1.5f;  // the left hand over the right
+    p.nod = 0.05f;
+    p.tilt = 0.03f * breath;
+    p.aimPitch = -1.15f;
+    return p;
+}
+
 TorsoPose fallBackwardsArms(float t) {
     TorsoPose thrown;
     thrown.lean = -0.3f;
@@ -367,6 +403,18 @@ const std::vector<Motion>& torsoMotions() {
         {"ready", 16, 8, true, -1, -1, false, nullptr, breathing(lowReady)},
         {"stand", 16, 8, true, -1, -1, false, nullptr, breathing(armsDown)},
     };
+    return motions;
+}
+
+const std::vector<Motion>& civilianTorsoMotions() {
+    static const std::vector<Motion> motions = [] {
+        std::vector<Motion> m = torsoMotions();
+        // Same slots, frames and rates as the armed table: only what is shown changes.
+        m[3].name = "gesture", m[3].torso = gesture;
+        m[4].name = "alarm", m[4].torso = alarm;
+        m[5].name = "relaxed", m[5].torso = [](float t) { return relaxed(std::sin(2 * kPi * t)); };
+        return m;
+    }();
     return motions;
 }
 

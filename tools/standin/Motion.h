@@ -62,6 +62,9 @@ struct Motion {
 // alone and 12 of the legs alone, in the order the game numbers them.
 const std::vector<Motion>& sharedMotions();
 const std::vector<Motion>& torsoMotions();
+// The torso table of the unarmed townsfolk: at 9, 10 and 11 a hand gesture,
+// arms up in alarm and a relaxed stand in place of the weapon's motions.
+const std::vector<Motion>& civilianTorsoMotions();
 const std::vector<Motion>& legsMotions();
 
 // The frame every run cycle starts on: the game waits for the running legs to

@@ -223,4 +223,29 @@ TEST_F(StandinBodies, WalkingMovesPixels) {
     test::savePicture("standin-walking", kSize, kSize);
 }
 
+// The civilians' torso motions 9 (a gesture), 10 (arms up) and 11 (at rest),
+// each drawn at its middle frame and kept as a picture; none looks like the
+// plain stand.
+TEST_F(StandinBodies, CiviliansGestureWithEmptyHands) {
+    for (const char* kind : {"man", "woman"}) {
+        auto bot = body((std::string("models/") + kind + "/" + kind + ".mdl").c_str());
+        ASSERT_TRUE(bot);
+        gElapsedTime = 0;
+        bot->torso->startAnimation(12, false);
+        const std::vector<test::Rgba> standing = drawn(*bot);
+        for (int torso : {9, 10, 11}) {
+            SCOPED_TRACE(std::string(kind) + " torso " + std::to_string(torso));
+            gElapsedTime = 0;
+            bot->torso->startAnimation(torso, false);
+            gElapsedTime = 0.45f;
+            const std::vector<test::Rgba> now = drawn(*bot);
+            test::savePicture(std::string("standin-") + kind + "-torso-" + std::to_string(torso), kSize, kSize);
+            int changed = 0;
+            for (size_t i = 0; i < now.size(); ++i)
+                changed += std::abs(now[i].r - standing[i].r) + std::abs(now[i].g - standing[i].g) > 24;
+            EXPECT_GT(changed, 150) << "the arms are not where the stand holds them";
+        }
+    }
+}
+
 }  // namespace

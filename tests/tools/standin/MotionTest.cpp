@@ -92,4 +92,51 @@ TEST_F(Motions, FeetStayOnTheGroundAndTheFallenLieOnIt) {
     }
 }
 
+// The unarmed townsfolk keep the armed table's slots, frames and rates, but
+// at 9, 10 and 11 no hand goes near a weapon: a gesture before the chest, both
+// arms above the shoulders in alarm, the hands joined low at rest.
+TEST(CivilianTorso, GesturesInTheArmedTablesSlots) {
+    const std::vector<standin::BodyKind>& kinds = standin::bodyKinds();
+    standin::BodyModels armed;
+    std::string error;
+    ASSERT_TRUE(standin::makeBody(kinds[0], armed, &error)) << error;
+    for (int k : {1, 2}) {
+        SCOPED_TRACE(kinds[size_t(k)].name);
+        ASSERT_TRUE(kinds[size_t(k)].civilian);
+        standin::BodyModels body;
+        ASSERT_TRUE(standin::makeBody(kinds[size_t(k)], body, &error)) << error;
+        const auto& own = body.definition.torsoOnly;
+        ASSERT_EQ(own.size(), armed.definition.torsoOnly.size());
+        for (size_t i = 0; i < own.size(); ++i) {
+            EXPECT_EQ(own[i].first, armed.definition.torsoOnly[i].first) << i;
+            EXPECT_EQ(own[i].count, armed.definition.torsoOnly[i].count) << i;
+            EXPECT_EQ(own[i].looping, armed.definition.torsoOnly[i].looping) << i;
+            EXPECT_EQ(own[i].fps, armed.definition.torsoOnly[i].fps) << i;
+        }
+    }
+    const std::vector<standin::Motion>& civilian = standin::civilianTorsoMotions();
+    const standin::Dimensions d;
+    for (int slot : {3, 4, 5}) {
+        float highest[2] = {-1e9f, -1e9f};
+        for (int step = 0; step <= 20; ++step) {
+            const standin::TorsoPose pose = civilian[size_t(slot)].torso(float(step) / 20);
+            const standin::TorsoFrame frame = standin::solveTorso(d, pose);
+            for (int arm = 0; arm < 2; ++arm) {
+                EXPECT_EQ(pose.arms[arm].onWeapon, 0.0f) << "torso " << slot + 6;
+                highest[arm] = std::max(highest[arm], frame.hand[arm].origin.z);
+            }
+        }
+        SCOPED_TRACE(civilian[size_t(slot)].name);
+        if (slot == 3) {  // one hand up before the chest, the other hanging
+            EXPECT_GT(highest[0], d.shoulderHeight - 14);
+            EXPECT_LT(highest[1], d.shoulderHeight - 18);
+        } else if (slot == 4) {
+            EXPECT_GT(highest[0], d.shoulderHeight + 10);
+            EXPECT_GT(highest[1], d.shoulderHeight + 10);
+        } else {
+            EXPECT_LT(std::max(highest[0], highest[1]), d.shoulderHeight - 14);
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,449 @@
+#include "ai/AICivilian.h"
+
+#include <cstring>
+
+#include "game/GameState.h"
+#include "game/HudMessages.h"
+#include "game/PubRecord.h"
+#include "game/TownGraph.h"
+#include "platform/Random.h"
+#include "platform/Timing.h"
+#include "world/GLBot.h"
+
+namespace {
+
+constexpr float kAhead = 1.57f;
+constexpr float kFlightAfterBlocked = 8.0f;
+constexpr float kPassThrough = 30.0f;
+
+int roll100() { return pf::rand() % 100 + 1; }
+
+}  // namespace
+
+CivilianLine menPanicLine(int r) {
+    if (r < 50) return {26, "Let me through!"};
+    return {31, "Move!"};
+}
+
+int AICivilian::drawMoney(const int (&base)[3]) {
+    static const int kWithout[3] = {10, 30, 50};
+    const int level = gDifficulty >= 0 && gDifficulty < 3 ? gDifficulty : 1;
+    return roll100() > kWithout[level] ? (pf::rand() % 6 + base[level]) * 10 : 0;
+}
+
+// ---- pub seats -------------------------------------------------------------------
+
+bool PubVisit::reserve(PubRecord* record, AIHuman* who) {
+    if (!record || !who) return false;
+    giveBack(who);
+    PubSeat* seat = record->reserveSeat(who);
+    if (!seat || seat->occupant != who) return false;
+    pub = record;
+    seatIndex = seat->index;
+    seatPlace = seat->place;
+    for (int i = 0; i < 3; ++i) seatFacing[i] = seat->facing[i];
+    return true;
+}
+
+void PubVisit::giveBack(AIHuman* who) {
+    if (!pub) return;
+    pub->releaseSeatOf(who);
+    pub = nullptr;
+}
+
+// ---- construction ------------------------------------------------------------------
+
+AICivilian::AICivilian(const Traits& traits, HumanList* const lists[kHumanLists]) : AIHuman(lists), traits_(traits) {}
+
+AICivilian::AICivilian(const Traits& traits, GLBsp* lvl, GLBot* b, const char* n, int d, int column, int row,
+                       HumanList* const lists[kHumanLists])
+    : AIHuman(lvl, b, n, d, column, row, lists), traits_(traits) {}
+
+// ---- speech ---------------------------------------------------------------------------
+
+bool AICivilian::sayToPlayer(const char* text, int seconds) {
+    return !gSpeechShown && AIHuman::sayToPlayer(text, seconds);
+}
+
+void AICivilian::composeLine(const CivilianLine& line, char* out, int size) {
+    if (size <= 0) return;
+    int n = 0;
+    for (int i = 0; i < line.blanks && n < size - 1; ++i) out[n++] = ' ';
+    for (const char* c = line.text ? line.text : ""; *c && n < size - 1; ++c) out[n++] = *c;
+    out[n] = '\0';
+}
+
+bool AICivilian::sayLine(const CivilianLine& line, int seconds) {
+    char text[kHudLineLength + 1];
+    composeLine(line, text, sizeof text);
+    return sayToPlayer(text, seconds);
+}
+
+// ---- reactions ------------------------------------------------------------------------
+
+void AICivilian::fleeFromThreat(AIHuman* from, const M3tVectorf& where) {
+    fleeFrom = from;
+    fleeFromPosition = where;
+    setState(STATE_FLEE);
+    route.clear();
+}
+
+void AICivilian::onShotHeard(const M3tVectorf& where, AIHuman* shooter) {
+    if (dead) return;
+    if (state != STATE_WALK && state != STATE_DETOUR && state != STATE_BLOCKED && !isVenueState(state)) return;
+    givePlacesBack();
+    fleeFromThreat(shooter, where);
+}
+
+void AICivilian::onAlarm(const M3tVectorf& where, AIHuman* shooter) {
+    if (!dead && isWithinBox(where, kHearing)) onShotHeard(where, shooter);
+}
+
+void AICivilian::onThreatened(AIHuman* by) {
+    if (dead) return;
+    fleeFrom = by;
+    fleeFromPosition = by ? by->position : gPlayerPos;
+    setState(STATE_FLEE);
+}
+
+bool AICivilian::giveWay(AIHuman* asker) { return !dead && AIHuman::giveWay(asker); }
+
+// ---- ticks ------------------------------------------------------------------------------
+
+bool AICivilian::isStepRefused(bool fleeing, bool asksWay, float x, float z) {
+    if (fleeing && traits_.civilianFleeTick) return findObstacle(x, z);
+    return AIHuman::isStepRefused(fleeing, asksWay, x, z);
+}
+
+bool AICivilian::chooseSidestep(bool fleeing, bool firstSide) {
+    if (fleeing || !traits_.civilianWalkTick) return AIHuman::chooseSidestep(fleeing, firstSide);
+    Place* last = nullptr;
+    int left = 0;
+    for (Place* p : route)
+        if (p) {
+            if (!left) last = p;
+            ++left;
+        }
+    if (left == 0) return findOpenSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
+    if (left == 1) {
+        if (openEnd()) {
+            // Round the obstacle straight toward the end, skipping the current waypoint.
+            const M3tVectorf end(last->x, 0.0f, last->z);
+            if (findOpenSidestepPoint(subGoal, end, kSidestep, true, firstSide)) {
+                waypoint = end;
+                return true;
+            }
+        }
+        return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
+    }
+    return AIHuman::chooseSidestep(fleeing, firstSide);
+}
+
+void AICivilian::readClock() { clockNow = pf::wallClockSeconds(); }
+
+void AICivilian::playLegs(int index, bool unlessPlaying) {
+    legsAnimation = index;
+    if (body && !(unlessPlaying && body->animation == index)) body->startAnimation(index, false);
+}
+
+void AICivilian::playTorso(int index, bool unlessPlaying) {
+    torsoAnimation = index;
+    if (body && body->torso && !(unlessPlaying && body->torso->animation == index))
+        body->torso->startAnimation(index, false);
+}
+
+void AICivilian::playBoth(int index) {
+    legsAnimation = torsoAnimation = index;
+    if (body) body->startAnimationWithTorso(index, false);
+}
+
+// ---- the routine's states --------------------------------------------------------------
+
+void AICivilian::update(Kob_Draxo*, float dt) {
+    // Whatever set dead without the dying state still falls.
+    if (dead && state != STATE_DYING && state != STATE_DEAD) setState(STATE_DYING);
+    switch (state) {
+        case STATE_WALK:
+            walkState(dt);
+            break;
+        case STATE_DETOUR:
+            detourState(dt);
+            break;
+        case STATE_BLOCKED:
+            blockedState(dt);
+            break;
+        case STATE_FLEE:
+            fleeState(dt);
+            break;
+        case STATE_FLEE_DETOUR:
+            fleeDetourState(dt);
+            break;
+        case STATE_FLEE_BLOCKED:
+            fleeBlockedState(dt);
+            break;
+        case STATE_GIVE_WAY:
+            giveWayState();
+            break;
+        case STATE_DYING:
+            dyingState();
+            break;
+        case STATE_DEAD:
+            break;
+        default:
+            updateOwnState(dt);
+            break;
+    }
+}
+
+void AICivilian::walkState(float dt) {
+    switch (step) {
+        case 0:
+            playLegs(LEGS_WALK, true);
+            playTorso(TORSO_STAND, false);
+            startWalk();
+            savedState = STATE_WALK;
+            moving = 1;
+            step = 1;
+            break;
+        case 1:
+            if (traits_.tracksDistrict) districtFromPosition();
+            if (!walkStep(dt)) step = 2;
+            break;
+        default:
+            arrive();
+            break;
+    }
+}
+
+void AICivilian::detourState(float dt) {
+    switch (step) {
+        case 0:
+            playLegs(LEGS_WALK, true);
+            moving = 1;
+            step = 1;
+            break;
+        case 1:
+            if (traits_.tracksDistrict) districtFromPosition();
+            if (!walkDetourStep(dt)) step = 2;
+            break;
+        default:
+            setState(STATE_WALK);
+            break;
+    }
+}
+
+void AICivilian::obstacleIsThreat() {
+    fleeFrom = obstacleIsPlayer ? nullptr : obstacle;
+    fleeFromPosition = obstaclePosition;
+}
+
+void AICivilian::blockedState(float dt) {
+    switch (step) {
+        case 0:
+            playLegs(LEGS_STAND, true);
+            playTorso(TORSO_STAND, true);
+            if (traits_.lines.blocked) sayLine(traits_.lines.blocked(*this, roll100()), 3);
+            readClock();
+            waitUntil = clockNow + 2 + pf::rand() % 2;
+            moving = 0;
+            step = 1;
+            break;
+        case 1:
+            blockedTime += dt;
+            readClock();
+            if (clockNow > waitUntil) step = 2;
+            break;
+        default:
+            if (blockedTime > kFlightAfterBlocked) {
+                obstacleIsThreat();
+                setState(STATE_FLEE);
+            } else {
+                if (traits_.lines.thankYou) sayLine(traits_.lines.thankYou(roll100()), 1);
+                setState(STATE_WALK);
+            }
+            break;
+    }
+}
+
+void AICivilian::fleeState(float dt) {
+    switch (step) {
+        case 0:
+            // Whatever was held is left behind.
+            givePlacesBack();
+            playLegs(LEGS_RUN, false);
+            playTorso(traits_.alarmedFlight && pf::rand() % 3 + 1 < 3 ? TORSO_ARMS_UP : TORSO_RUN, false);
+            badlyHurt = 0;
+            planFleeRoute(dt, nullptr);
+            savedState = STATE_FLEE;
+            moving = 1;
+            startFlight();
+            step = 1;
+            break;
+        case 1:
+            if (traits_.tracksDistrict) districtFromPosition();
+            if (!fleeStep(dt)) step = 2;
+            break;
+        default:
+            if (hideAtFleeEnd) {
+                setState(STATE_HIDING);
+                break;
+            }
+            fleeFromPosition = fleeFrom ? fleeFrom->position : gPlayerPos;
+            if (isWithinBox(fleeFromPosition, kHearing))
+                step = 0;  // still too near: a new flight from here
+            else
+                goOnAfterFlight();
+            break;
+    }
+}
+
+void AICivilian::fleeDetourState(float dt) {
+    switch (step) {
+        case 0:
+            playLegs(LEGS_RUN, true);
+            playTorso(TORSO_RUN, true);
+            moving = 1;
+            step = 1;
+            break;
+        case 1:
+            if (traits_.tracksDistrict) districtFromPosition();
+            if (!fleeDetourStep(dt)) step = 2;
+            break;
+        default:
+            state = STATE_FLEE;
+            step = 1;
+            break;
+    }
+}
+
+void AICivilian::fleeBlockedState(float dt) {
+    switch (step) {
+        case 0:
+            playLegs(LEGS_STAND, true);
+            playTorso(TORSO_STAND, true);
+            if (traits_.lines.panic) sayLine(traits_.lines.panic(roll100()), 3);
+            readClock();
+            waitUntil = clockNow + 1;
+            moving = 0;
+            step = 1;
+            break;
+        case 1:
+            blockedTime += dt;
+            readClock();
+            if (clockNow > waitUntil) step = 2;
+            break;
+        default:
+            obstacleIsThreat();
+            if (traits_.alwaysFleesAnew) {
+                setState(STATE_FLEE);
+                break;
+            }
+            // Kept back too long: from now on he runs through whoever stands there.
+            if (blockedTime > kPassThrough) active = 0;
+            if (blockedTime > kFlightAfterBlocked || savedState != STATE_FLEE) {
+                setState(STATE_FLEE);
+            } else {
+                state = STATE_FLEE;
+                step = 1;
+                playLegs(LEGS_RUN, true);
+                playTorso(TORSO_RUN, true);
+            }
+            break;
+    }
+}
+
+void AICivilian::giveWayState() {
+    switch (step) {
+        case 0: {
+            const bool steppingAside = body && (body->animation == FALL_AHEAD || body->animation == FALL_BEHIND);
+            if (!traits_.sparesStepAside || !steppingAside)
+                playBoth(absBearingTo(fleeFromPosition) < kAhead ? FALL_AHEAD : FALL_BEHIND);
+            readClock();
+            stepAsideUntil = clockNow + 2 + pf::rand() % 4;
+            moving = 0;
+            step = 1;
+            break;
+        }
+        case 1:
+            readClock();
+            if (clockNow >= stepAsideUntil) step = 2;
+            break;
+        default:
+            if (badlyHurt)
+                setState(STATE_FLEE);
+            else
+                restoreState();
+            break;
+    }
+}
+
+void AICivilian::dyingState() {
+    if (step == 0) {
+        playBoth(badlyHurt ? FALL_HEAVY : absBearingTo(fleeFromPosition) < kAhead ? FALL_AHEAD : FALL_BEHIND);
+        active = 0;
+        dead = 1;
+        moving = 0;
+        leaveRegistry();
+        givePlacesBack();
+        step = 1;
+    } else {
+        setState(STATE_DEAD);
+    }
+}
+
+// ---- a pub seat ----------------------------------------------------------------------------
+
+void AICivilian::goInside() {
+    playLegs(LEGS_STAND, false);
+    playTorso(TORSO_INSIDE, false);
+    active = 0;
+    moving = 0;
+}
+
+void AICivilian::pubSeatState(PubVisit& visit, int minimumStay, int spread) {
+    if (step == 0) {
+        enterPubSeat(visit, minimumStay, spread);
+    } else if (step == 1) {
+        if (pubSeatWork(visit)) step = 2;
+    } else {
+        visit.giveBack(this);
+        leavePubSeat();
+    }
+}
+
+void AICivilian::enterPubSeat(PubVisit& visit, int minimumStay, int spread) {
+    if (!visit.pub || !visit.pub->isOpen(500)) {
+        step = 2;  // nobody behind the bar
+        return;
+    }
+    visit.pub->markSeat(visit.seatIndex);  // he wants to be served
+    readClock();
+    waitUntil = clockNow + minimumStay + pf::rand() % spread;
+    visit.nextGesture = clockNow + 5;
+    turnTowards(M3tVectorf(position.x + visit.seatFacing[0], position.y, position.z + visit.seatFacing[2]));
+    playLegs(LEGS_STAND, false);
+    playTorso(TORSO_INSIDE, false);
+    visit.gesturing = 0;
+    visit.askedToLeave = 0;
+    savedState = STATE_PUB_SEAT;
+    moving = 0;
+    step = 1;
+}
+
+bool AICivilian::pubSeatWork(PubVisit& visit) {
+    readClock();
+    if ((clockNow >= waitUntil || visit.askedToLeave) && !visit.gesturing) return true;
+    // Served: now and then a word and a gesture to whoever sits by.
+    if (visit.pub && visit.pub->isSeatFree(visit.seatIndex) && clockNow >= visit.nextGesture) {
+        if (!visit.gesturing) {
+            playTorso(TORSO_ARMS_UP, false);
+            visit.nextGesture = clockNow + 1;
+            visit.gesturing = 1;
+        } else {
+            playTorso(TORSO_GESTURE, false);
+            visit.nextGesture = clockNow + 5 + pf::rand() % 6;
+            visit.gesturing = 0;
+        }
+    }
+    return false;
+}

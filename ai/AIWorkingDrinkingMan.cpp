@@ -1,0 +1,214 @@
+#include "ai/AIWorkingDrinkingMan.h"
+
+#include "game/AIPopulation.h"
+#include "game/GameState.h"
+#include "game/PubRecord.h"
+#include "game/TownGraph.h"
+#include "platform/Random.h"
+
+namespace {
+
+CivilianLine blockedLine(const AIHuman& self, int r) {
+    if (r < 20) return {23, "OK, what do you want?"};
+    if (r < 40) return {17, "Now, what exactly is your problem, pal?"};
+    switch (static_cast<const AIWorkingDrinkingMan&>(self).destinationKind) {
+        case AIWorkingDrinkingMan::DESTINATION_WORK:
+            return {19, "Move! I've got a job to do."};
+        case AIWorkingDrinkingMan::DESTINATION_PUB:
+            return {20, "Man, I need to get a drink..."};
+        default:
+            return {20, "I'm tired.. just let me go..."};
+    }
+}
+
+CivilianLine thankYouLine(int r) {
+    if (r < 30) return {27, "That's better."};
+    if (r < 60) return {28, "Cheers mate."};
+    return {31, "Good."};
+}
+
+}  // namespace
+
+const AICivilian::Traits AIWorkingDrinkingMan::kTraits = [] {
+    Traits t;
+    t.civilianWalkTick = true;
+    t.lines = {blockedLine, thankYouLine, menPanicLine};
+    return t;
+}();
+
+AIWorkingDrinkingMan::AIWorkingDrinkingMan(HumanList* const lists[kHumanLists]) : AICivilian(kTraits, lists) {}
+
+AIWorkingDrinkingMan::AIWorkingDrinkingMan(GLBsp* lvl, GLBot* b, const char* n, int d, int column, int row, int workC,
+                                           int workR, PubRecord* record, AIPopulation* population,
+                                           HumanList* const lists[kHumanLists])
+    : AICivilian(kTraits, lvl, b, n, d, column, row, lists) {
+    destinationKind = DESTINATION_WORK;
+    walkingToWork = 0;
+    workColumn = workC;
+    workRow = workR;
+    registry = population;
+    pub = record;
+    goToWork = 0;
+    afterWork = 1;
+    state = STATE_AT_HOME;
+
+    findRouteInto(homePlace(), workPlace(), routeToWork);
+    routeBack.assign(routeToWork.rbegin(), routeToWork.rend());
+    routeBack.push_back(homePlace());
+    routeBack.pop_front();
+
+    if (registry) registry->addWorker(this);
+    static const int kMoneyBase[3] = {7, 5, 3};
+    money = drawMoney(kMoneyBase);
+}
+
+// ---- the town's notices ---------------------------------------------------------------
+
+void AIWorkingDrinkingMan::startWork() {
+    if (dead) return;
+    goToWork = 1;
+    afterWork = 0;
+}
+
+void AIWorkingDrinkingMan::stopWork() {
+    if (dead) return;
+    afterWork = 1;
+    goToWork = 0;
+}
+
+void AIWorkingDrinkingMan::placeAt(Place* place, int newState) {
+    if (dead) return;
+    setState(newState);
+    if (place) moveTo(place->x, place->z);
+    route.clear();
+    previousPlace = currentPlace = place;
+    needsWaypoint = 1;
+    seat.giveBack(this);
+}
+
+void AIWorkingDrinkingMan::resetToWork() { placeAt(workPlace(), STATE_AT_WORK); }
+void AIWorkingDrinkingMan::resetHome() { placeAt(homePlace(), STATE_AT_HOME); }
+
+void AIWorkingDrinkingMan::askToMove() {
+    if (!dead) seat.askedToLeave = 1;
+}
+
+void AIWorkingDrinkingMan::leaveRegistry() {
+    if (registry) registry->removeWorker(this);
+}
+
+// ---- his day ------------------------------------------------------------------------------
+
+void AIWorkingDrinkingMan::startWalk() {
+    hideAtRouteEnd = destinationKind == DESTINATION_HOME;
+    walkingToWork = destinationKind == DESTINATION_WORK;
+}
+
+void AIWorkingDrinkingMan::arrive() {
+    switch (destinationKind) {
+        case DESTINATION_HOME:
+            setState(STATE_AT_HOME);
+            break;
+        case DESTINATION_PUB:
+            setState(STATE_PUB_SEAT);
+            break;
+        default:
+            setState(STATE_AT_WORK);
+            break;
+    }
+}
+
+void AIWorkingDrinkingMan::headOn() {
+    if (afterWork) {
+        findRoute(currentPlace, homePlace());
+        destinationKind = DESTINATION_HOME;
+    } else {
+        findRoute(currentPlace, workPlace());
+        destinationKind = DESTINATION_WORK;
+    }
+    setState(STATE_WALK);
+}
+
+void AIWorkingDrinkingMan::updateOwnState(float) {
+    switch (state) {
+        case STATE_AT_WORK:
+            atWorkState();
+            break;
+        case STATE_AT_HOME:
+            atHomeState();
+            break;
+        case STATE_HIDING:
+            hidingState();
+            break;
+        case STATE_PUB_SEAT:
+            pubSeatState(seat, 35, 166);
+            break;
+        default:
+            break;
+    }
+}
+
+void AIWorkingDrinkingMan::atWorkState() {
+    switch (step) {
+        case 0:
+            goInside();
+            step = 1;
+            break;
+        case 1:
+            if (afterWork) step = 2;
+            break;
+        default: {
+            const int r = pf::rand() % 100 + 1;
+            if (r <= 80 && pub && pub->nextFreeSeat != -1 && seat.reserve(pub, this)) {
+                findRoute(currentPlace, seat.seatPlace);
+                destinationKind = DESTINATION_PUB;
+            } else {
+                route = routeBack;
+                destinationKind = DESTINATION_HOME;
+            }
+            setState(STATE_WALK);
+            active = 1;
+            break;
+        }
+    }
+}
+
+void AIWorkingDrinkingMan::atHomeState() {
+    switch (step) {
+        case 0:
+            goInside();
+            seat.giveBack(this);
+            step = 1;
+            break;
+        case 1:
+            if (goToWork && !gShowdownStarted) step = 2;
+            break;
+        default:
+            route = routeToWork;
+            setState(STATE_WALK);
+            destinationKind = DESTINATION_WORK;
+            active = 1;
+            break;
+    }
+}
+
+void AIWorkingDrinkingMan::hidingState() {
+    switch (step) {
+        case 0:
+            readClock();
+            hideAtFleeEnd = 0;
+            waitUntil = clockNow + 30 + pf::rand() % 21;
+            active = 0;
+            moving = 0;
+            step = 1;
+            break;
+        case 1:
+            readClock();
+            if (clockNow > waitUntil) step = 2;
+            break;
+        default:
+            headOn();
+            active = 1;
+            break;
+    }
+}

@@ -1,0 +1,57 @@
+// The worker who drinks: leaves home when the working day starts, stays at
+// work until told to stop, then four times in five has a drink at his pub
+// before he walks home.
+#pragma once
+
+#include "ai/AICivilian.h"
+
+class AIWorkingDrinkingMan : public AICivilian {
+public:
+    enum { STATE_AT_WORK = 6, STATE_AT_HOME = 7 };
+    enum { DESTINATION_HOME = 0, DESTINATION_PUB = 1, DESTINATION_WORK = 2 };
+
+    int destinationKind = DESTINATION_WORK;
+    uint8_t walkingToWork = 0;
+    int workColumn = 0, workRow = 0;
+    PlaceRoute routeBack;  // work to home: routeToWork reversed, without the workplace, home appended
+    PlaceRoute routeToWork;
+    PubRecord* pub = nullptr;
+    PubVisit seat;
+    uint8_t goToWork = 0;
+    uint8_t afterWork = 1;
+
+    // At home (state 7), registered as a worker.
+    AIWorkingDrinkingMan(GLBsp* level, GLBot* body, const char* name, int district, int homeColumn, int homeRow,
+                         int workColumn, int workRow, PubRecord* pub, AIPopulation* registry,
+                         HumanList* const lists[kHumanLists]);
+    explicit AIWorkingDrinkingMan(HumanList* const lists[kHumanLists] = nullptr);
+
+    void startWork() override;
+    void stopWork() override;
+    void resetToWork() override;
+    void resetHome() override;
+    void askToMove() override;
+
+    static const Traits kTraits;
+
+protected:
+    bool openEnd() const override { return walkingToWork != 0; }
+    void startWalk() override;
+    void arrive() override;
+    void goOnAfterFlight() override { headOn(); }
+    void givePlacesBack() override { seat.giveBack(this); }
+    void leaveRegistry() override;
+    bool isVenueState(int s) const override { return s == STATE_PUB_SEAT; }
+    void updateOwnState(float dt) override;
+    void leavePubSeat() override { headOn(); }
+
+private:
+    // Home once the working day is over, else back to work.
+    void headOn();
+    void placeAt(Place* place, int newState);
+    void atWorkState();
+    void atHomeState();
+    void hidingState();
+    Place* homePlace() const { return cellPlace(district, homeColumn, homeRow); }
+    Place* workPlace() const { return cellPlace(district, workColumn, workRow); }
+};

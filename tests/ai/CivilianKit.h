@@ -1,0 +1,136 @@
+// What the civilian suites share: a body made in code with the animation
+// tables of the town's bodies (18 legs, 13 torso), the town graph, the three
+// pubs of a district, and a stepper that runs every list as the scene does
+// with the wall clock following the summed frame time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ai/AICivilian.h"
+#include "game/AIPopulation.h"
+#include "game/GameState.h"
+#include "game/HudMessages.h"
+#include "game/ProgramState.h"
+#include "game/PubRecord.h"
+#include "game/TownGraph.h"
+#include "platform/Headless.h"
+#include "platform/Random.h"
+#include "platform/Timing.h"
+#include "tests/gamekit/Humans.h"
+#include "world/GLBone.h"
+#include "world/GLBot.h"
+
+namespace civilians {
+
+inline GLBone* boneWith(int animations) {
+    GLBone* bone = new GLBone;
+    bone->frameCount = animations;
+    auto* table = new GLAnimationRange[animations];
+    for (int i = 0; i < animations; ++i) table[i] = GLAnimationRange(i, i, 0, 10);
+    bone->setAnimations(table, animations);
+    return bone;
+}
+
+// Legs and torso with the town's tables, no surfaces: no GL needed.
+inline std::unique_ptr<GLBot> codeBody() {
+    auto body = std::make_unique<GLBot>(false);
+    body->setBone(boneWith(18));
+    auto* torso = new GLModel(false);
+    torso->setBone(boneWith(13));
+    body->setTorso(torso);
+    return body;
+}
+
+// Script of rolls: r of 1 to 100 comes from rand() = r - 1.
+inline int roll(int r) { return r - 1; }
+
+class Town : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetProgramState();
+        // The pubs add their places to the graph: each test starts from a fresh one.
+        buildTownGraph();
+        pf::scriptRandom({});
+        gPlayerPos.set(-90000, 30, -90000);  // out of hearing unless a test moves him
+        gDifficulty = 1;
+        start = pf::wallClockSeconds();
+    }
+    void TearDown() override { pf::scriptRandom({}); }
+    // The suites after these find the graph as it is built.
+    static void TearDownTestSuite() { buildTownGraph(); }
+
+    // The three pubs of a district, their barmen behind the bar.
+    void openPubs(int district) {
+        for (int i = 0; i < 3; ++i) {
+            pf::scriptRandom({0, 0});
+            const TownCell& cell = gPubCells[district][i];
+            pubs[i] = std::make_unique<PubRecord>(district, i, 0, cell.column, cell.row, 0);
+            pubs[i]->barmanBack();
+            pubRecords[i] = pubs[i].get();
+        }
+        pf::scriptRandom({});
+    }
+    // Every seat of pub i reserved by somebody else.
+    void fillPub(int i) {
+        while (pubs[i]->nextFreeSeat != -1) pubs[i]->reserveSeat(&seatHolders[i]);
+    }
+    int seatsHeldBy(const AIHuman* h) const {
+        int n = 0;
+        for (const auto& pub : pubs)
+            if (pub)
+                for (const PubSeat& s : pub->seats) n += s.occupant == h;
+        return n;
+    }
+
+    // One frame: every list in order, then the wall clock catches up with the summed time.
+    void frame(float dt) {
+        for (HumanList& list : lists.lists)
+            for (int i = 0; i < list.count; ++i)
+                if (AIHuman* h = list[i]) h->update(nullptr, dt);
+        elapsed += dt;
+        const int64_t whole = int64_t(std::floor(elapsed + 1e-6));
+        if (whole > wholeSeconds) pf::headless::advanceWallClock(whole - wholeSeconds);
+        wholeSeconds = whole;
+    }
+    void run(double seconds, float dt = 0.05f) {
+        const double end = elapsed + seconds;
+        while (elapsed < end - 1e-9) frame(dt);
+    }
+    // Frames until the condition holds, at most the seconds given; whether it did.
+    template <class Condition>
+    bool runUntil(Condition done, double seconds, float dt = 0.05f) {
+        const double end = elapsed + seconds;
+        while (!done()) {
+            if (elapsed >= end) return false;
+            frame(dt);
+        }
+        return true;
+    }
+    int64_t secondsPassed() const { return pf::wallClockSeconds() - start; }
+
+    gamekit::TownLists lists;
+    AIPopulation registry{nullptr};
+    std::unique_ptr<PubRecord> pubs[3];
+    PubRecord* pubRecords[3] = {};
+    gamekit::Journal journal;
+    gamekit::RecordingHuman seatHolders[3] = {
+        {journal, "Holder0", lists.all}, {journal, "Holder1", lists.all}, {journal, "Holder2", lists.all}};
+    double elapsed = 0;
+    int64_t wholeSeconds = 0;
+    int64_t start = 0;
+};
+
+// The first building of a district's cells that is not a pub, from the top left.
+inline bool firstHomeCell(int district, int& column, int& row, int skip = 0) {
+    for (row = 0; row < kCellsPerSide; ++row)
+        for (column = 0; column < kCellsPerSide; ++column)
+            if (gCellGrid[district][row][column][kPlaceBuilding] && !isPubCell(district, column, row) && skip-- <= 0)
+                return true;
+    return false;
+}
+
+}  // namespace civilians
