@@ -77,6 +77,9 @@ Seeds definitionSeeds() {
     compact.legsModel = "models/a/legs.mdx";
     compact.shared.clear(), compact.torsoOnly.clear(), compact.legsOnly.clear();
     add("compact.mdl", compact);
+    // Counts the text cannot back: empty lines only.
+    s.push_back(
+        {"empty-lines.mdl", fixtures::bytesOf("MOD 30000 0 0\nl.md3 * t.md3 * h.md3 *\n" + std::string(30000, '\n'))});
     return s;
 }
 
