@@ -289,7 +289,10 @@ void GLModel::advanceAnimation() {
         double k = std::trunc(double(s.fps) * double(t) + 1.0);
         if (!(k >= 1.0)) k = 1.0;
         if (k > 1e12) k = 1e12;
-        const int64_t moved = int64_t(currentFrame) + (s.reversed ? -int64_t(k) : int64_t(k));
+        // The first boundary reaches the next frame, which after a switch is
+        // the new animation's start rather than the old frame plus one.
+        const int64_t rest = int64_t(k) - 1;
+        const int64_t moved = int64_t(nextFrame) + (s.reversed ? -rest : rest);
         t = std::fmod(t, s.period);
         if (!s.reversed && moved > s.end) {
             if (s.loop == 0) {
