@@ -18,11 +18,6 @@ DraxoTuning gDraxoTuning = {};
 
 namespace {
 
-int roll() { return pf::rand() % 100 + 1; }
-
-// A random draw between two values in tenths, in seconds.
-float tenths(int lo, int hi) { return float(pf::rand() % (hi - lo + 1) + lo) / 10.0f; }
-
 bool isOlder(int day, int hour, int thanDay, int thanHour) {
     return day < thanDay || (day == thanDay && hour < thanHour);
 }
@@ -45,6 +40,10 @@ void reversedHomeRoute(const PlaceRoute& homeRoute, Place* houseRoom, PlaceRoute
 }
 
 }  // namespace
+
+int AIDraxo::roll() { return pf::rand() % 100 + 1; }
+
+float AIDraxo::tenths(int lo, int hi) { return float(pf::rand() % (hi - lo + 1) + lo) / 10.0f; }
 
 void writeDraxoTuning(int difficulty) {
     const int d = difficulty == 0 ? 0 : difficulty == 1 ? 1 : 2;

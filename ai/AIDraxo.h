@@ -190,6 +190,10 @@ public:
     // Tells the pub whose barman knows him inside that he has gone.
     void leavePub(uint8_t speak);
 
+    // r = 1..100; a draw between two values in tenths, in seconds.
+    static int roll();
+    static float tenths(int lo, int hi);
+
 private:
     // The state machine, one handler per state; each returns once it changes state or step.
     void home(float dt);

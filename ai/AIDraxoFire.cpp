@@ -13,9 +13,6 @@
 
 namespace {
 
-int roll() { return pf::rand() % 100 + 1; }
-float tenths(int lo, int hi) { return float(pf::rand() % (hi - lo + 1) + lo) / 10.0f; }
-
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kRifleWarning = 4500.0f;
 constexpr float kEvadeNear = 2000.0f;

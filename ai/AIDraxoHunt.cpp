@@ -13,9 +13,6 @@
 
 namespace {
 
-int roll() { return pf::rand() % 100 + 1; }
-float tenths(int lo, int hi) { return float(pf::rand() % (hi - lo + 1) + lo) / 10.0f; }
-
 constexpr float kStuckBox = 25.0f;
 constexpr float kBlockedBox = 10.0f;
 constexpr float kSlideHeadway = 5.0f;

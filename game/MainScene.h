@@ -30,6 +30,7 @@ class GLTexture;
 class IndoorSpots;
 class PubRecord;
 class SpotGroup;
+struct TownRect;
 
 class MainScene : public Scene {
 public:
@@ -57,6 +58,7 @@ public:
     bool promptShown = false;
     bool bribePaid = false;
     int lessonDay = 0, workoutDay = 0, lastWorkDay = 0;
+    int roomsDistrict = 0;  // the district whose rooms pubFlags speak of
     AIPopulation* population = nullptr;
     HumanList humans[kHumanLists];  // districts 0 to 3, then the roaming list, in creation order
     std::vector<AISkinhead*> district2Skinheads, district3Skinheads;
@@ -100,8 +102,16 @@ public:
     // Loot on a body at the point ahead; true when a living character stands
     // there and blocks the step (MainScenePlaces.cpp).
     bool pickUpFromBodies(float x, float z);
-    // What the player's new position starts (MainScenePlaces.cpp).
+    // What the player's new position starts: the district, home, club, gym,
+    // work and the pub doors (MainSceneTriggers.cpp).
     void locationTriggers(GLApp* app);
+    // Two hours' trip to a district's arrival point (MainSceneKeys.cpp).
+    void travelToDistrict(int district);
+    // Each step inside a pub (PubDeals.cpp).
+    void pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& entered, const TownRect& bar);
+    // Somebody is after the player; the district's arrival point is taken.
+    bool isChased();
+    bool isArrivalOccupied(int district);
     // Every character, the police reports and the notices (MainSceneDispatch.cpp).
     void updateAI(GLApp* app, float frameTime);
     // The world records back at their start (MainSceneRecords.cpp).
@@ -136,3 +146,10 @@ const char* titlePictureName(int r);
 
 // Sets the shot interval from the weapon in hand and the skill (MainScenePlayer.cpp).
 void updateShotInterval();
+
+// The angle from a to b on the ground, in radians (-pi to pi), positive when
+// b lies clockwise of a seen from above; 0 when either has no ground length.
+float signedGroundAngle(float ax, float ay, float az, float bx, float by, float bz);
+
+// Draxo, when he has a line of sight to the player, hears him as if shot.
+void antagonistNoticesPlayer(AIHuman* antagonist);

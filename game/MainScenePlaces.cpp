@@ -1,7 +1,4 @@
-// The player's surroundings: loot on the bodies ahead, and the places that act
-// when he walks into them.
+// The player's surroundings: loot on the bodies ahead.
 #include "game/MainScene.h"
 
 bool MainScene::pickUpFromBodies(float, float) { return false; }
-
-void MainScene::locationTriggers(GLApp*) {}

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include <strings.h>
+
 namespace pf {
 
 struct SystemFontRecord {
@@ -101,10 +103,28 @@ bool sizeFace(SystemFontRecord& font, int height, int width) {
     return true;
 }
 
+const char* metricTwin(const char* face) {
+    static const struct {
+        const char* windows;
+        const char* twin;
+    } kTwins[] = {
+        {"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"}};
+    for (const auto& t : kTwins)
+        if (strcasecmp(face, t.windows) == 0) return t.twin;
+    return nullptr;
+}
+
 FcPattern* requestPattern(const char* face, int height, int weight, bool italic) {
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return nullptr;
-    if (face && *face) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face));
+    if (face && *face) {
+        // The faces the engine names are Windows ones. Ask for the installed
+        // metric-compatible face first, so text measures the same whatever
+        // other aliases fontconfig knows (some font packages claim "Arial" too).
+        if (const char* twin = metricTwin(face))
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(twin));
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face));
+    }
     if (weight <= 0) weight = 400;
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::min(weight, 1000)));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);

@@ -107,7 +107,10 @@ struct GLAnimationSteps {
             double k = std::trunc(double(fps) * double(t) + 1.0);
             if (!(k >= 1.0)) k = 1.0;
             if (k > 1e12) k = 1e12;
-            const int64_t moved = int64_t(m.currentFrame) + (reversed ? -int64_t(k) : int64_t(k));
+            // The first boundary reaches the next frame, which after a switch is
+            // the new animation's start rather than the old frame plus one.
+            const int64_t rest = int64_t(k) - 1;
+            const int64_t moved = int64_t(m.nextFrame) + (reversed ? -rest : rest);
             t = std::fmod(t, period);
             if (!reversed && moved > end) {
                 if (loop == 0) {

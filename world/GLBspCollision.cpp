@@ -232,12 +232,19 @@ void GLBsp::slideMove(M3tVectorf& position, M3tVectorf& velocity, const M3tVecto
 }
 
 // The plain slide, or the same move 15 units higher and then down again,
-// whichever gets farther over walkable ground.
+// whichever gets farther over walkable ground. The raise is traced: where
+// there is no room overhead the box would end inside the ceiling.
 void GLBsp::stepSlideMove(M3tVectorf& position, M3tVectorf& velocity, const M3tVectorf& halfExtents) {
     M3tVectorf plainPosition = position, plainVelocity = velocity;
     slideMove(plainPosition, plainVelocity, halfExtents);
 
-    M3tVectorf stepped = position + M3tVectorf(0, kStepHeight, 0);
+    traceBox(position, position + M3tVectorf(0, kStepHeight, 0), halfExtents);
+    if (trace.allSolid || trace.fraction < 1.0f) {
+        position = plainPosition;
+        velocity = plainVelocity;
+        return;
+    }
+    M3tVectorf stepped = trace.end;
     moveBox(stepped, velocity, halfExtents);
     traceBox(stepped, stepped - M3tVectorf(0, kStepHeight, 0), halfExtents);
     if (!trace.allSolid) stepped = trace.end;

@@ -252,14 +252,16 @@ TEST_F(Player, ArrestDropsThePlayerInTheDistrictsCell) {
     struct Case {
         int district;
         float x, z;
+        float fromX, fromZ;  // where he stands in the district: the steps set the district
     };
     AIPopulation town(&app);
     gamekit::RecordingHuman hunter(journal, "hunter", lists.all);
     town.addHunter(&hunter);
     scene.population = &town;
-    for (const Case& c : {Case{1, 10041, -4111}, Case{2, 12869, -14671}, Case{3, 4432, -3409}, Case{0, 4432, -3409}}) {
+    for (const Case& c : {Case{1, 10041, -4111, 9000, -100}, Case{2, 12869, -14671, 9000, -9000},
+                          Case{3, 4432, -3409, 100, -9000}, Case{0, 4432, -3409, 0, 0}}) {
         SCOPED_TRACE(c.district);
-        placePlayer(0, 0);
+        placePlayer(c.fromX, c.fromZ);
         scene.currentDistrict = c.district;
         arm(1, 3, 20);
         gReloadRequested = true;
@@ -273,7 +275,7 @@ TEST_F(Player, ArrestDropsThePlayerInTheDistrictsCell) {
         app.mouseX = 40;
         frames(78);  // 3.9 s
         EXPECT_TRUE(gBeingArrested);
-        EXPECT_EQ(gPlayerPos.x, 0);
+        EXPECT_EQ(gPlayerPos.x, c.fromX);
         frames(3);
         EXPECT_FALSE(gBeingArrested);
         EXPECT_EQ(gPlayerPos.x, c.x);

@@ -293,6 +293,33 @@ TEST_F(BspSteps, MovesAsSlideMoveWhereItCannotClimb) {
         }
 }
 
+// Under a ceiling 62 above the floor a player box (56 high) has no room to
+// rise 15: it stops at the step as slideMove alone does, and never ends up
+// in the ceiling. With the ceiling 80 up the same step is climbed.
+TEST_F(BspSteps, NoStepUnderALowCeiling) {
+    for (float ceiling : {62.0f, 80.0f}) {
+        SCOPED_TRACE(ceiling);
+        LevelBuilder b;
+        test::addRoom(b, {0, 0, -200}, {600, ceiling, 0});
+        b.addBox({200, 0, -200}, {400, 10, 0}, Material{});
+        BspPtr low = load(build(b), "maps/low.bsp");
+        ASSERT_TRUE(low) << failure;
+        M3tVectorf p(150, kRest, -100), slid = p;
+        for (int i = 0; i < 12; ++i) {
+            M3tVectorf v(20, 0, 0), w(20, 0, 0);
+            low->stepSlideMove(p, v, kPlayer);
+            low->slideMove(slid, w, kPlayer);
+            EXPECT_LE(p.y + kPlayer.y, ceiling) << "step " << i;
+        }
+        if (ceiling < 70) {
+            expectNear(p, slid, 0, "as slideMove alone");
+        } else {
+            EXPECT_NEAR(p.y, kRest + 10, 1e-3f);
+            EXPECT_GT(p.x, 300);
+        }
+    }
+}
+
 // A box landing on the floor gets no farther across by either try: the step
 // try is taken, and its velocity is not clipped.
 TEST_F(BspSteps, LandingKeepsTheVelocity) {

@@ -79,6 +79,35 @@ TEST_F(Animation, StartingBlendsFromWhereTheModelIs) {
     expectFrames(7, 7);
 }
 
+// Several frames at once right after a switch: the first boundary reaches
+// the new animation's first frame, the rest run within its range.
+TEST_F(Animation, SeveralFramesAfterASwitchStayInTheNewAnimation) {
+    struct Case {
+        const char* what;
+        bool reverse;
+        float time;
+        int current, next;
+    };
+    const Case cases[] = {
+        {"three frames: 12 13 14", false, 0.70f, 14, 15},
+        {"six frames, into the loop: 12 13 14 15 12 13", false, 1.0f, 13, 14},
+        {"reversed, three frames: 15 14 13", true, 0.70f, 13, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ranges({{0, 9, 0, 10}, {12, 15, 3, 10}});
+        model->currentFrame = -1;
+        gElapsedTime = 0;
+        model->startAnimation(0, false);
+        at(0.35f);
+        expectFrames(3, 4);
+        model->startAnimation(1, c.reverse);
+        at(c.time);
+        expectFrames(c.current, c.next);
+        EXPECT_EQ(model->animation, 1);
+    }
+}
+
 TEST_F(Animation, ForwardWithoutLoopStopsAtItsEnd) {
     ranges({{0, 4, 0, 10}});
     model->startAnimation(0, false);
