@@ -5,6 +5,7 @@
 #include "ai/AISkinhead.h"
 #include "ai/AIWalkingMan.h"
 #include "ai/AIWorkingDrinkingMan.h"
+#include "ai/AIWorkingWoman.h"
 #include "core/DRZipFile.h"
 #include "core/GLApp.h"
 #include "game/AIPopulation.h"
@@ -65,7 +66,12 @@ bool MainScene::peopleTown(GLApp* app) {
     };
     auto copy = [&](int kind) { return new GLBot(*bodies[kind]); };
     auto worker = [&](const WorkerEntry& e) {
-        if (!e.drinks) return;  // working women: not yet in the town
+        if (!e.drinks) {
+            place(new AIWorkingWoman(level, copy(kWoman), e.name, e.district, e.home.column, e.home.row, e.work.column,
+                                     e.work.row, population, lists),
+                  e.district);
+            return;
+        }
         place(new AIWorkingDrinkingMan(level, copy(kMan), e.name, e.district, e.home.column, e.home.row, e.work.column,
                                        e.work.row, pubs[e.district][e.pub], population, lists),
               e.district);

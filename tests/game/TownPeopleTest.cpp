@@ -15,6 +15,7 @@
 #include "ai/AISkinhead.h"
 #include "ai/AIWalkingMan.h"
 #include "ai/AIWorkingDrinkingMan.h"
+#include "ai/AIWorkingWoman.h"
 #include "core/DRZipFile.h"
 #include "core/GLFrame.h"
 #include "game/AIPopulation.h"
@@ -171,15 +172,16 @@ std::string kindOf(AIHuman* h) {
     if (dynamic_cast<AISkinhead*>(h)) return "S";
     if (dynamic_cast<AIWorkingDrinkingMan*>(h)) return "WDM";
     if (dynamic_cast<AIWalkingMan*>(h)) return "WM";
+    if (dynamic_cast<AIWorkingWoman*>(h)) return "WW";
     return "?";
 }
 
 TEST_F(PeopledTown, ListsRegistryGangsAndBodies) {
     MainScene* scene = enter();
     ASSERT_TRUE(scene && scene->entered);
-    const std::map<std::string, int> kinds[kHumanLists] = {{{"WDM", 8}, {"WM", 21}},
+    const std::map<std::string, int> kinds[kHumanLists] = {{{"WW", 10}, {"WDM", 8}, {"WM", 21}},
                                                            {{"WM", 6}},
-                                                           {{"WDM", 5}, {"S", 20}, {"WM", 10}},
+                                                           {{"WW", 4}, {"WDM", 5}, {"S", 20}, {"WM", 10}},
                                                            {{"S", 40}},
                                                            {{"WM", 28}, {"P", 9}, {"Draxo", 1}}};
     std::set<AIHuman*> seen;
@@ -202,10 +204,11 @@ TEST_F(PeopledTown, ListsRegistryGangsAndBodies) {
         EXPECT_EQ(counted, kinds[l]) << "list " << l;
     }
     // Names in creation order at the list boundaries.
-    EXPECT_STREQ(scene->humans[0].data[0]->name, "WDM0_4");
-    EXPECT_STREQ(scene->humans[2].data[0]->name, "WDM2_1");
-    EXPECT_STREQ(scene->humans[2].data[5]->name, "S2_1");
-    EXPECT_STREQ(scene->humans[2].data[25]->name, "WML2_1");
+    EXPECT_STREQ(scene->humans[0].data[0]->name, "WW0_2");
+    EXPECT_STREQ(scene->humans[0].data[3]->name, "WDM0_4");
+    EXPECT_STREQ(scene->humans[2].data[4]->name, "WDM2_1");
+    EXPECT_STREQ(scene->humans[2].data[9]->name, "S2_1");
+    EXPECT_STREQ(scene->humans[2].data[29]->name, "WML2_1");
     EXPECT_STREQ(scene->humans[4].data[26]->name, "WM3_6");
     EXPECT_STREQ(scene->humans[4].data[27]->name, "WM3_6");
     EXPECT_STREQ(scene->humans[4].data[37]->name, "Draxo");
@@ -221,6 +224,7 @@ TEST_F(PeopledTown, ListsRegistryGangsAndBodies) {
     EXPECT_EQ(reg.hunters[9], scene->draxo);
     EXPECT_EQ(gAntagonist, scene->draxo);
     EXPECT_EQ(scene->draxo->district, 2);
+    EXPECT_EQ(reg.workers.count(), 27);
 
     // District 2 and 3 skinheads and the gangs; runs 7 and 8 in none.
     ASSERT_EQ(scene->district2Skinheads.size(), 20u);
