@@ -8,3 +8,7 @@ inline constexpr int kSkinheadGangCount = 3;
 // Whether the gang has at least n members that are there and alive; any
 // district but 3, or a gang outside 0 to 2, has none.
 bool gangHasMembers(int district, int gang, int n);
+
+// Every living member of the gang joins the hunt for Draxo; any district but
+// 3, or a gang outside 0 to 2, has nobody to send.
+void sendGangAfterAntagonist(int district, int gang);

@@ -85,6 +85,11 @@ struct State {
     bool relative = false;  // relative mouse mode in force
     bool focused = false;
     int cursorX = 0, cursorY = 0;  // the pointer in client coordinates
+    // Where the window procedure believes the pointer is: the last mouse
+    // message it took or the last warp. Relative motion is counted from here.
+    int baseX = 0, baseY = 0;
+    bool mouseTaken = false;  // a mouse message was taken since the last warp
+    bool warpLast = false;    // the last mouse message queued is a warp's move
     int modalDepth = 0;
 
     // What the window procedure was last told.
@@ -101,8 +106,13 @@ State& state();
 // Events.
 int virtualKeyFor(SDL_Keycode sym, SDL_Scancode scancode);
 void translateEvent(const SDL_Event& event, std::vector<Message>& out);
-// Moves every pending SDL event into the message queue.
+// Moves every pending SDL event into the message queue; a move merges into
+// a move still waiting there, as the window procedure expects.
 void pumpEvents();
+// Appends a translated message to the queue, merging moves.
+void queueMessage(const Message& m);
+// Whether the message is one of the mouse's (a move or a button).
+bool isMouseMessage(uint32_t kind);
 // The messages the window procedure gets at once: size and activation as they change.
 void sendSize(WindowRecord* window, int kind);
 void sendActivate(WindowRecord* window, bool active, bool minimized);

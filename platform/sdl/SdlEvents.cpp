@@ -304,6 +304,40 @@ void translateEvent(const SDL_Event& e, std::vector<Message>& out) {
     }
 }
 
+bool isMouseMessage(uint32_t kind) {
+    switch (kind) {
+        case MSG_MOUSEMOVE:
+        case MSG_LBUTTONDOWN:
+        case MSG_LBUTTONUP:
+        case MSG_RBUTTONDOWN:
+        case MSG_RBUTTONUP:
+        case MSG_MBUTTONDOWN:
+        case MSG_MBUTTONUP:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The engine counts each move from the centre and drops the one after it
+// recentres: one move per motion event would count the same motion again.
+void queueMessage(const Message& m) {
+    State& s = state();
+    if (m.kind == MSG_MOUSEMOVE && !s.warpLast) {
+        for (auto it = s.queue.rbegin(); it != s.queue.rend(); ++it) {
+            if (!isMouseMessage(it->kind)) continue;
+            if (it->kind == MSG_MOUSEMOVE && it->window == m.window) {
+                it->wParam = m.wParam;
+                it->lParam = m.lParam;
+                return;
+            }
+            break;
+        }
+    }
+    if (isMouseMessage(m.kind)) s.warpLast = false;
+    s.queue.push_back(m);
+}
+
 void pumpEvents() {
     State& s = state();
     if (!s.video) return;
@@ -312,7 +346,7 @@ void pumpEvents() {
     while (SDL_PollEvent(&e)) {
         messages.clear();
         translateEvent(e, messages);
-        s.queue.insert(s.queue.end(), messages.begin(), messages.end());
+        for (const Message& m : messages) queueMessage(m);
     }
 }
 
@@ -336,6 +370,12 @@ void applyMouseMode() {
     if (wantRelative != s.relative) {
         // Where the server cannot do relative motion, the warp to the centre does the work.
         s.relative = SDL_SetRelativeMouseMode(wantRelative ? SDL_TRUE : SDL_FALSE) == 0 && wantRelative;
+        // Relative motion resumes from where the engine last put the pointer,
+        // not from wherever the free pointer went (a box's button, say).
+        if (s.relative) {
+            s.cursorX = s.baseX;
+            s.cursorY = s.baseY;
+        }
     }
     SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
@@ -355,14 +395,36 @@ void setCursorClientPos(WindowHandle window, int x, int y) {
     sdl::State& s = state();
     if (!window || window != s.window) return;
     const bool moved = x != s.cursorX || y != s.cursorY;
-    s.cursorX = x;
-    s.cursorY = y;
-    if (s.modalDepth > 0 || !moved) return;
-    if (s.relative || !window->sdl || !window->shown) {
-        // The pointer moved: the window hears of it, as it would of a real warp.
-        s.queue.push_back({window, MSG_MOUSEMOVE, sdl::mouseBits(), makeLParam(x, y)});
+    const int dx = x - s.baseX, dy = y - s.baseY;
+    const bool heard = dx != 0 || dy != 0 || s.mouseTaken;
+    s.baseX = x;
+    s.baseY = y;
+    s.mouseTaken = false;
+    if (s.modalDepth > 0) {
+        s.cursorX = x;
+        s.cursorY = y;
         return;
     }
+    if (s.relative || !window->sdl || !window->shown) {
+        // Motion still waiting is re-based on the new point, and the warp's
+        // own move goes ahead of it: that is the move the engine drops.
+        s.cursorX = sdl::clampCoordinate(long(s.cursorX) + dx);
+        s.cursorY = sdl::clampCoordinate(long(s.cursorY) + dy);
+        auto first = s.queue.end();
+        for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+            if (!sdl::isMouseMessage(it->kind)) continue;
+            if (first == s.queue.end()) first = it;
+            it->lParam = makeLParam(sdl::clampCoordinate(long(signedLowWord(uintptr_t(it->lParam))) + dx),
+                                    sdl::clampCoordinate(long(signedHighWord(uintptr_t(it->lParam))) + dy));
+        }
+        if (!heard) return;
+        if (first == s.queue.end()) s.warpLast = true;
+        s.queue.insert(first, {window, MSG_MOUSEMOVE, sdl::mouseBits(), makeLParam(x, y)});
+        return;
+    }
+    s.cursorX = x;
+    s.cursorY = y;
+    if (!moved) return;
     int wx = 0, wy = 0;
     sdl::clientToWindow(x, y, wx, wy);
     SDL_WarpMouseInWindow(window->sdl, wx, wy);

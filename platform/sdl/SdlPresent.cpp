@@ -113,10 +113,11 @@ bool setGammaRamp(DeviceContext dc, const GammaRamp ramp) {
     if (!dc) return false;
     sdl::State& s = sdl::state();
     std::memcpy(s.ramp, ramp, sizeof s.ramp);
+    // Only the high byte maps a pixel: the engine's exponent 1.0 writes i x 256.
     s.rampIdentity = true;
     for (int c = 0; c < 3 && s.rampIdentity; ++c)
         for (int i = 0; i < 256; ++i)
-            if (ramp[c][i] != uint16_t(i * 257)) {
+            if (ramp[c][i] >> 8 != i) {
                 s.rampIdentity = false;
                 break;
             }

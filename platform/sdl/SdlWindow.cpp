@@ -130,8 +130,9 @@ WindowHandle createWindow(const char* className, const char* title, int width, i
     s.clientWidth = w->width;
     s.clientHeight = w->height;
     s.sizeKind = s.activeSent = s.minimizedSent = -1;
-    s.cursorX = w->width / 2;
-    s.cursorY = w->height / 2;
+    s.cursorX = s.baseX = w->width / 2;
+    s.cursorY = s.baseY = w->height / 2;
+    s.mouseTaken = s.warpLast = false;
     s.buttons = 0;
     std::fill(std::begin(s.keyDown), std::end(s.keyDown), 0);
     std::fill(std::begin(s.keyState), std::end(s.keyState), 0);
@@ -367,19 +368,16 @@ bool peekMessage(Message& out) {
         case MSG_SYSKEYUP:
             s.keyState[out.wParam & 0xFF] = 0;
             break;
-        case MSG_LBUTTONDOWN:
-        case MSG_LBUTTONUP:
-        case MSG_RBUTTONDOWN:
-        case MSG_RBUTTONUP:
-        case MSG_MBUTTONDOWN:
-        case MSG_MBUTTONUP:
-        case MSG_MOUSEMOVE:
-            s.keyState[0x01] = (out.wParam & MK_LBUTTON) != 0;
-            s.keyState[0x02] = (out.wParam & MK_RBUTTON) != 0;
-            s.keyState[0x04] = (out.wParam & MK_MBUTTON) != 0;
-            break;
         default:
             break;
+    }
+    if (sdl::isMouseMessage(out.kind)) {
+        s.baseX = signedLowWord(uintptr_t(out.lParam));
+        s.baseY = signedHighWord(uintptr_t(out.lParam));
+        s.mouseTaken = true;
+        s.keyState[0x01] = (out.wParam & MK_LBUTTON) != 0;
+        s.keyState[0x02] = (out.wParam & MK_RBUTTON) != 0;
+        s.keyState[0x04] = (out.wParam & MK_MBUTTON) != 0;
     }
     return true;
 }

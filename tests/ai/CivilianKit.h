@@ -1,12 +1,10 @@
 // What the civilian suites share: a body made in code with the animation
 // tables of the town's bodies (18 legs, 13 torso), the town graph, the three
-// pubs of a district, and a stepper that runs every list as the scene does
-// with the wall clock following the summed frame time.
+// pubs of a district, and the kit's stepper.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "tests/gamekit/Humans.h"
+#include "tests/gamekit/Stepper.h"
 #include "world/GLBone.h"
 #include "world/GLBot.h"
 
@@ -87,25 +86,14 @@ protected:
     }
 
     // One frame: every list in order, then the wall clock catches up with the summed time.
-    void frame(float dt) {
-        for (HumanList& list : lists.lists)
-            for (int i = 0; i < list.count; ++i)
-                if (AIHuman* h = list[i]) h->update(nullptr, dt);
-        elapsed += dt;
-        const int64_t whole = int64_t(std::floor(elapsed + 1e-6));
-        if (whole > wholeSeconds) pf::headless::advanceWallClock(whole - wholeSeconds);
-        wholeSeconds = whole;
-    }
-    void run(double seconds, float dt = 0.05f) {
-        const double end = elapsed + seconds;
-        while (elapsed < end - 1e-9) frame(dt);
-    }
+    void frame(float dt) { stepper.frame(dt); }
+    void run(double seconds, float dt = 0.05f) { stepper.run(float(seconds), dt); }
     // Frames until the condition holds, at most the seconds given; whether it did.
     template <class Condition>
     bool runUntil(Condition done, double seconds, float dt = 0.05f) {
-        const double end = elapsed + seconds;
+        const double end = stepper.elapsed() + seconds;
         while (!done()) {
-            if (elapsed >= end) return false;
+            if (stepper.elapsed() >= end) return false;
             frame(dt);
         }
         return true;
@@ -119,8 +107,7 @@ protected:
     gamekit::Journal journal;
     gamekit::RecordingHuman seatHolders[3] = {
         {journal, "Holder0", lists.all}, {journal, "Holder1", lists.all}, {journal, "Holder2", lists.all}};
-    double elapsed = 0;
-    int64_t wholeSeconds = 0;
+    gamekit::Stepper stepper{lists.all};
     int64_t start = 0;
 };
 

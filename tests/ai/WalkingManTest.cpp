@@ -277,6 +277,15 @@ TEST_F(WalkingMan, ResetHomeTakesHisDistrictAlong) {
     EXPECT_EQ(m.position.x, home()->x);
     EXPECT_EQ(m.currentPlace, home());
     EXPECT_EQ(seatsHeldBy(&m), 0);
+    // Put at his walk's end by a time jump: his district follows him there.
+    m.active = 1;
+    m.setState(AIHuman::STATE_WALK);
+    m.route = m.routeOut;
+    gPlayerDistrict = 0;
+    m.resyncWalk();
+    EXPECT_EQ(m.currentPlace, end());
+    EXPECT_EQ(m.district, 1);
+    m.resetHome();
     // A flight now plans among the cells of his own district.
     m.outingKind = AIWalkingMan::OUTING_AFTER_FLIGHT;
     m.planNextOuting();

@@ -218,14 +218,48 @@ TEST(ProgramEntry, FailuresEndWithExitCodeZero) {
     EXPECT_FALSE(pf::isWindowClassRegistered("GLWin"));
     EXPECT_EQ(pf::headless::window(), nullptr);
 
-    // The display defaults reach the window; the frame runs until the quit message.
+    // The display defaults reach the window, over whatever the application
+    // held; the frame runs until the quit message.
+    struct Display {
+        int width, height, displayWidth, displayHeight, colourBits, depthBits, stencilBits, refreshRate, fullscreen,
+            vsync;
+        bool operator==(const Display& o) const {
+            return width == o.width && height == o.height && displayWidth == o.displayWidth &&
+                   displayHeight == o.displayHeight && colourBits == o.colourBits && depthBits == o.depthBits &&
+                   stencilBits == o.stencilBits && refreshRate == o.refreshRate && fullscreen == o.fullscreen &&
+                   vsync == o.vsync;
+        }
+    };
+    struct DisplayApp : test::TestApp {
+        Display* seen = nullptr;
+        bool initScene() override {
+            *seen = {width,     height,      displayWidth, displayHeight,   colourBits,
+                     depthBits, stencilBits, refreshRate,  int(fullscreen), int(vsync)};
+            return test::TestApp::initScene();
+        }
+    };
+    static Display seen;
+    seen = {};
     pf::headless::failAt(pf::headless::Fail::None);
     pf::headless::postMessage(pf::MSG_QUIT, 0, 0);
+    pf::headless::setSwapIntervalSupported(true);  // else start-up itself sets vsync
     test::gMakeApplication = []() -> GLApp* {
-        auto* a = new test::TestApp;
+        auto* a = new DisplayApp;
+        a->seen = &seen;
+        a->width = a->displayWidth = 1024;
+        a->height = a->displayHeight = 768;
+        a->colourBits = a->depthBits = 32;
+        a->stencilBits = 8;
+        a->refreshRate = 75;
+        a->fullscreen = a->vsync = 1;
         a->log.add("made");
         return a;
     };
     EXPECT_EQ(WinMain(""), 0);
     test::gMakeApplication = nullptr;
+    pf::headless::setSwapIntervalSupported(false);
+    EXPECT_TRUE(seen == (Display{640, 480, 640, 480, 16, 16, 0, 0, 0, 0}))
+        << seen.width << "x" << seen.height << " colour " << seen.colourBits << " depth " << seen.depthBits
+        << " stencil " << seen.stencilBits << " refresh " << seen.refreshRate << " fullscreen " << seen.fullscreen
+        << " vsync " << seen.vsync;
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Dialog.h"
@@ -359,6 +360,25 @@ TEST_F(SdlWindow, GammaRampShowsInTheReadBackAndLeavesTheEngineState) {
     glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     EXPECT_NEAR(px[0], 200, 1);
     EXPECT_NEAR(px[1], 100, 1);
+
+    // Ramps that map every pixel to itself skip the read-back, whatever the
+    // low bytes: the engine's exponent 1.0 writes i x 256.
+    struct Case {
+        const char* what;
+        int scale, add;
+        bool identity;
+    };
+    // The last one leaves the ramp as the next test expects it.
+    const Case cases[] = {{"one step dark", 256, -1, false},
+                          {"i x 256", 256, 0, true},
+                          {"i x 256 + 255", 256, 255, true},
+                          {"i x 257", 257, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 256; ++i) ramp[0][i] = ramp[1][i] = ramp[2][i] = uint16_t(std::max(0, i * c.scale + c.add));
+        ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
+        EXPECT_EQ(pf::sdl::state().rampIdentity, c.identity);
+    }
 }
 
 TEST_F(SdlWindow, AWiderWindowShowsTheClientAreaCentredAndMapsThePointer) {

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/AISkinhead.h"
+#include "game/AIPopulation.h"
+#include "game/GameState.h"
+#include "game/Gangs.h"
+#include "game/HudMessages.h"
+#include "game/SpotGroup.h"
+#include "game/TownGraph.h"
+#include "platform/Headless.h"
+#include "platform/Random.h"
+#include "tests/gamekit/GameTest.h"
+#include "tests/world/BspFixture.h"
+#include "tools/level/LevelBuilder.h"
+#include "world/GLBot.h"
+
+namespace {
+
+using gamekit::RecordingHuman;
+
+// A street cell of the district whose building the town's lookup finds, with
+// a north crossing for a spot group.
+const Place* streetCell(int district) {
+    for (int r = 1; r < kCellsPerSide - 1; ++r)
+        for (int c = 1; c < kCellsPerSide - 1; ++c) {
+            Place* p = gamekit::cellPlace(district, c, r, kPlaceBuilding);
+            Place* found = nullptr;
+            int d = 0;
+            if (p && gamekit::cellPlace(district, c, r, kPlaceCrossingNorth) &&
+                placeAt(int(p->x), int(p->z), found, d) && found)
+                return p;
+        }
+    return nullptr;
+}
+
+// Draxo as the skinheads know him: the character gAntagonist names.
+void makeAntagonist(AIHuman& who) { gAntagonist = reinterpret_cast<AIDraxo*>(&who); }
+
+class Skinhead : public gamekit::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        gPlayerPos.set(-100000, 30, 100000);
+    }
+    void TearDown() override {
+        gAntagonist = nullptr;
+        GameTest::TearDown();
+    }
+
+    AISkinhead& skin(int district = 3, SpotGroup* group = nullptr) {
+        const Place* home = streetCell(district);
+        bodies.push_back(gamekit::bareBody());
+        skins.push_back(std::make_unique<AISkinhead>(nullptr, bodies.back().get(), "Skin", district, home->column,
+                                                     home->row, nullptr, &registry, group, nullptr, 0, nullptr,
+                                                     lists.all));
+        AISkinhead& s = *skins.back();
+        lists.district(district).add(&s);
+        return s;
+    }
+    // Out on the street, facing +x.
+    AISkinhead& outSkin(int district = 3) {
+        AISkinhead& s = skin(district);
+        s.active = 1;
+        s.turnTowards(M3tVectorf(s.position.x + 100, 30, s.position.z));
+        return s;
+    }
+    void frames(AISkinhead& s, int n, float dt = 0.05f) {
+        for (int i = 0; i < n; ++i) s.update(nullptr, dt);
+    }
+    bool speechHas(const char* text) const {
+        return std::strstr(gSpeechLine1, text) || std::strstr(gSpeechLine2, text);
+    }
+
+    AIPopulation registry{nullptr};
+    std::vector<std::unique_ptr<GLBot>> bodies;
+    std::vector<std::unique_ptr<AISkinhead>> skins;
+};
+
+TEST_F(Skinhead, TuningAndMoneyByDifficulty) {
+    struct Case {
+        int difficulty, health, accuracy;
+        float attack;
+        int fireMin, fireMax;
+        float range;
+        int moneyAbove, lowest;
+    } cases[] = {
+        {0, 150, 50, 300, 16, 26, 3000, 60, 30},
+        {1, 200, 60, 250, 13, 23, 4000, 50, 20},
+        {2, 250, 70, 200, 10, 20, 5000, 40, 10},
+    };
+    for (const Case& c : cases) {
+        gDifficulty = c.difficulty;
+        // No rounds, then the money roll and its amount.
+        pf::scriptRandom({99, c.moneyAbove, 3});
+        AISkinhead& rich = skin();
+        EXPECT_EQ(rich.money, c.lowest + 30);
+        pf::scriptRandom({99, c.moneyAbove - 1, 3});
+        EXPECT_EQ(skin().money, 0);
+        EXPECT_EQ(rich.health, c.health);
+        EXPECT_EQ(gSkinheadAccuracy, c.accuracy);
+        EXPECT_EQ(gSkinheadAttackDistance, c.attack);
+        EXPECT_EQ(gSkinheadFireMin, c.fireMin);
+        EXPECT_EQ(gSkinheadFireMax, c.fireMax);
+        EXPECT_EQ(gSkinheadRange, c.range);
+        EXPECT_EQ(rich.playerBox, 35.0f);
+        EXPECT_EQ(rich.state, AISkinhead::STATE_INSIDE);
+        EXPECT_EQ(rich.outing, AISkinhead::OUTING_RANDOM);
+    }
+}
+
+TEST_F(Skinhead, AFirstHitNearbyDecidesTheGun) {
+    struct Case {
+        int secondRoll;
+        bool armed;
+    } cases[] = {{40, false}, {41, true}};
+    for (const Case& c : cases) {
+        AISkinhead& s = outSkin();
+        s.setState(AIHuman::STATE_WALK);
+        gPlayerPos.set(s.position.x + 300, 30, s.position.z);
+        pf::scriptRandom({0, 0, c.secondRoll - 1});  // damage, line, gun
+        s.onHit(gPlayerPos, true, nullptr);
+        EXPECT_EQ(s.gunRolled, 1);
+        EXPECT_EQ(s.hasGun, c.armed ? 1 : 0);
+        EXPECT_EQ(s.huntingPlayer, 1);
+        if (c.armed) {
+            EXPECT_EQ(s.state, AISkinhead::STATE_ATTACK);
+        } else {
+            EXPECT_EQ(s.state, AIHuman::STATE_WALK);
+            EXPECT_EQ(s.outing, AISkinhead::OUTING_HOME);
+            EXPECT_TRUE(speechHas("I'll remember you!"));
+            // Back home he comes out again after 5 s, armed.
+            s.setState(AISkinhead::STATE_INSIDE);
+            frames(s, 1);
+            EXPECT_EQ(s.hasGun, 1);
+            EXPECT_EQ(s.waitUntil - s.clockNow, 5);
+        }
+    }
+}
+
+TEST_F(Skinhead, AKillCountsOnceInTheDistrictWhereHeDied) {
+    AISkinhead& s = outSkin(3);
+    s.district = 2;  // he has walked over
+    s.health = 1;
+    gPlayerPos.set(s.position.x + 300, 30, s.position.z);
+    s.onHit(gPlayerPos, true, nullptr);
+    s.onHit(gPlayerPos, true, nullptr);
+    EXPECT_EQ(gPlayerKills[2], 1);
+    EXPECT_EQ(gPlayerKills[3], 0);
+    // Killed, he does not turn to fight.
+    EXPECT_EQ(s.state, AIHuman::STATE_DYING);
+    EXPECT_EQ(s.gunRolled, 0);
+    frames(s, 2);
+    EXPECT_EQ(s.state, AIHuman::STATE_DEAD);
+    const M3tVectorf where = s.position;
+    s.resetHome();
+    s.turnOnPlayer();
+    EXPECT_EQ(s.state, AIHuman::STATE_DEAD);
+    EXPECT_EQ(s.position.x, where.x);
+    EXPECT_EQ(s.huntingPlayer, 0);
+}
+
+TEST_F(Skinhead, ADeadSkinheadWithAGunKeepsHisLoot) {
+    AISkinhead& s = outSkin();
+    s.hasGun = 1;
+    s.money = 0;
+    s.state = AIHuman::STATE_DEAD;
+    EXPECT_TRUE(s.hasLoot());
+    EXPECT_EQ(s.takeWeapon(), 1);
+    EXPECT_TRUE(s.hasLoot());
+}
+
+TEST_F(Skinhead, ACommittedSkinheadNeverFiresThroughABlocker) {
+    struct Case {
+        bool committed;
+        int clearRoll;  // 1 to 100
+        bool fires;
+    } cases[] = {{true, 1, false}, {true, 99, false}, {false, 49, false}, {false, 50, true}};
+    for (const Case& c : cases) {
+        clearHumans();
+        AISkinhead& s = outSkin();
+        gPlayerPos.set(s.position.x + 600, 30, s.position.z);
+        RecordingHuman& inTheWay = add("InTheWay", 3, s.position.x + 200, s.position.z);
+        s.setTarget(nullptr);
+        s.committed = c.committed;
+        s.lastSeenPosition = gPlayerPos;
+        s.shotClock = s.nextShotTime + 1;
+        journal.clear();
+        // Spread rolls of 20 shoot straight at accuracy 60.
+        pf::scriptRandom(c.committed ? std::vector<int>{20, 20, 0} : std::vector<int>{c.clearRoll - 1, 20, 20, 0});
+        s.fireStep(0.0f);
+        EXPECT_EQ(journal.starting("InTheWay.onHit").size(), c.fires ? 1u : 0u) << c.committed << c.clearRoll;
+        if (!c.fires) {
+            EXPECT_EQ(s.blocker, &inTheWay);
+            EXPECT_TRUE(speechHas("Move, homie!"));
+            EXPECT_EQ(s.nextShotTime, 1.0f);
+            EXPECT_EQ(s.state, AISkinhead::STATE_SIDESTEP);
+        }
+    }
+}
+
+TEST_F(Skinhead, TheFirstShotOfAChaseWaitsTwoSeconds) {
+    AISkinhead& s = outSkin();
+    gPlayerPos.set(s.position.x + 600, 30, s.position.z);
+    s.setTarget(nullptr);
+    s.setState(AISkinhead::STATE_CHASE);
+    frames(s, 1);
+    int frame = 1;
+    for (s.fireStep(0.05f); frame < 100 && s.shotClock > 0.0f; ++frame) s.fireStep(0.05f);
+    EXPECT_NEAR(frame * 0.05f, 2.05f, 1e-3f);
+}
+
+TEST_F(Skinhead, AnUnhiredSkinheadLeavesDraxosWay) {
+    RecordingHuman& draxo = add("Draxo", 4, 0, 0);
+    makeAntagonist(draxo);
+    AISkinhead& s = outSkin();
+    s.gunRolled = s.hasGun = 1;
+    s.setState(AIHuman::STATE_BLOCKED);
+    s.obstacle = &draxo;
+    s.obstacleIsPlayer = 0;
+    frames(s, 1);
+    EXPECT_EQ(s.hasGun, 0);
+    EXPECT_EQ(s.state, AIHuman::STATE_WALK);
+    EXPECT_EQ(s.outing, AISkinhead::OUTING_RANDOM);
+    EXPECT_TRUE(journal.starting("Draxo.").empty());
+
+    // Hired, the same meeting is a quarrel.
+    AISkinhead& hired = outSkin();
+    hired.hire(0);
+    hired.setState(AIHuman::STATE_BLOCKED);
+    hired.obstacle = &draxo;
+    hired.obstacleIsPlayer = 0;
+    hired.blockedTime = 6.0f;
+    frames(hired, 1);
+    EXPECT_EQ(hired.state, AISkinhead::STATE_ATTACK);
+    EXPECT_EQ(hired.target, &draxo);
+}
+
+TEST_F(Skinhead, NobodyComesOutDuringTheShowdown) {
+    AISkinhead& s2 = skin(2);
+    AISkinhead& s3 = skin(3);
+    gShowdownStarted = 1;
+    frames(s2, 1);
+    frames(s3, 1);
+    EXPECT_EQ(s2.waitUntil, s2.clockNow);
+    pf::headless::advanceWallClock(100);
+    frames(s2, 3);
+    frames(s3, 3);
+    EXPECT_EQ(s2.state, AISkinhead::STATE_INSIDE);
+    EXPECT_EQ(s3.state, AISkinhead::STATE_INSIDE);
+    gShowdownStarted = 0;
+    frames(s2, 2);
+    EXPECT_EQ(s2.state, AIHuman::STATE_WALK);
+    EXPECT_EQ(s2.active, 1);
+}
+
+TEST_F(Skinhead, TheSpotSlotIsGivenBackHoweverHeLeaves) {
+    const Place* home = streetCell(3);
+    SpotGroup group(nullptr, 3, home->column, home->row);
+    ASSERT_TRUE(group.slots[0].place);
+    AISkinhead& s = skin(3, &group);
+    s.active = 1;
+    s.goToSpotGroup();
+    ASSERT_EQ(group.slots[0].occupant, &s);
+    // An armed hit from 10 takes him into a fight; inside again, the slot is free.
+    s.setState(AISkinhead::STATE_SPOT);
+    gPlayerPos.set(s.position.x + 300, 30, s.position.z);
+    pf::scriptRandom({0, 0, 90});
+    s.onHit(gPlayerPos, true, nullptr);
+    EXPECT_EQ(s.state, AISkinhead::STATE_ATTACK);
+    s.setState(AISkinhead::STATE_INSIDE);
+    frames(s, 1);
+    EXPECT_EQ(group.slots[0].occupant, nullptr);
+
+    // A full group sends him to a random place.
+    for (SpotSlot& slot : group.slots) slot.occupant = &s;
+    group.nextFreeSlot = -1;
+    AISkinhead& late = skin(3, &group);
+    late.goToSpotGroup();
+    EXPECT_EQ(late.outing, AISkinhead::OUTING_RANDOM);
+    EXPECT_EQ(late.state, AIHuman::STATE_WALK);
+}
+
+TEST_F(Skinhead, FindingThePlayerDeadEndsTheGameOnce) {
+    AISkinhead& s = outSkin();
+    gPlayerPos.set(s.position.x + 300, 30, s.position.z);
+    s.setTarget(nullptr);
+    s.setState(AISkinhead::STATE_ATTACK);
+    frames(s, 1);
+    gPlayerDead = 1;
+    frames(s, 2);
+    EXPECT_EQ(gGameEnded, 1);
+    EXPECT_EQ(gGameEndReported, 1);
+    EXPECT_EQ(s.huntingPlayer, 0);
+    EXPECT_EQ(s.outing, AISkinhead::OUTING_RANDOM);
+}
+
+TEST_F(Skinhead, TheGangGoesAfterDraxo) {
+    RecordingHuman& draxo = add("Draxo", 4, 0, 0);
+    makeAntagonist(draxo);
+    const Place* there = streetCell(2);
+    draxo.at(there->x, there->z);
+    AISkinhead& a = skin(3);
+    AISkinhead& b = skin(3);
+    AISkinhead& fallen = skin(3);
+    AISkinhead& unhired = skin(3);
+    for (AISkinhead* s : {&a, &b, &fallen}) {
+        s->hire(1);
+        gSkinheadGangs[1].add(s);
+    }
+    gSkinheadGangs[1].add(nullptr);
+    gSkinheadGangs[1].add(&draxo);  // not a skinhead: passed over
+    gSkinheadGangs[2].add(&unhired);
+    fallen.dead = 1;
+
+    sendGangAfterAntagonist(2, 1);
+    sendGangAfterAntagonist(3, 3);
+    EXPECT_EQ(a.state, AISkinhead::STATE_INSIDE);
+
+    sendGangAfterAntagonist(3, 1);
+    for (AISkinhead* s : {&a, &b}) {
+        EXPECT_EQ(s->state, AIHuman::STATE_WALK);
+        EXPECT_EQ(s->outing, AISkinhead::OUTING_HUNT);
+        EXPECT_EQ(s->active, 1);
+        EXPECT_FALSE(s->route.empty());
+    }
+    EXPECT_EQ(fallen.state, AISkinhead::STATE_INSIDE);
+    EXPECT_EQ(unhired.state, AISkinhead::STATE_INSIDE);
+    EXPECT_EQ(unhired.outing, AISkinhead::OUTING_RANDOM);
+}
+
+class SkinheadLevel : public test::BspTest {
+protected:
+    void SetUp() override {
+        test::BspTest::SetUp();
+        resetProgramState();
+        gamekit::useTownGraph();
+        gPlayerPos.set(-100000, 30, 100000);
+    }
+    void TearDown() override { pf::scriptRandom({}); }
+
+    gamekit::TownLists lists;
+};
+
+TEST_F(SkinheadLevel, ASideStepIntoAWallEndsWithinASecond) {
+    // A room 0..1000 in x and z with a wall across x 480..520.
+    level::LevelBuilder b;
+    test::addRoom(b, {0, 0, 0}, {1000, 200, 1000});
+    b.addBox({480, 0, 0}, {520, 200, 1000}, {});
+    test::BspPtr bsp = load(build(b), "maps/skin.bsp");
+    ASSERT_TRUE(bsp) << failure;
+    const Place* home = streetCell(3);
+    std::unique_ptr<GLBot> body = gamekit::bareBody();
+    AISkinhead s(bsp.get(), body.get(), "Skin", 3, home->column, home->row, nullptr, nullptr, nullptr, nullptr, 0,
+                 nullptr, lists.all);
+    s.active = 1;
+    s.moveTo(440, 500);
+    s.subGoal.set(700, 30, 500);
+    s.setState(AISkinhead::STATE_SIDESTEP);
+    int frame = 0;
+    for (; frame < 100 && s.state == AISkinhead::STATE_SIDESTEP; ++frame) s.update(nullptr, 0.05f);
+    EXPECT_EQ(s.state, AISkinhead::STATE_CHASE);
+    EXPECT_EQ(s.step, 1);
+    EXPECT_LT(frame * 0.05f, 2.0f);
+    EXPECT_LT(s.position.x, 480.0f);
+}
+
+}  // namespace
