@@ -68,9 +68,11 @@ void supplyJpegData(j_decompress_ptr cinfo, const uint8_t* data, size_t size) {
         src->delivered = true;
         src->pub.next_input_byte = data;
         src->pub.bytes_in_buffer = size;
+        src->size = size;
         return;
     }
     src->delivered = true;
+    src->ranOut = true;
     WARNMS(cinfo, JWRN_JPEG_EOF);
     src->pub.next_input_byte = kEndOfImage;
     src->pub.bytes_in_buffer = sizeof kEndOfImage;
@@ -107,6 +109,13 @@ void DRJpegReader::errorExit(j_common_ptr cinfo) {
     std::longjmp(static_cast<DRJpegReader*>(cinfo->client_data)->failure, 1);
 }
 
+// Notes the warning that says scan data was missing, then reports as usual.
+void DRJpegReader::emitMessage(j_common_ptr cinfo, int level) {
+    auto* reader = static_cast<DRJpegReader*>(cinfo->client_data);
+    if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER) reader->hitMarker = true;
+    reader->libraryEmit(cinfo, level);
+}
+
 void DRJpegReader::limitScans(j_common_ptr cinfo) {
     if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
         ERREXIT1(cinfo, kTooManyScans, kMaxScans);
@@ -131,11 +140,17 @@ DRJpegImage* DRJpegReader::decode(jpeg_source_mgr* source, void (*init)(j_decomp
     source->term_source = term;
     source->next_input_byte = nullptr;
     source->bytes_in_buffer = 0;
-    reinterpret_cast<DRJpegSource*>(source)->delivered = false;
+    DRJpegSource* ours = reinterpret_cast<DRJpegSource*>(source);
+    ours->delivered = false;
+    ours->ranOut = false;
+    ours->size = 0;
+    hitMarker = false;
 
     decompressor.err = jpeg_std_error(&errors);
     errors.output_message = jpegMessageBox;
     errors.error_exit = errorExit;
+    libraryEmit = errors.emit_message;
+    errors.emit_message = emitMessage;
     errors.addon_message_table = kOwnMessages;
     errors.first_addon_message = kTooManyScans;
     errors.last_addon_message = kTooManyScans;
@@ -157,9 +172,16 @@ DRJpegImage* DRJpegReader::decode(jpeg_source_mgr* source, void (*init)(j_decomp
     if (jpeg_read_header(&decompressor, TRUE) != JPEG_HEADER_OK) ERREXIT(&decompressor, JERR_NO_IMAGE);
     if (!DRImage::sizeAllowed(decompressor.image_width, decompressor.image_height))
         ERREXIT1(&decompressor, JERR_IMAGE_TOO_BIG, DRImage::kMaxSide);
+    // Refused before the library sizes its buffers by the header.
+    const double samples =
+        double(decompressor.image_width) * double(decompressor.image_height) * double(decompressor.num_components);
+    if (samples > kSampleFloor && samples > double(ours->size) * kMaxSamplesPerByte)
+        ERREXIT1(&decompressor, JERR_IMAGE_TOO_BIG, DRImage::kMaxSide);
     const bool greyInput = decompressor.jpeg_color_space == JCS_GRAYSCALE;
     decompressor.out_color_space = greyInput ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&decompressor);
+    // A picture of several scans is read whole here: running out means scans are missing.
+    const bool scansMissing = ours->ranOut;
 
     const int components = decompressor.output_components;
     if (components != (greyInput ? 1 : 3)) ERREXIT(&decompressor, JERR_CONVERSION_NOTIMPL);
@@ -176,6 +198,8 @@ DRJpegImage* DRJpegReader::decode(jpeg_source_mgr* source, void (*init)(j_decomp
         if (jpeg_read_scanlines(&decompressor, &rows[decompressor.output_scanline], 1) != 1)
             ERREXIT(&decompressor, JERR_CANT_SUSPEND);
     }
+    // A cut stream is padded out grey: no picture, after the library's box.
+    if (scansMissing || hitMarker) std::longjmp(failure, 1);
     if (keyed)
         for (int r = 0; r < height; ++r) widenKeyedRow(rows[r], width, components, colourKey, tolerance);
     jpeg_finish_decompress(&decompressor);

@@ -19,6 +19,8 @@ class DRJpegImage;
 struct DRJpegSource {
     jpeg_source_mgr pub;
     bool delivered;
+    bool ranOut;  // the end marker was made up
+    size_t size;  // of the data handed out
 };
 
 // Hands the library data (the first time) or an end marker with a warning.
@@ -35,6 +37,11 @@ public:
     // Real pictures have a dozen scans; thousands of tiny ones would make a
     // small file take minutes.
     static constexpr int kMaxScans = 500;
+    // Decoded samples a byte of entry may give: real pictures give at most 86,
+    // a flat picture about 500. Anything smaller than the floor
+    // passes, so that tiny files of small pictures stay good.
+    static constexpr double kMaxSamplesPerByte = 1024.0;
+    static constexpr double kSampleFloor = double(1 << 20);
 
     DRJpegReader();
     ~DRJpegReader() { release(); }
@@ -53,7 +60,11 @@ private:
     uint8_t* pixels = nullptr;
     JSAMPROW* rows = nullptr;
 
+    void (*libraryEmit)(j_common_ptr, int) = nullptr;
+    bool hitMarker = false;  // the scan data ran out and was padded
+
     static void errorExit(j_common_ptr cinfo);
+    static void emitMessage(j_common_ptr cinfo, int level);
     static void limitScans(j_common_ptr cinfo);
     void release();
 };

@@ -12,6 +12,25 @@ namespace {
 // more rows than the stream could hold is lying.
 constexpr double kMaxInflateRatio = 1032.0;
 
+// Each chunk's declared length must fit in the bytes there, or libpng
+// allocates (and clears) a text or table chunk of up to 2 GiB before it finds
+// the data missing.
+bool chunksFit(const uint8_t* data, size_t size) {
+    // A chunk is its length and type (the head), its data and a CRC.
+    constexpr size_t kSignature = 8, kHead = 8, kFrame = 12;
+    // No signature: libpng refuses the file itself.
+    if (size < kSignature || png_sig_cmp(data, 0, kSignature) != 0) return true;
+    size_t at = kSignature;
+    while (size - at >= kHead) {
+        const uint8_t* chunk = data + at;
+        const size_t length = size_t(chunk[0]) << 24 | size_t(chunk[1]) << 16 | size_t(chunk[2]) << 8 | chunk[3];
+        if (size - at < kFrame || length > size - at - kFrame) return false;
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) break;
+        at += kFrame + length;
+    }
+    return true;
+}
+
 void formatError(png_structp png, png_infop* info, png_infop* endInfo, const char* text) {
     pf::messageBox(pf::activeWindow(), text, "PNG Error", pf::BOX_OK | pf::BOX_ICONSTOP);
     png_destroy_read_struct(&png, info, endInfo);
@@ -66,6 +85,7 @@ DRPngImage* DRPngReader::decode() {
     }
 
     png_set_read_fn(png, this, readPngData);
+    if (!chunksFit(readPosition, available)) png_error(png, "PNG chunk longer than the file");
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0;

@@ -1,5 +1,6 @@
 #include "core/DRTgaReader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,12 @@ constexpr int kColourMapSize = 256 * 3;
 const uint8_t kTrueColourHeader[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 const uint8_t kRleHeader[12] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 const uint8_t kColourMappedHeader[12] = {0, 1, 1, 0, 0, 0, 1, 24, 0, 0, 0, 0};
+
+// Byte 0 is the length of an image ID, which follows the header and is skipped;
+// bit 5 of byte 17 marks a picture stored top row first.
+constexpr int kIdLengthAt = 0;
+constexpr int kDescriptorAt = 17;
+constexpr uint8_t kTopLeftBit = 0x20;
 
 // One file pixel, stored B, G, R (, A), as R, G, B (, A).
 void storePixel(uint8_t* out, const uint8_t* in, int bytes) {
@@ -26,10 +33,24 @@ DRTgaImage* DRTgaReader::decode(const DRMemoryFile& block) {
     cursor = block.data;
     end = block.data && block.size > 0 ? block.data + block.size : block.data;
     if (!cursor || end - cursor < kHeaderSize) return nullptr;
-    if (std::memcmp(cursor, kTrueColourHeader, 12) == 0) return decodeTrueColour();
-    if (std::memcmp(cursor, kRleHeader, 12) == 0) return decodeRle();
-    if (std::memcmp(cursor, kColourMappedHeader, 12) == 0) return decodeColourMapped();
-    return nullptr;
+    const bool topLeft = (cursor[kDescriptorAt] & kTopLeftBit) != 0;
+    DRTgaImage* image = nullptr;
+    if (std::memcmp(cursor + 1, kTrueColourHeader + 1, 11) == 0)
+        image = decodeTrueColour();
+    else if (std::memcmp(cursor + 1, kRleHeader + 1, 11) == 0)
+        image = decodeRle();
+    else if (std::memcmp(cursor + 1, kColourMappedHeader + 1, 11) == 0)
+        image = decodeColourMapped();
+    if (image && topLeft) flipRows(image);
+    return image;
+}
+
+// The image keeps the bottom row first.
+void DRTgaReader::flipRows(DRTgaImage* image) {
+    const size_t stride = size_t(image->width) * size_t(image->channels());
+    for (int top = 0, bottom = image->height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(image->data + size_t(top) * stride, image->data + size_t(top + 1) * stride,
+                         image->data + size_t(bottom) * stride);
 }
 
 // Reads width, height and depth and moves the cursor past the header.
@@ -38,7 +59,10 @@ bool DRTgaReader::readHeaderSize() {
     width = cursor[12] | cursor[13] << 8;
     height = cursor[14] | cursor[15] << 8;
     depth = cursor[16];
+    const int idLength = cursor[kIdLengthAt];
     cursor += kHeaderSize;
+    if (end - cursor < idLength) return false;
+    cursor += idLength;
     return DRImage::sizeAllowed(size_t(width), size_t(height));
 }
 

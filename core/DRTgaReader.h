@@ -1,6 +1,6 @@
 // TGA decoding for the three layouts the data uses: true-colour, run-length
-// true-colour and 256-entry colour-mapped, all with the origin at the bottom
-// left. Every byte is checked against the entry; a short or unknown file gives null.
+// true-colour and 256-entry colour-mapped, stored bottom row or top row first,
+// with or without an image ID. Every byte is checked against the entry; a short or unknown file gives null.
 #pragma once
 #include <cstdint>
 
@@ -21,4 +21,5 @@ private:
     int width = 0, height = 0, depth = 0;
     bool readHeaderSize();
     DRTgaImage* makeImage(bool alpha);
+    static void flipRows(DRTgaImage* image);
 };

@@ -1,9 +1,13 @@
 // The program entry, apart from the frame so that a program linking the engine
 // without an application of its own does not need createApplication.
+#include "core/Console.h"
 #include "core/Exception.h"
 #include "core/GLApp.h"
 
 int WinMain(const char* commandLine) {
+    // Keeps the console's object file, and so its initialiser, in the program.
+    Console* volatile console = &gConsole;
+    (void)console;
     GLApp* app = nullptr;
     try {
         app = createApplication(commandLine);

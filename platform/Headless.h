@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "platform/Display.h"
 #include "platform/Messages.h"
 
 namespace pf::headless {
@@ -59,6 +60,9 @@ void setSwapIntervalSupported(bool supported);
 // Context creation can be made to fail, to reach the engine's failure paths.
 enum class Fail { None, RegisterClass, CreateWindow, GetDC, ChooseFormat, SetFormat, CreateContext, MakeCurrent };
 void failAt(Fail step);
+
+// The modes the primary display offers, in enumeration order (none after reset).
+void setDisplayModes(const std::vector<DisplayMode>& modes);
 
 // The colour buffer of the current context: RGBA bytes, bottom row first.
 const uint8_t* colourBuffer(int& width, int& height);

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <climits>
-#include <csignal>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -15,9 +18,12 @@ namespace pf {
 bool changeDirectory(const char* path) { return path && ::chdir(path) == 0; }
 
 std::string currentDirectory() {
-    char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) return std::string();
-    return buf;
+    // Any length; a failed read gives an empty string, never a stale buffer.
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return std::string();
+    std::string result = cwd;
+    std::free(cwd);
+    return result;
 }
 
 bool listDirectory(const char* path, std::vector<DirectoryEntry>& out) {
@@ -35,15 +41,25 @@ bool listDirectory(const char* path, std::vector<DirectoryEntry>& out) {
     return true;
 }
 
-bool spawnProgram(const std::vector<std::string>& args) {
-    if (args.empty() || args[0].empty()) return false;
+int spawnProgram(const std::vector<std::string>& args, const std::string& directory) {
+    if (args.empty() || args[0].empty()) return -1;
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    // Children are not waited for; let the kernel reap them.
-    ::signal(SIGCHLD, SIG_IGN);
-    pid_t pid;
-    return ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return -1;
+    pid_t pid = -1;
+    bool ok = directory.empty() || ::posix_spawn_file_actions_addchdir_np(&actions, directory.c_str()) == 0;
+    if (ok) ok = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    ::posix_spawn_file_actions_destroy(&actions);
+    return ok ? int(pid) : -1;
+}
+
+bool reapProgram(int pid) {
+    if (pid <= 0) return true;
+    int status;
+    pid_t r = ::waitpid(pid_t(pid), &status, WNOHANG);
+    return r == pid_t(pid) || (r < 0 && errno == ECHILD);
 }
 
 }  // namespace pf

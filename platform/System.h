@@ -15,7 +15,11 @@ struct DirectoryEntry {
 // Every entry of the directory, "." and ".." included; false when it cannot be read.
 bool listDirectory(const char* path, std::vector<DirectoryEntry>& out);
 
-// Starts the program without waiting and without a shell: args[0] is the program.
-bool spawnProgram(const std::vector<std::string>& args);
+// Starts args[0] as the path of the program (no PATH search, no shell) in the
+// directory, without waiting. Returns the child's id, or -1. The caller reaps
+// it with reapProgram; nothing changes how the process treats SIGCHLD.
+int spawnProgram(const std::vector<std::string>& args, const std::string& directory);
+// Reaps the child when it has ended; true then. Never blocks.
+bool reapProgram(int pid);
 
 }  // namespace pf

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "world/GLBone.h"
 #include "world/GLBot.h"
@@ -23,11 +25,6 @@ public:
         stop = lf ? lf : end_;
         at_ = lf ? lf + 1 : end_;
         return true;
-    }
-    int64_t remaining() const {
-        int64_t n = 0;
-        for (const char* p = at_; p < end_; ++p) n += *p == '\n';
-        return n + (end_ > at_ && end_[-1] != '\n');
     }
 
 private:
@@ -52,6 +49,8 @@ private:
     const char* at_;
     const char* end_;
 };
+
+GLBot* readBody(DRZipFile& zip, const char* text, size_t size, bool ownScratch);
 
 int32_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
@@ -113,18 +112,27 @@ bool GLBodyDefinition::parse(const char* text, size_t size) {
 
     animated = std::strstr(names[TORSO_MODEL], ".md3") != nullptr;
     if (!animated) return true;
+    // The lines are read once to check them, and only then are the tables
+    // sized: a count in the header cannot ask for more than the text holds.
     const int64_t lineCount = int64_t(shared) + torsoOnly + legsOnly;
-    if (lineCount > lines.remaining()) return false;
-    legs = new GLAnimationRange[size_t(legsCount())];
-    torso = new GLAnimationRange[size_t(torsoCount())];
-    for (int64_t i = 0; i < lineCount; ++i) {
-        lines.next(start, stop);
+    auto readLine = [&](Lines& from, GLAnimationRange* range) {
+        if (!from.next(start, stop)) return false;
         Tokens numbers(start, stop);
         int32_t v[4] = {0, 0, 0, 1};  // no fourth number: one frame a second
         int got = 0;
         while (got < 4 && numbers.next(token, length)) v[got++] = leadingNumber(token, length);
         if (got < 3) return false;
-        const GLAnimationRange range = rangeOfLine(v);
+        if (range) *range = rangeOfLine(v);
+        return true;
+    };
+    Lines check = lines;
+    for (int64_t i = 0; i < lineCount; ++i)
+        if (!readLine(check, nullptr)) return false;
+    legs = new GLAnimationRange[size_t(legsCount())];
+    torso = new GLAnimationRange[size_t(torsoCount())];
+    for (int64_t i = 0; i < lineCount; ++i) {
+        GLAnimationRange range;
+        readLine(lines, &range);
         if (i < shared) {
             legs[i] = torso[i] = range;
         } else if (i < int64_t(shared) + torsoOnly) {
@@ -137,21 +145,29 @@ bool GLBodyDefinition::parse(const char* text, size_t size) {
 }
 
 GLBot* readBot(DRZipFile& zip, const char* text, size_t size, bool ownScratch) {
+    try {
+        return readBody(zip, text, size, ownScratch);
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // like any other bad file
+    }
+}
+
+namespace {
+GLBot* readBody(DRZipFile& zip, const char* text, size_t size, bool ownScratch) {
     GLBodyDefinition definition;
     if (!definition.parse(text, size)) return nullptr;
     const auto& names = definition.names;
 
     // A body missing a part is no body: the parts are reached through each other's tags.
-    GLBot* body = new GLBot(ownScratch);
+    std::unique_ptr<GLBot> owner(new GLBot(ownScratch));
+    GLBot* body = owner.get();
     if (!loadModelData(zip, body, names[GLBodyDefinition::LEGS_MODEL], names[GLBodyDefinition::LEGS_SKIN], nullptr)) {
-        delete body;
         return nullptr;
     }
     GLBasicMaterial* legsMaterial = body->material;
     GLModel* torso =
         loadModel(zip, names[GLBodyDefinition::TORSO_MODEL], names[GLBodyDefinition::TORSO_SKIN], nullptr, ownScratch);
     if (!torso) {
-        delete body;
         return nullptr;
     }
     body->setTorso(torso);
@@ -159,7 +175,6 @@ GLBot* readBot(DRZipFile& zip, const char* text, size_t size, bool ownScratch) {
     GLModel* head =
         loadModel(zip, names[GLBodyDefinition::HEAD_MODEL], names[GLBodyDefinition::HEAD_SKIN], nullptr, ownScratch);
     if (!head) {
-        delete body;
         return nullptr;
     }
     if (names[GLBodyDefinition::HEAD_SKIN][0] == '*') head->setMaterial(torso->material);
@@ -175,8 +190,9 @@ GLBot* readBot(DRZipFile& zip, const char* text, size_t size, bool ownScratch) {
     }
     body->attach("tag_torso", torso);
     torso->attach("tag_head", head);
-    return body;
+    return owner.release();
 }
+}  // namespace
 
 GLBot* loadBot(DRZipFile& zip, const char* name, bool ownScratch) {
     if (!zip.readEntry(name)) return nullptr;

@@ -44,9 +44,9 @@ enum Lump {
 };
 
 // The entity classes of the seven lists, in the order of the lists.
-const char* const kEntityClasses[GLBspLoader::kEntityLists] = {
-    "\"info_player_start\"", "\"item_health\"",   "\"item_regen\"",       "\"item_armor_body\"",
-    "\"ammo_bullets\"",      "\"ammo_grenades\"", "\"weapon_machinegun\""};
+const char* const kEntityClasses[GLBspLoader::kEntityLists] = {"info_player_start", "item_health",  "item_regen",
+                                                               "item_armor_body",   "ammo_bullets", "ammo_grenades",
+                                                               "weapon_machinegun"};
 
 const char* const kLumpImageTypes[3] = {".jpg", ".tga", ".png"};
 const char* const kCompactImageTypes[3] = {".tga", ".png", ".jpg"};
@@ -153,8 +153,24 @@ private:
     std::vector<uint32_t> blocks_;
 };
 
-// Blocks end at "}" (runs of them count as one); the first listed class named
-// in quotes anywhere in a block wins, and a block without an origin is skipped.
+// The value of the block's "classname" key: the block is quoted keys and
+// values in turn. Empty when there is none.
+std::string className(const char* block) {
+    bool key = true, isClass = false;
+    for (const char* p = std::strchr(block, '"'); p; p = std::strchr(p, '"')) {
+        const char* end = std::strchr(p + 1, '"');
+        if (!end) break;
+        const std::string text(p + 1, end);
+        if (!key && isClass) return text;
+        isClass = key && text == "classname";
+        key = !key;
+        p = end + 1;
+    }
+    return {};
+}
+
+// Blocks end at "}" (runs of them count as one); a block of a listed class
+// without an origin is skipped.
 void parseEntities(char* text, std::vector<M3tVectorf> lists[GLBspLoader::kEntityLists]) {
     char* p = text;
     while (*p) {
@@ -163,8 +179,9 @@ void parseEntities(char* text, std::vector<M3tVectorf> lists[GLBspLoader::kEntit
         char* block = p;
         while (*p && *p != '}') ++p;
         if (*p) *p++ = 0;
+        const std::string name = className(block);
         for (int k = 0; k < GLBspLoader::kEntityLists; ++k) {
-            if (!std::strstr(block, kEntityClasses[k])) continue;
+            if (name != kEntityClasses[k]) continue;
             M3tVectorf origin;
             if (parseOrigin(block, origin)) lists[k].push_back(origin);
             break;
@@ -477,7 +494,7 @@ bool GLBspLoader::checkFaces() {
                 return fail("a patch is larger than its vertices");
             pieces += int64_t((f.patchWidth - 1) / 2) * ((f.patchHeight - 1) / 2);
             // Patches may share vertices; more pieces than vertices is no real level.
-            if (pieces > l.vertices.count) return fail("too many patch pieces");
+            if (pieces > l.vertices.count || pieces > kMaxPatchPieces) return fail("too many patch pieces");
             continue;
         }
         if (!l.indices.holds(f.firstIndex, f.indexCount)) return fail("face indices out of range");

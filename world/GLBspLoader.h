@@ -16,6 +16,9 @@ class GLBsp;
 class GLBspLoader {
 public:
     static constexpr int kPatchLevel = 8;
+    // Pieces of all patches together: twelve times the most a real level
+    // has (696), about 30 MB tessellated.
+    static constexpr int64_t kMaxPatchPieces = 8192;
     // Deeper trees are refused: the traces descend them recursively.
     static constexpr int kMaxTreeDepth = 4096;
     // Light-grid cells along one axis.

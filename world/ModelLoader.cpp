@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
 
 #include "core/DRImage.h"
 #include "core/DRZipFile.h"
@@ -115,14 +116,14 @@ GLBone* readMd3(const uint8_t* d, size_t size) {
     if (!d || size < kMd3Header || std::memcmp(d, "IDP3", 4) != 0 || i32At(d + 4) != 15) return nullptr;
     const int32_t frames = i32At(d + 76), tags = i32At(d + 80), surfaces = i32At(d + 84);
     if (frames < 1 || tags < 0 || surfaces < 0) return nullptr;
-    // Read in sequence: frames (skipped), tags, then the surfaces.
-    size_t at = kMd3Header;
-    if (!fits(at, frames, kMd3Frame, size)) return nullptr;
-    at += size_t(frames) * kMd3Frame;
+    // Each block where the header says; the frames are only checked to be there.
+    const int32_t ofsFrames = i32At(d + 92), ofsTags = i32At(d + 96), ofsSurfaces = i32At(d + 100);
+    if (ofsFrames < 0 || ofsTags < 0 || ofsSurfaces < 0) return nullptr;
+    if (!fits(size_t(ofsFrames), frames, kMd3Frame, size)) return nullptr;
     const int64_t tagRecords = int64_t(frames) * tags;
-    if (!fits(at, tagRecords, kMd3Tag, size)) return nullptr;
-    const uint8_t* tagStart = d + at;
-    at += size_t(tagRecords) * kMd3Tag;
+    if (!fits(size_t(ofsTags), tagRecords, kMd3Tag, size)) return nullptr;
+    const uint8_t* tagStart = d + ofsTags;
+    size_t at = size_t(ofsSurfaces);
     if (!fits(at, surfaces, kMd3SurfaceHeader, size)) return nullptr;
 
     BoneUnderConstruction work;
@@ -216,9 +217,14 @@ GLBone* readMdx(const uint8_t* d, size_t size) {
 
 bool readModelData(GLModel* model, const char* name, const uint8_t* data, size_t size) {
     if (!model || !name) return false;
-    GLBone* bone = std::strstr(name, ".md3")   ? readMd3(data, size)
-                   : std::strstr(name, ".mdx") ? readMdx(data, size)
-                                               : nullptr;
+    GLBone* bone = nullptr;
+    try {
+        bone = std::strstr(name, ".md3")   ? readMd3(data, size)
+               : std::strstr(name, ".mdx") ? readMdx(data, size)
+                                           : nullptr;
+    } catch (const std::bad_alloc&) {
+        return false;  // like any other bad file; the half-read bone is gone
+    }
     if (!bone) return false;
     model->setBone(bone);
     model->computeRadius();

@@ -13,6 +13,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/DialogHandles.h"
+#include "platform/Display.h"
 #include "platform/Gamma.h"
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
@@ -74,6 +75,7 @@ struct State {
     uint16_t ramp[3][256];
     bool rampSet = false;
     uint8_t keyState[256] = {};
+    std::vector<DisplayMode> displayModes;
 };
 
 State& state() {
@@ -361,6 +363,15 @@ LResult sendMessage(WindowHandle window, uint32_t kind, WParam wParam, LParam lP
     return 0;
 }
 
+// ---- display modes --------------------------------------------------------
+
+bool enumDisplayMode(int index, DisplayMode& out) {
+    const std::vector<DisplayMode>& modes = state().displayModes;
+    if (index < 0 || size_t(index) >= modes.size()) return false;
+    out = modes[size_t(index)];
+    return true;
+}
+
 // ---- timing ---------------------------------------------------------------
 
 int64_t queryPerformanceCounter() { return state().counter; }
@@ -392,6 +403,7 @@ void reset() {
     s.swaps = 0;
     s.swapInterval = false;
     s.fail = Fail::None;
+    s.displayModes.clear();
     s.rampSet = false;
     std::memset(s.keyState, 0, sizeof s.keyState);
 }
@@ -427,6 +439,7 @@ int swapCount() { return state().swaps; }
 bool swapIntervalSupported() { return state().swapInterval; }
 void setSwapIntervalSupported(bool supported) { state().swapInterval = supported; }
 void failAt(Fail step) { state().fail = step; }
+void setDisplayModes(const std::vector<DisplayMode>& modes) { state().displayModes = modes; }
 
 const uint8_t* colourBuffer(int& width, int& height) {
     ContextRecord* c = state().current;

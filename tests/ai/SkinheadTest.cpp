@@ -15,6 +15,8 @@
 #include "platform/Headless.h"
 #include "platform/Random.h"
 #include "tests/gamekit/GameTest.h"
+#include "tests/gamekit/StandinBodies.h"
+#include "tests/support/Offscreen.h"
 #include "tests/world/BspFixture.h"
 #include "tools/level/LevelBuilder.h"
 #include "world/GLBot.h"
@@ -367,6 +369,42 @@ TEST_F(SkinheadLevel, ASideStepIntoAWallEndsWithinASecond) {
     EXPECT_EQ(s.step, 1);
     EXPECT_LT(frame * 0.05f, 2.0f);
     EXPECT_LT(s.position.x, 480.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// On the stand-in body the pistol hangs on the torso's weapon tag while he fights.
+TEST_F(Skinhead, TheGunHangsOnTheTorsoWhileHeFights) {
+    test::OffscreenContext context(16, 16);
+    ASSERT_TRUE(context.ok());
+    std::string error;
+    std::unique_ptr<GLBot> body = gamekit::standinBody("skinhead", &error);
+    ASSERT_TRUE(body) << error;
+    ASSERT_TRUE(body->torso);
+    const int tag = body->torso->tagIndex("tag_weapon");
+    ASSERT_GE(tag, 0);
+    std::unique_ptr<GLBot> gun = gamekit::bareBody();
+    const Place* home = streetCell(3);
+    AISkinhead s(nullptr, body.get(), "Skin", 3, home->column, home->row, nullptr, nullptr, nullptr, nullptr, 0,
+                 gun.get(), lists.all);
+    s.active = 1;
+    gPlayerPos.set(s.position.x + 100, 30, s.position.z);
+    s.turnTowards(gPlayerPos);
+    s.turnOnPlayer();
+    s.setState(AISkinhead::STATE_ATTACK);
+    s.update(nullptr, 0.05f);
+    EXPECT_EQ(body->torso->attachments[tag], gun.get());
+    EXPECT_EQ(body->torsoAnimation(), AISkinhead::TORSO_IDLE);
+    s.shotClock = s.nextShotTime + 1;
+    gPlayerHealth = 100000;
+    s.fireStep(0.0f);
+    EXPECT_EQ(body->torsoAnimation(), AISkinhead::TORSO_FIRE);
+    s.health = 0;
+    s.state = AIHuman::STATE_DEAD;
+    EXPECT_EQ(s.takeWeapon(), 1);
+    EXPECT_EQ(body->torso->attachments[tag], nullptr);
 }
 
 }  // namespace

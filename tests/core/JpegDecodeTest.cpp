@@ -94,14 +94,14 @@ TEST_F(JpegTest, TruncatedOrEmptyEndsWithABoxNeverALoop) {
     struct Case {
         const char* what;
         size_t length;
-        bool image;  // the header was whole: the rest is filled in
+        bool image;  // only the end marker is missing
     } cases[] = {
         {"empty", 0, false},
         {"start marker only", 2, false},
         {"inside the tables", sos / 2, false},
         {"before the scan", sos, false},
-        {"after the scan header", sos + 14, true},
-        {"inside the scan", sos + (good.size() - sos) / 2, true},
+        {"after the scan header", sos + 14, false},
+        {"inside the scan", sos + (good.size() - sos) / 2, false},
         {"without end marker", good.size() - 2, true},
     };
     for (const Case& c : cases) {
@@ -115,6 +115,41 @@ TEST_F(JpegTest, TruncatedOrEmptyEndsWithABoxNeverALoop) {
         ASSERT_FALSE(pf::headless::boxes().empty());
         EXPECT_TRUE(test::onlyBoxesCaptioned({"JPEG"}));
         EXPECT_EQ(pf::headless::boxes()[0].flags & pf::BOX_ICON_MASK, unsigned(pf::BOX_ICONSTOP));
+    }
+}
+
+TEST_F(JpegTest, CutProgressiveStreamGivesNoImage) {
+    const Bytes good = fixtures::makeJpeg(17, 9, 3, fixtures::testPattern(17, 9, 3), 80, true);
+    test::acceptBoxes();
+    ASSERT_NE(load(good), nullptr);
+    for (size_t length : {good.size() * 3 / 4, good.size() - 40}) {
+        SCOPED_TRACE(length);
+        test::clearBoxes();
+        EXPECT_EQ(load(Bytes(good.begin(), good.begin() + long(length))), nullptr);
+        EXPECT_FALSE(pf::headless::boxes().empty());
+    }
+}
+
+// The decoded size is bounded by the entry's size, before the library sizes
+// its buffers; flat pictures, the cheapest real ones, stay well inside.
+TEST_F(JpegTest, SizeMustFitTheEntry) {
+    test::acceptBoxes();
+    const Bytes small = fixtures::makeJpeg(17, 9, 3, fixtures::testPattern(17, 9, 3), 80, true);
+    for (int side : {4096, 8192}) {
+        SCOPED_TRACE(side);
+        test::clearBoxes();
+        EXPECT_EQ(load(fixtures::withJpegSize(small, side, side)), nullptr);
+        // Refused on the header, not on the missing data.
+        ASSERT_EQ(pf::headless::boxes().size(), 1u);
+        EXPECT_NE(pf::headless::boxes()[0].text.find("Maximum supported image dimension"), std::string::npos)
+            << pf::headless::boxes()[0].text;
+    }
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive);
+        const Bytes flat = fixtures::makeJpeg(2048, 1024, 3, Bytes(size_t(2048) * 1024 * 3, 90), 75, progressive);
+        std::unique_ptr<DRImage> image = load(flat);
+        ASSERT_NE(image, nullptr) << flat.size() << " bytes";
+        EXPECT_EQ(image->width, 2048);
     }
 }
 

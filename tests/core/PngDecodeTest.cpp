@@ -156,6 +156,10 @@ std::vector<BadCase> badCases() {
         {"notPng", fixtures::bytesOf("GIF89a and then some more bytes"), "PNG", nullptr, "PNG Read Error"},
         {"empty", {}, "PNG", "Read Error", "PNG Read Error"},
     };
+    // 41 bytes whose text or table chunk claims 2 GiB: refused before libpng allocates it.
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL"})
+        cases.push_back({type, fixtures::pngWithCutChunk(good, type, 0x7FFFFFFF), "PNG",
+                         "PNG chunk longer than the file", "PNG Read Error"});
     for (size_t cut : {size_t(8), size_t(20), size_t(40), good.size() / 2, good.size() - 1})
         cases.push_back({"truncated", Bytes(good.begin(), good.begin() + long(cut)), "PNG", nullptr, "PNG Read Error"});
     return cases;

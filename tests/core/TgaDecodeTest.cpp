@@ -35,6 +35,15 @@ Bytes withRuns(int bytes) {
     return out;
 }
 
+// The same pixels with the rows in the other order.
+Bytes otherRowOrder(const Bytes& pixels, int width, int height, int channels) {
+    const size_t stride = size_t(width) * size_t(channels);
+    Bytes out;
+    for (int r = height - 1; r >= 0; --r)
+        out.insert(out.end(), pixels.begin() + long(size_t(r) * stride), pixels.begin() + long(size_t(r + 1) * stride));
+    return out;
+}
+
 std::vector<GoodCase> goodCases() {
     std::vector<fixtures::Rgb> map(256);
     for (int i = 0; i < 256; ++i) map[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)};
@@ -57,10 +66,23 @@ std::vector<GoodCase> goodCases() {
         {"oneRunOfTwo", oneRun, 2, 1, 3, {10, 20, 30, 10, 20, 30}},
         {"runPastTheEnd", longRun, 2, 1, 3, {10, 20, 30, 10, 20, 30}},
         {"literalPastTheEnd", longLiteral, 2, 1, 3, {3, 2, 1, 6, 5, 4}},
+        {"imageIdSkipped",
+         fixtures::withTgaLayout(fixtures::makeTgaTrueColour(3, 2, 24, fixtures::testPattern(3, 2, 3)), "made by hand",
+                                 false),
+         3, 2, 3, fixtures::testPattern(3, 2, 3)},
+        {"topLeftTrueColour",
+         fixtures::withTgaLayout(fixtures::makeTgaTrueColour(3, 2, 32, fixtures::testPattern(3, 2, 4)), "", true), 3, 2,
+         4, otherRowOrder(fixtures::testPattern(3, 2, 4), 3, 2, 4)},
+        // Packets run across rows: the whole picture is turned, not each packet.
+        {"topLeftRunLength", fixtures::withTgaLayout(fixtures::makeTgaRle(5, 2, 24, withRuns(3)), "", true), 5, 2, 3,
+         otherRowOrder(withRuns(3), 5, 2, 3)},
+        {"topLeftColourMappedWithId",
+         fixtures::withTgaLayout(fixtures::makeTgaColourMapped(3, 2, map, indices), "id", true), 3, 2, 3,
+         otherRowOrder(mapped, 3, 2, 3)},
     };
 }
 
-TEST(Tga, GoodFilesDecodeInFileOrder) {
+TEST(Tga, GoodFilesDecodeBottomRowFirst) {
     for (const GoodCase& c : goodCases()) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<DRImage> image = decode(c.tga);
@@ -93,7 +115,7 @@ TEST(Tga, UnsupportedOrLyingHeadersGiveNull) {
         size_t at;
         uint8_t value;
     } cases[] = {
-        {"image id present", base, 0, 1},
+        {"image id longer than the file", base, 0, 255},
         {"grey type", base, 2, 3},
         {"x origin", base, 8, 1},
         {"y origin (top-left picture)", base, 10, 1},

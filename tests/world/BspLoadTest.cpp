@@ -223,8 +223,11 @@ TEST_F(BspLoad, EntityBlocksFillTheirLists) {
         {"{\n\"classname\" \"info_player_start\"\n\"origin\" \"10 20 30\"\n}", 0, {10, 30, -20}},
         {"{ \"origin\" \"-5 7 0\" \"classname\" \"item_health\" }", 1, {-5, 0, -7}},
         {"{\"classname\" \"weapon_machinegun\" \"origin\" \"1.9 -2.5 3.7\"}", 6, {1, 3, 2}},
-        // Two listed classes: the one tested first wins.
-        {"{\"classname\" \"item_health\" \"target\" \"info_player_start\" \"origin\" \"1 2 3\"}", 0, {1, 3, -2}},
+        // The class is the value of the "classname" key, not any listed name in the block.
+        {"{\"classname\" \"item_health\" \"target\" \"info_player_start\" \"origin\" \"1 2 3\"}", 1, {1, 3, -2}},
+        {"{\"classname\" \"target_give\" \"target\" \"ammo_bullets\" \"origin\" \"1 2 3\"}", -1, {}},
+        {"{\"targetname\" \"classname\" \"classname\" \"item_regen\" \"origin\" \"1 2 3\"}", 2, {1, 3, -2}},
+        {"{\"classname\" \"item_healthy\" \"origin\" \"1 2 3\"}", -1, {}},
         {"{\"classname\" \"info_player_deathmatch\" \"origin\" \"1 2 3\"}", -1, {}},
         {"{\"classname\" \"info_player_start\"}", -1, {}},
         {"{\"classname\" \"info_player_start\" \"origin\" \"1 2\"}", -1, {}},
@@ -624,6 +627,14 @@ const BadFile kBadFiles[] = {
      "mesh index"},
     {"patch size", [](LevelFile& f) { f.faces[size_t(faceOfType(f, kFacePatch))].patchSize[1] = 5; }, "patch"},
     {"patch width", [](LevelFile& f) { f.faces[size_t(faceOfType(f, kFacePatch))].patchSize[0] = -3; }, "patch"},
+    {"patch pieces in total",
+     [](LevelFile& f) {
+         // Copies of one patch of two pieces, over enough vertices: too much to tessellate.
+         const FaceRecord patch = f.faces[size_t(faceOfType(f, kFacePatch))];
+         f.faces.insert(f.faces.end(), size_t(GLBspLoader::kMaxPatchPieces / 2 + 1), patch);
+         f.vertices.resize(size_t(GLBspLoader::kMaxPatchPieces) * 2, f.vertices[0]);
+     },
+     "patch pieces"},
     {"texture name", [](LevelFile& f) { std::memset(f.textures[0].name, 'a', 64); }, "not terminated"},
     {"visibility rows", [](LevelFile& f) { f.visibility.clusterCount = 1000; }, "visibility"},
     {"grid bounds", [](LevelFile& f) { f.models[0].maxs[2] = f.models[0].mins[2]; }, "light-grid"},

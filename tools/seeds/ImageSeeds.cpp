@@ -31,6 +31,7 @@ Seeds pngSeeds() {
     s.push_back(
         {"palette-trns.png", fixtures::makePng(6, 3, PNG_COLOR_TYPE_PALETTE, 8, indices, palette(8), {0, 128, 255})});
     s.push_back({"interlaced.png", fixtures::makePng(9, 9, PNG_COLOR_TYPE_RGB, 8, testPattern(9, 9, 3), {}, {}, true)});
+    s.push_back({"cut-text.png", fixtures::pngWithCutChunk(s[1].second, "tEXt", 0x7FFFFFFF)});
     s.push_back({"deep.png", fixtures::makePng(3, 2, PNG_COLOR_TYPE_RGB, 16, testPattern(3, 2, 6))});
     return s;
 }
@@ -40,6 +41,7 @@ Seeds jpegSeeds() {
     s.push_back({"colour.jpg", fixtures::makeJpeg(16, 8, 3, testPattern(16, 8, 3))});
     s.push_back({"grey.jpg", fixtures::makeJpeg(9, 7, 1, testPattern(9, 7, 1))});
     s.push_back({"progressive.jpg", fixtures::makeJpeg(17, 9, 3, testPattern(17, 9, 3), 80, true)});
+    s.push_back({"huge-header.jpg", fixtures::withJpegSize(s.back().second, 8192, 8192)});
     return s;
 }
 
@@ -52,6 +54,7 @@ Seeds tgaSeeds() {
     s.push_back({"rle24.tga", fixtures::makeTgaRle(4, 6, 24, std::vector<uint8_t>(runs.begin(), runs.begin() + 72))});
     s.push_back({"rle32.tga", fixtures::makeTgaRle(4, 6, 32, runs)});
     s.push_back({"mapped.tga", fixtures::makeTgaColourMapped(5, 2, palette(256), testPattern(5, 2, 1))});
+    s.push_back({"topleft-id.tga", fixtures::withTgaLayout(s[2].second, "seed", true)});
     return s;
 }
 

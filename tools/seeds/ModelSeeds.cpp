@@ -1,6 +1,7 @@
 // Seeds of the model and body-definition loaders.
 #include <algorithm>
 
+#include "tools/fixtures/Md3Fixture.h"
 #include "tools/fixtures/ZipFixture.h"
 #include "tools/model/ModelFile.h"
 #include "tools/model/SampleBody.h"
@@ -40,6 +41,7 @@ Seeds modelSeeds(bool md3) {
         if (md3 ? modelwriter::writeMd3(model, bytes) : modelwriter::writeMdx(model, bytes))
             s.push_back({name + (md3 ? ".md3" : ".mdx"), bytes});
     }
+    if (md3 && !s.empty()) s.push_back({"reversed-blocks.md3", fixtures::md3BlocksReversed(s.front().second)});
     if (md3)
         forEachRealEntry("/usr/share/games/openarena", ".md3", 16 * 1024,
                          [&](const std::string&, const std::string& entry, std::vector<uint8_t>& bytes) {
@@ -75,6 +77,9 @@ Seeds definitionSeeds() {
     compact.legsModel = "models/a/legs.mdx";
     compact.shared.clear(), compact.torsoOnly.clear(), compact.legsOnly.clear();
     add("compact.mdl", compact);
+    // Counts the text cannot back: empty lines only.
+    s.push_back(
+        {"empty-lines.mdl", fixtures::bytesOf("MOD 30000 0 0\nl.md3 * t.md3 * h.md3 *\n" + std::string(30000, '\n'))});
     return s;
 }
 

@@ -88,9 +88,8 @@ TEST(ResourceReaders, DecodePictures) {
 TEST(ResourceReaders, BadResourcesGiveNoImage) {
     test::acceptBoxes();
     DRJpegResourceReader truncated(103);
-    std::unique_ptr<DRImage> partial(truncated.decode(-1, 0));  // the missing tail is filled in
-    ASSERT_NE(partial, nullptr);
-    EXPECT_EQ(partial->width, 8);
+    EXPECT_EQ(truncated.decode(-1, 0), nullptr);  // a cut picture is no picture
+    EXPECT_FALSE(pf::headless::boxes().empty());
     EXPECT_TRUE(test::onlyBoxesCaptioned({"JPEG"}));
 
     test::clearBoxes();

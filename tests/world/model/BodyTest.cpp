@@ -254,10 +254,16 @@ TEST(BodyDefinition, BadTextsAreRefused) {
         "MOD 1 0 0\n" + std::string(300, 'x') + " b c.md3 d e f\n1 2 0 5\n",
         names + lines(24),
         std::string("MOD 1 0 0\0", 10) + names + "1 2 0 5\n",
+        // As many lines as the header asks for, but empty ones.
+        "MOD 100000 0 0\n" + names + std::string(100000, '\n'),
+        "MOD 3 0 0\n" + names + "1 2 0 5\n1 2 0 5\n\n",
     };
     for (const std::string& text : cases) {
         GLBodyDefinition d;
-        EXPECT_FALSE(d.parse(text.data(), text.size())) << text;
+        EXPECT_FALSE(d.parse(text.data(), text.size())) << text.substr(0, 80);
+        // Nothing is sized by the counts before the lines are read.
+        EXPECT_EQ(d.legs, nullptr);
+        EXPECT_EQ(d.torso, nullptr);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "tests/world/model/ModelFixture.h"
+#include "tools/fixtures/Md3Fixture.h"
 #include "tools/model/ModelFile.h"
 #include "tools/model/Shapes.h"
 #include "world/GLBone.h"
@@ -226,6 +227,39 @@ TEST(Scratch, SharedByModelsWithoutTheirOwn) {
     EXPECT_EQ(gModelScratch, nullptr) << "the last model lets go of it";
     GLModel again(false);
     EXPECT_NE(gModelScratch, nullptr);
+}
+
+// The header's offsets say where the blocks are, whatever their order.
+TEST(Md3Layout, BlocksAreFoundByTheHeaderOffsets) {
+    const std::vector<uint8_t> inOrder = test::bytesOf(handTriangle(), Layout::MD3);
+    const std::vector<uint8_t> moved = fixtures::md3BlocksReversed(inOrder);
+    ASSERT_GT(moved.size(), inOrder.size());
+    auto a = test::modelFrom(inOrder, Layout::MD3), b = test::modelFrom(moved, Layout::MD3);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    const GLBone &x = *a->bone, &y = *b->bone;
+    ASSERT_EQ(y.frameCount, x.frameCount);
+    ASSERT_EQ(y.tagCount, x.tagCount);
+    EXPECT_STREQ(y.tagNames[0], x.tagNames[0]);
+    ASSERT_EQ(y.tagTransformCount, x.tagTransformCount);
+    EXPECT_EQ(std::memcmp(y.tagTransforms, x.tagTransforms, sizeof(GLTag) * size_t(x.tagTransformCount)), 0);
+    ASSERT_EQ(y.surfaceCount, x.surfaceCount);
+    const GLBoneSurface &s = x.surfaces[0], &t = y.surfaces[0];
+    ASSERT_EQ(t.vertexCount, s.vertexCount);
+    ASSERT_EQ(t.triangleCount, s.triangleCount);
+    EXPECT_EQ(std::memcmp(t.triangles, s.triangles, 12 * size_t(s.triangleCount)), 0);
+    EXPECT_EQ(std::memcmp(t.texCoords, s.texCoords, 8 * size_t(s.vertexCount)), 0);
+    EXPECT_EQ(std::memcmp(t.frameVertices, s.frameVertices, 8 * size_t(s.vertexCount) * size_t(x.frameCount)), 0);
+
+    // Offsets that leave a block outside the file are refused.
+    for (size_t field : {size_t(92), size_t(96), size_t(100)}) {
+        SCOPED_TRACE(field);
+        std::vector<uint8_t> bad = moved;
+        test::setLittleEndian32(bad, field, uint32_t(bad.size() - 8));
+        EXPECT_FALSE(test::modelFrom(bad, Layout::MD3));
+        test::setLittleEndian32(bad, field, uint32_t(-4));
+        EXPECT_FALSE(test::modelFrom(bad, Layout::MD3));
+    }
 }
 
 // One change to a sound file, and the file it makes must be refused.
