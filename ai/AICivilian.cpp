@@ -25,6 +25,17 @@ CivilianLine menPanicLine(int r) {
     return {31, "Move!"};
 }
 
+CivilianLine womenThankYouLine(int r) {
+    if (r < 30) return {28, "Thank you."};
+    if (r < 60) return {29, "See ya."};
+    return {30, "Bye."};
+}
+
+CivilianLine womenPanicLine(int r) {
+    if (r < 50) return {27, "Aaaaaaaaaaaa!"};
+    return {30, "Noooo!"};
+}
+
 int AICivilian::drawMoney(const int (&base)[3]) {
     static const int kWithout[3] = {10, 30, 50};
     const int level = gDifficulty >= 0 && gDifficulty < 3 ? gDifficulty : 1;
@@ -207,7 +218,7 @@ void AICivilian::walkState(float dt) {
             break;
         case 1:
             if (traits_.tracksDistrict) districtFromPosition();
-            if (!walkStep(dt)) step = 2;
+            if (!walkTick(dt)) step = 2;
             break;
         default:
             arrive();
@@ -398,6 +409,42 @@ void AICivilian::goInside() {
     playTorso(TORSO_INSIDE, false);
     active = 0;
     moving = 0;
+}
+
+void AICivilian::hidingState(int minimumStay, int spread) {
+    switch (step) {
+        case 0:
+            readClock();
+            hideAtFleeEnd = 0;
+            waitUntil = clockNow + minimumStay + pf::rand() % spread;
+            active = 0;
+            moving = 0;
+            step = 1;
+            break;
+        case 1:
+            readClock();
+            if (clockNow > waitUntil) step = 2;
+            break;
+        default:
+            goOnAfterFlight();
+            active = 1;
+            break;
+    }
+}
+
+void AICivilian::placeAt(Place* place, int newState) {
+    setState(newState);
+    if (place) moveTo(place->x, place->z);
+    route.clear();
+    previousPlace = currentPlace = place;
+    needsWaypoint = 1;
+}
+
+void AICivilian::planWorkRoutes(Place* home, Place* work, PlaceRoute& toWork, PlaceRoute& back) {
+    findRouteInto(home, work, toWork);
+    back.assign(toWork.rbegin(), toWork.rend());
+    back.push_back(home);
+    if (!toWork.empty()) back.pop_front();
 }
 
 void AICivilian::pubSeatState(PubVisit& visit, int minimumStay, int spread) {

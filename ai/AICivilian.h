@@ -28,6 +28,9 @@ struct CivilianLines {
 
 // The men's panic line: "Let me through!" or "Move!".
 CivilianLine menPanicLine(int roll);
+// The women's thank-you and panic lines.
+CivilianLine womenThankYouLine(int roll);
+CivilianLine womenPanicLine(int roll);
 
 // A pub seat a civilian holds (reserved, walked to or sat on) and his stay on it.
 struct PubVisit {
@@ -117,6 +120,8 @@ protected:
     // States whose occupant flees a shot besides the walking ones.
     virtual bool isVenueState(int) const { return false; }
     virtual void updateOwnState(float) {}
+    // The walk tick of state 0; the routine's unless the class adds to it.
+    virtual bool walkTick(float dt) { return walkStep(dt); }
 
     // ---- shared pieces --------------------------------------------------------
     void readClock();
@@ -129,6 +134,14 @@ protected:
 
     // Standing inside, out of everybody's way.
     void goInside();
+    // State 8 after a flight into a building: a stay of minimumStay +
+    // rand() % spread whole seconds, then goOnAfterFlight, out in the street again.
+    void hidingState(int minimumStay, int spread);
+    // Put at once at the place (a time jump) in the new state, with no route left.
+    void placeAt(Place* place, int newState);
+    // The way to work from home, and back: the way reversed without the
+    // workplace, home appended.
+    void planWorkRoutes(Place* home, Place* work, PlaceRoute& toWork, PlaceRoute& back);
     // A seat of a pub, state 9: a stay of minimumStay + rand() % spread
     // seconds, ended only between gestures; the seat given back, then
     // leavePubSeat. The barman away at entry: he leaves at once.

@@ -52,10 +52,7 @@ AIWorkingDrinkingMan::AIWorkingDrinkingMan(GLBsp* lvl, GLBot* b, const char* n, 
     afterWork = 1;
     state = STATE_AT_HOME;
 
-    findRouteInto(homePlace(), workPlace(), routeToWork);
-    routeBack.assign(routeToWork.rbegin(), routeToWork.rend());
-    routeBack.push_back(homePlace());
-    routeBack.pop_front();
+    planWorkRoutes(homePlace(), workPlace(), routeToWork, routeBack);
 
     if (registry) registry->addWorker(this);
     static const int kMoneyBase[3] = {7, 5, 3};
@@ -76,18 +73,14 @@ void AIWorkingDrinkingMan::stopWork() {
     goToWork = 0;
 }
 
-void AIWorkingDrinkingMan::placeAt(Place* place, int newState) {
+void AIWorkingDrinkingMan::placeHim(Place* place, int newState) {
     if (dead) return;
-    setState(newState);
-    if (place) moveTo(place->x, place->z);
-    route.clear();
-    previousPlace = currentPlace = place;
-    needsWaypoint = 1;
+    placeAt(place, newState);
     seat.giveBack(this);
 }
 
-void AIWorkingDrinkingMan::resetToWork() { placeAt(workPlace(), STATE_AT_WORK); }
-void AIWorkingDrinkingMan::resetHome() { placeAt(homePlace(), STATE_AT_HOME); }
+void AIWorkingDrinkingMan::resetToWork() { placeHim(workPlace(), STATE_AT_WORK); }
+void AIWorkingDrinkingMan::resetHome() { placeHim(homePlace(), STATE_AT_HOME); }
 
 void AIWorkingDrinkingMan::askToMove() {
     if (!dead) seat.askedToLeave = 1;
@@ -138,7 +131,7 @@ void AIWorkingDrinkingMan::updateOwnState(float) {
             atHomeState();
             break;
         case STATE_HIDING:
-            hidingState();
+            hidingState(30, 21);
             break;
         case STATE_PUB_SEAT:
             pubSeatState(seat, 35, 166);
@@ -187,27 +180,6 @@ void AIWorkingDrinkingMan::atHomeState() {
             route = routeToWork;
             setState(STATE_WALK);
             destinationKind = DESTINATION_WORK;
-            active = 1;
-            break;
-    }
-}
-
-void AIWorkingDrinkingMan::hidingState() {
-    switch (step) {
-        case 0:
-            readClock();
-            hideAtFleeEnd = 0;
-            waitUntil = clockNow + 30 + pf::rand() % 21;
-            active = 0;
-            moving = 0;
-            step = 1;
-            break;
-        case 1:
-            readClock();
-            if (clockNow > waitUntil) step = 2;
-            break;
-        default:
-            headOn();
             active = 1;
             break;
     }

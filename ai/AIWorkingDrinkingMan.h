@@ -48,10 +48,9 @@ protected:
 private:
     // Home once the working day is over, else back to work.
     void headOn();
-    void placeAt(Place* place, int newState);
+    void placeHim(Place* place, int newState);
     void atWorkState();
     void atHomeState();
-    void hidingState();
     Place* homePlace() const { return cellPlace(district, homeColumn, homeRow); }
     Place* workPlace() const { return cellPlace(district, workColumn, workRow); }
 };

@@ -1,0 +1,218 @@
+#include "ai/AIWorkingWoman.h"
+
+#include "game/AIPopulation.h"
+#include "game/GameState.h"
+#include "game/TownGraph.h"
+#include "platform/Random.h"
+
+namespace {
+
+CivilianLine blockedLine(const AIHuman& self, int r) {
+    if (r < 25) return {20, "Hey honey, you want something?"};
+    if (r < 50) return {24, "Baby, another time maybe..."};
+    if (static_cast<const AIWorkingWoman&>(self).goingHome) return {21, "Please let me go home!"};
+    return {20, "I've got to go to work!"};
+}
+
+}  // namespace
+
+const AICivilian::Traits AIWorkingWoman::kTraits = [] {
+    Traits t;
+    t.civilianWalkTick = true;
+    t.civilianFleeTick = true;
+    t.alarmedFlight = true;
+    t.alwaysFleesAnew = true;
+    t.lines = {blockedLine, womenThankYouLine, womenPanicLine};
+    return t;
+}();
+
+AIWorkingWoman::AIWorkingWoman(HumanList* const lists[kHumanLists]) : AICivilian(kTraits, lists) {}
+
+AIWorkingWoman::AIWorkingWoman(GLBsp* lvl, GLBot* b, const char* n, int d, int column, int row, int workC, int workR,
+                               AIPopulation* population, HumanList* const lists[kHumanLists])
+    : AICivilian(kTraits, lvl, b, n, d, column, row, lists) {
+    walkingToWork = 0;
+    workColumn = workC;
+    workRow = workR;
+    registry = population;
+    goToWork = 0;
+    afterWork = 1;
+    goingOut = goingHome = gesturing = 0;
+    waitUntil = 0;
+    state = STATE_RESTING;
+    health = 50;
+
+    planWorkRoutes(homePlace(), workPlace(), routeToWork, routeBack);
+
+    if (registry) {
+        registry->addWorker(this);
+        registry->addWoman(this);
+    }
+    static const int kMoneyBase[3] = {7, 5, 3};
+    money = drawMoney(kMoneyBase);
+}
+
+// ---- the town's notices ---------------------------------------------------------------
+
+void AIWorkingWoman::startWork() {
+    if (dead) return;
+    goToWork = 1;
+    afterWork = 0;
+    goingOut = 1;
+}
+
+void AIWorkingWoman::stopWork() {
+    if (dead) return;
+    afterWork = 1;
+    goToWork = 0;
+}
+
+void AIWorkingWoman::endLeisure() {
+    if (!dead) goingOut = 0;
+}
+
+void AIWorkingWoman::resetToWork() {
+    if (dead) return;
+    placeAt(workPlace(), STATE_AT_WORK);
+    goToWork = 1;
+    afterWork = 0;
+    goingOut = 1;
+}
+
+void AIWorkingWoman::resetHome() {
+    if (dead) return;
+    placeAt(homePlace(), STATE_RESTING);
+    goToWork = 0;
+    afterWork = 1;
+}
+
+void AIWorkingWoman::leaveRegistry() {
+    if (!registry) return;
+    registry->removeWorker(this);
+    registry->removeWoman(this);
+}
+
+// ---- her walks --------------------------------------------------------------------------
+
+void AIWorkingWoman::startWalk() {
+    hideAtRouteEnd = goingHome;
+    walkingToWork = !goingHome;
+    // The entry has put the standing torso back: no gesture runs on.
+    gesturing = 0;
+}
+
+bool AIWorkingWoman::walkTick(float dt) {
+    const bool wantedWaypoint = needsWaypoint != 0;
+    const bool more = walkStep(dt);
+    if (state != STATE_WALK || step != 1) return more;  // blocked or side-stepping
+    if (wantedWaypoint) {
+        if (!needsWaypoint && !goingHome && !gesturing && pf::rand() % 10 + 1 <= 3) {
+            playTorso(TORSO_GESTURE, false);
+            gesturing = 1;
+            readClock();
+            waitUntil = clockNow + 1;
+        }
+    } else if (needsWaypoint && gesturing) {
+        // Ended only at a waypoint, and not before a second has passed.
+        readClock();
+        if (clockNow > waitUntil) {
+            playTorso(TORSO_STAND, false);
+            gesturing = 0;
+        }
+    }
+    return more;
+}
+
+void AIWorkingWoman::headOn() {
+    if (afterWork) {
+        findRoute(currentPlace, homePlace());
+        goingHome = 1;
+    } else {
+        findRoute(currentPlace, workPlace());
+        goingHome = 0;
+    }
+    setState(STATE_WALK);
+}
+
+// ---- her states --------------------------------------------------------------------------
+
+void AIWorkingWoman::updateOwnState(float) {
+    switch (state) {
+        case STATE_AT_WORK:
+            atWorkState();
+            break;
+        case STATE_RESTING:
+            restingState();
+            break;
+        case STATE_HIDING:
+            hidingState(40, 21);
+            break;
+        default:
+            break;
+    }
+}
+
+void AIWorkingWoman::atWorkState() {
+    switch (step) {
+        case 0:
+            goInside();
+            step = 1;
+            break;
+        case 1:
+            if (afterWork) step = 2;
+            break;
+        default:
+            goingHome = 1;
+            route = routeBack;
+            setState(STATE_WALK);
+            active = 1;
+            break;
+    }
+}
+
+void AIWorkingWoman::restingState() {
+    switch (step) {
+        case 0:
+            goInside();
+            readClock();
+            step = 1;
+            break;
+        case 1:
+            readClock();
+            if (goToWork && !gShowdownStarted)
+                step = 2;
+            else if (goingOut && clockNow > waitUntil)
+                step = 2;  // the evening goes on during the showdown too
+            break;
+        default:
+            if (goToWork && !gShowdownStarted)
+                leaveForWork();
+            else
+                eveningWalk();
+            setState(STATE_WALK);
+            active = 1;
+            break;
+    }
+}
+
+void AIWorkingWoman::leaveForWork() {
+    goingHome = 0;
+    // The way to work starts at home; from any other building she finds her own.
+    if (currentPlace == homePlace())
+        route = routeToWork;
+    else
+        findRoute(currentPlace, workPlace());
+}
+
+void AIWorkingWoman::eveningWalk() {
+    const int count = district >= 0 && district < kDistrictCount ? gRandomDestinationCounts[district] : 0;
+    Place* place = nullptr;
+    for (int draw = 0; draw < kDestinationDraws && count > 0 && !place; ++draw) {
+        const TownCell cell = gRandomDestinations[district][pf::rand() % count];
+        place = cellPlace(district, cell.column, cell.row);
+    }
+    findRoute(currentPlace, place ? place : homePlace());
+    // Every evening walk ends resting, even when the day's walks did not
+    // (a showdown kept her from work).
+    goingHome = 1;
+}
