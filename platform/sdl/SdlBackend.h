@@ -106,8 +106,8 @@ State& state();
 // Events.
 int virtualKeyFor(SDL_Keycode sym, SDL_Scancode scancode);
 void translateEvent(const SDL_Event& event, std::vector<Message>& out);
-// Moves every pending SDL event into the message queue; a move merges into
-// a move still waiting there, as the window procedure expects.
+// Moves every pending SDL event into the message queue; in relative mode a
+// move merges into a move still waiting there, as the window procedure expects.
 void pumpEvents();
 // Appends a translated message to the queue, merging moves.
 void queueMessage(const Message& m);

@@ -321,9 +321,11 @@ bool isMouseMessage(uint32_t kind) {
 
 // The engine counts each move from the centre and drops the one after it
 // recentres: one move per motion event would count the same motion again.
+// The free pointer's moves stay apart: a real warp's own motion event is
+// among them, and it is the one the engine drops.
 void queueMessage(const Message& m) {
     State& s = state();
-    if (m.kind == MSG_MOUSEMOVE && !s.warpLast) {
+    if (m.kind == MSG_MOUSEMOVE && s.relative && !s.warpLast) {
         for (auto it = s.queue.rbegin(); it != s.queue.rend(); ++it) {
             if (!isMouseMessage(it->kind)) continue;
             if (it->kind == MSG_MOUSEMOVE && it->window == m.window) {

@@ -195,13 +195,17 @@ TEST_F(ModelDraw, AlphaMaskMakesTheModelTranslucent) {
 }
 
 TEST_F(ModelDraw, ReflectionsAddTheEnvironment) {
+    // The environment (white) is added at half strength; the second texture
+    // (grey 200) dims what is added on unit 1, or the whole sum in a third pass.
     struct Case {
         const char* what;
         bool secondTexture, textureAdd;
+        double (*blend)(double plain);
     };
-    const Case cases[] = {{"environment only", false, true},
-                          {"second texture on unit 1", true, true},
-                          {"second texture in a third pass", true, false}};
+    const Case cases[] = {{"environment only", false, true, [](double v) { return std::min(255.0, v + 127.5); }},
+                          {"second texture on unit 1", true, true, [](double v) { return std::min(255.0, v + 100.0); }},
+                          {"second texture in a third pass", true, false,
+                           [](double v) { return std::min(255.0, v + 127.5) * 200.0 / 255.0; }}};
     auto model = load();
     ASSERT_TRUE(model);
     model->currentFrame = model->nextFrame = 0;
@@ -221,10 +225,8 @@ TEST_F(ModelDraw, ReflectionsAddTheEnvironment) {
         if (c.secondTexture) dmHold(shiny->secondTexture, new GLTexture(dim.data(), 2, 2, false, false));
         model->setMaterial(shiny);
         const test::Rgba p = drawn(*model)[at];
-        EXPECT_NE(std::memcmp(&p, &plain, sizeof p), 0);
-        if (!c.secondTexture) {
-            EXPECT_GT(p.b, plain.b + 60) << "half the white environment added";
-        }
+        const uint8_t got[3] = {p.r, p.g, p.b}, base[3] = {plain.r, plain.g, plain.b};
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.blend(base[k]), 2) << "channel " << k;
     }
 }
 
