@@ -12,6 +12,7 @@
 #include "core/GLProgram.h"
 #include "core/GLRenderer.h"
 #include "core/GLVertexBuffer.h"
+#include "world/GLAnimationSteps.h"
 #include "world/GLBone.h"
 
 namespace {
@@ -20,24 +21,8 @@ constexpr int kDecodedFloats = 6;       // normal, position
 constexpr int kBufferVertexBytes = 32;  // GL_T2F_N3F_V3F
 constexpr int kBufferPositionOffset = 20;
 
-// An animation as the steps use it: clamped into the model's frames.
-struct Steps {
-    int64_t first, end, loop;
-    float fps, period;
-    bool reversed;
-};
-
-bool stepsOf(const GLBone* bone, int index, bool reverseFlag, Steps& s) {
-    if (!bone || !bone->animations || index < 0 || index >= bone->animationCount) return false;
-    const GLAnimationRange& stored = bone->animations[index];
-    const GLAnimationRange r = stored.clampedTo(bone->frameCount);
-    s.first = r.first;
-    s.end = r.last < 0 ? -int64_t(r.last) : r.last;
-    s.loop = r.loop;
-    s.fps = float(r.fps);
-    s.period = r.period;
-    s.reversed = (reverseFlag && stored.last > 0) || (!reverseFlag && stored.last < 0);
-    return true;
+bool validAnimation(const GLBone* bone, int index) {
+    return bone && bone->animations && index >= 0 && index < bone->animationCount;
 }
 
 struct Quaternion {
@@ -142,12 +127,7 @@ GLModel::GLModel(const GLModel& o) : GLObject(), GLBasicMaterialOwner(o.material
         createOwnScratch();
     else
         acquireSharedScratch();
-    reverse = o.reverse;
-    currentFrame = o.currentFrame;
-    nextFrame = o.nextFrame;
-    frameStart = o.frameStart;
-    fraction = o.fraction;
-    animation = o.animation;
+    copyAnimation(o);
     dmHold(bone, o.bone);
     if (bone && o.attachments && bone->tagCount > 0) {
         attachments = new GLObject*[bone->tagCount];
@@ -218,103 +198,22 @@ float GLModel::computeRadius() {
     return boundingRadius;
 }
 
-int GLModel::shownFrame(int frame) const {
-    if (frame <= 0 || !bone || bone->frameCount <= 0) return 0;
-    return frame < bone->frameCount ? frame : bone->frameCount - 1;
-}
+int GLModel::shownFrame(int frame) const { return frameInside(frame, bone ? bone->frameCount : 0); }
 
 // ---- animation ---------------------------------------------------------------------
 
 void GLModel::startAnimation(int index, bool reversed) {
-    Steps s;
-    if (!stepsOf(bone, index, reversed, s)) return;
-    reverse = reversed;
-    animation = index;
-    finishedAnimation = -1;
-    frameStart = gElapsedTime;
-    const int64_t start = s.reversed ? s.end : s.first;
-    int64_t after = start + (s.reversed ? -1 : 1);
-    if (after > s.end || after < s.first) after = start;
-    if (currentFrame >= 0) {
-        nextFrame = int(currentFrame == start ? after : start);
-    } else {
-        currentFrame = int(start);
-        nextFrame = int(after);
-    }
+    if (!validAnimation(bone, index)) return;
+    GLAnimationSteps(bone->animations[index], bone->frameCount, reversed).start(*this, index, reversed);
 }
 
 void GLModel::advanceAnimation() {
     if (animation < 0) return;
-    Steps s;
-    if (!stepsOf(bone, animation, reverse != 0, s)) {
+    if (!validAnimation(bone, animation)) {
         animation = -1;  // the table was replaced by a shorter one
         return;
     }
-    auto finish = [&](int64_t frame) {
-        currentFrame = nextFrame = int(frame);
-        finishedAnimation = animation;
-        animation = -1;
-    };
-    // Chooses the frame after the current one, or ends at the end frame.
-    auto step = [&]() {
-        if (!s.reversed) {
-            if (currentFrame < s.end)
-                nextFrame = currentFrame + 1;
-            else if (s.loop > 0)
-                nextFrame = int(s.end - s.loop);
-            else
-                finish(s.end);
-        } else {
-            if (currentFrame > s.first)
-                nextFrame = currentFrame - 1;
-            else if (s.loop > 0)
-                nextFrame = int(s.first + s.loop);
-            else
-                finish(s.first);
-        }
-    };
-
-    const float now = gElapsedTime;
-    float t = now - frameStart;
-    if (t < s.period) {
-        fraction = t * s.fps;
-        return;
-    }
-    t -= s.period;
-    if (t < s.period) {
-        currentFrame = nextFrame;
-        step();
-    } else {
-        // A huge rate or a long pause: the landing only needs the count modulo the loop.
-        double k = std::trunc(double(s.fps) * double(t) + 1.0);
-        if (!(k >= 1.0)) k = 1.0;
-        if (k > 1e12) k = 1e12;
-        // The first boundary reaches the next frame, which after a switch is
-        // the new animation's start rather than the old frame plus one.
-        const int64_t rest = int64_t(k) - 1;
-        const int64_t moved = int64_t(nextFrame) + (s.reversed ? -rest : rest);
-        t = std::fmod(t, s.period);
-        if (!s.reversed && moved > s.end) {
-            if (s.loop == 0) {
-                finish(s.end);
-            } else {
-                currentFrame = int(s.end - s.loop + (moved - s.end - 1) % (s.loop + 1));
-                step();
-            }
-        } else if (s.reversed && moved < s.first) {
-            if (s.loop == 0) {
-                finish(s.first);
-            } else {
-                currentFrame = int(s.first + s.loop - (s.first - moved - 1) % (s.loop + 1));
-                step();
-            }
-        } else {
-            currentFrame = int(moved);
-            step();
-        }
-    }
-    frameStart = now - t;
-    fraction = t * s.fps;
+    GLAnimationSteps(bone->animations[animation], bone->frameCount, reverse != 0).advance(*this);
 }
 
 // ---- tags --------------------------------------------------------------------------
@@ -388,6 +287,11 @@ void GLModel::drawAttached(GLCamera* camera) {
 }
 
 void GLModel::drawSurfaces(GLCamera*) {
+    drawSurfacePasses(material, translucent != 0, [this](bool reuse) { drawInterpolated(reuse); });
+}
+
+void drawSurfacePasses(GLBasicMaterial* material, bool translucent,
+                       const std::function<void(bool reuse)>& drawInterpolated) {
     GLint cull = GL_BACK;
     glGetIntegerv(GL_CULL_FACE_MODE, &cull);
     // The models are wound the other way round.

@@ -4,25 +4,20 @@
 // or on the card by the frame-blend program once a vertex buffer is built.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "core/DMReference.h"
 #include "core/GLMaterial.h"
 #include "core/GLObject.h"
+#include "world/GLAnimationSteps.h"
 
 class GLBone;
 class GLVertexBuffer;
 
-class GLModel : public GLObject, public GLBasicMaterialOwner {
+class GLModel : public GLObject, public GLBasicMaterialOwner, public GLKeyframeAnimation {
 public:
     DMCache* ownScratch = nullptr;  // null: gModelScratch
     GLVertexBuffer* vertexBuffer = nullptr;
-    uint8_t reverse = 0;
-    int32_t currentFrame = -1;  // -1: none chosen yet
-    int32_t nextFrame = -1;
-    float frameStart = 0.0f;  // clock time at which the current frame began
-    float fraction = 0.0f;    // blend from current (0) to next (1)
-    int32_t animation = -1;
-    int32_t finishedAnimation = -1;
     GLBone* bone = nullptr;
     GLObject** attachments = nullptr;  // one per tag, null for none; not owned
     float scale = 1.0f / 64.0f;        // model units per packed unit
@@ -97,3 +92,10 @@ private:
 // Tag names match from their fifth character on ("tag_" is not compared),
 // with exact case; a name shorter than four characters only matches itself.
 bool tagNamesMatch(const char* a, const char* b);
+
+// The passes of a model's material around its frame, with the cull face
+// turned for the models' winding: a reflective material's base and
+// reflection passes, else one pass (blended when translucent). reuse is true
+// for a pass that draws the same frame again.
+void drawSurfacePasses(GLBasicMaterial* material, bool translucent,
+                       const std::function<void(bool reuse)>& drawInterpolated);

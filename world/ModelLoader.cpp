@@ -231,34 +231,28 @@ bool readModelData(GLModel* model, const char* name, const uint8_t* data, size_t
     return true;
 }
 
-namespace {
-
-// Without an image the model keeps the material it has: a model without a
-// usable skin draws untextured.
-void applySkin(DRZipFile& zip, GLModel* model, const char* skin, const char* alphaMask) {
+void applySkin(DRZipFile& zip, GLObject& object, GLBasicMaterialOwner& owner, const char* skin, const char* alphaMask) {
     if (!skin || !std::isalpha(static_cast<unsigned char>(skin[0]))) return;
     DRImage* image = zip.loadImage(skin);
     if (!image) return;
     if (alphaMask) {
         DRImage* mask = zip.loadImage(alphaMask);
-        if (mask && image->combineAlpha(*mask, -1, 0)) model->translucent = 1;
+        if (mask && image->combineAlpha(*mask, -1, 0)) object.translucent = 1;
         delete mask;
     }
     GLMaterial* material = new GLMaterial();
     material->setTexture(new GLTexture(*image, false, true, GL_TEXTURE_2D));
     material->shininess = 64.0f;
     delete image;
-    model->setMaterial(material);
+    owner.setMaterial(material);
 }
-
-}  // namespace
 
 bool loadModelData(DRZipFile& zip, GLModel* model, const char* name, const char* skin, const char* alphaMask) {
     if (!model || !name || !zip.readEntry(name)) return false;
     const bool read = readModelData(model, name, zip.entryData, zip.entrySize);
     zip.closeEntry(true);
     if (!read) return false;
-    applySkin(zip, model, skin, alphaMask);
+    applySkin(zip, *model, *model, skin, alphaMask);
     return true;
 }
 

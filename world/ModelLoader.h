@@ -8,6 +8,8 @@
 #include <cstdint>
 
 class DRZipFile;
+class GLBasicMaterialOwner;
+class GLObject;
 class GLBone;
 class GLModel;
 
@@ -27,3 +29,8 @@ bool readModelData(GLModel* model, const char* name, const uint8_t* data, size_t
 bool loadModelData(DRZipFile& zip, GLModel* model, const char* name, const char* skin, const char* alphaMask);
 // A new model filled by loadModelData, or null.
 GLModel* loadModel(DRZipFile& zip, const char* name, const char* skin, const char* alphaMask, bool ownScratch);
+
+// The skin step of every model kind: only for a skin name that begins with a
+// letter, and only when its image loads (else the owner keeps its material);
+// the alpha mask's grey level becomes the skin's alpha and the object translucent.
+void applySkin(DRZipFile& zip, GLObject& object, GLBasicMaterialOwner& owner, const char* skin, const char* alphaMask);

@@ -18,6 +18,7 @@ Seeds levelSeeds();
 Seeds modelSeeds(bool md3);
 Seeds definitionSeeds();
 Seeds stripSeeds();
+Seeds md2Seeds();
 
 // Calls visit(archive stem, entry name, bytes) for every entry of the pk3
 // archives under the folder (Debian's game data, when installed) whose name
