@@ -63,6 +63,7 @@ WitnessReport gWitnessReports[3];
 PoliceKilledReport gPoliceKilledReports[3];
 PoliceWipedOutReport gPoliceWipedOut;
 AIBarman* gBarmen[4][3] = {};
+int gBarmanAttitudes[4][3] = {};
 DSStaticArray<AIHuman*> gSkinheadGangs[3] = {DSStaticArray<AIHuman*>(4), DSStaticArray<AIHuman*>(4),
                                              DSStaticArray<AIHuman*>(4)};
 AIDraxo* gAntagonist = nullptr;
@@ -150,6 +151,7 @@ void resetGameState() {
     zero(gPoliceKilledReports);
     gPoliceWipedOut = PoliceWipedOutReport();
     for (auto& district : gBarmen) zero(district);
+    for (auto& district : gBarmanAttitudes) zero(district);
     for (auto& gang : gSkinheadGangs) gang.count = 0;
     gAntagonist = nullptr;
 

@@ -103,6 +103,7 @@ extern WitnessReport gWitnessReports[3];
 extern PoliceKilledReport gPoliceKilledReports[3];
 extern PoliceWipedOutReport gPoliceWipedOut;
 extern AIBarman* gBarmen[4][3];
+extern int gBarmanAttitudes[4][3];  // every barman's attitude; a dead one counts as Draxo's friend
 // District 3's gangs, by pub; not owned. Their members are the district's
 // skinheads, held as the characters they are.
 extern DSStaticArray<AIHuman*> gSkinheadGangs[3];

@@ -1,6 +1,7 @@
 #include "game/ProgramState.h"
 
 #include "ai/AIHuntingHuman.h"
+#include "ai/AIRelaxedWoman.h"
 #include "game/AIPopulation.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
@@ -11,4 +12,5 @@ void resetProgramState() {
     resetHudMessages();
     resetStaggerIntervals();
     resetHunterState();
+    gIndoorWaitTotal = 0.0f;
 }

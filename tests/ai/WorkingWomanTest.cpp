@@ -139,6 +139,16 @@ TEST_F(WorkingWoman, ShowdownKeepsHerFromWorkOnly) {
     run(2);
     EXPECT_EQ(w.state, AIWorkingWoman::STATE_RESTING);
 
+    // A drawn building that is neither her home nor her workplace.
+    int draw = 0;
+    while (draw < gRandomDestinationCounts[0]) {
+        const TownCell& cell = gRandomDestinations[0][draw];
+        Place* p = AIHuman::cellPlace(0, cell.column, cell.row);
+        if (p && p != home() && p != work()) break;
+        ++draw;
+    }
+    ASSERT_LT(draw, gRandomDestinationCounts[0]);
+    pf::scriptRandom({draw});
     w.goingOut = 1;
     ASSERT_TRUE(runUntil([&] { return w.state == AIHuman::STATE_WALK; }, 1));
     EXPECT_EQ(w.goingHome, 1) << "an evening walk ends resting, whatever the last walk was";
