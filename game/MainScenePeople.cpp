@@ -1,7 +1,9 @@
 // Peopling the town: the graph, venues, pubs, the lists, the registry, the
 // body prototypes and the characters, and taking them down at the exit.
+#include "ai/AIBarman.h"
 #include "ai/AIDraxo.h"
 #include "ai/AIPoliceman.h"
+#include "ai/AIRelaxedWoman.h"
 #include "ai/AISkinhead.h"
 #include "ai/AIWalkingMan.h"
 #include "ai/AIWorkingDrinkingMan.h"
@@ -96,12 +98,31 @@ bool MainScene::peopleTown(GLApp* app) {
         }
     };
 
+    auto barmen = [&](int d) {
+        for (int p = 0; p < 3; ++p) {
+            const BarmanEntry& e = kBarmen[d * 3 + p];
+            auto* b = new AIBarman(level, copy(kBarman), e.name, d, pubs[d][e.pub], population, lists, e.kind);
+            place(b, d);
+            gBarmen[d][e.pub] = b;
+        }
+    };
+    barmen(0);
     for (const WorkerEntry& e : kWorkers0) worker(e);
     for (const WalkerEntry& e : kWalkers0) walker(e, 0);
+    barmen(1);
+    for (int i = 0; i < kRelaxedWomen; ++i) {
+        char name[16];
+        const WomanEntry e = relaxedWoman(i, name);
+        place(new AIRelaxedWoman(level, copy(kWoman), e.name, 1, e.home.column, e.home.row, spotGroups[e.spotGroup],
+                                 indoorSpots, population, lists),
+              1);
+    }
     for (const WalkerEntry& e : kWalkers1) walker(e, 1);
+    barmen(2);
     for (const WorkerEntry& e : kWorkers2) worker(e);
     for (const SkinheadEntry& e : skinheads2) skinhead(e);
     for (const WalkerEntry& e : kWalkers2) walker(e, 2);
+    barmen(3);
     for (const SkinheadEntry& e : skinheads3) skinhead(e);
     for (const WalkerEntry& e : kRoamingWalkers) walker(e, kRoamingList);
     for (int i = 0; i < 9; ++i) {

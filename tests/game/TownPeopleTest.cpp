@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIBarman.h"
 #include "ai/AIDraxo.h"
 #include "ai/AIPoliceman.h"
+#include "ai/AIRelaxedWoman.h"
 #include "ai/AISkinhead.h"
 #include "ai/AIWalkingMan.h"
 #include "ai/AIWorkingDrinkingMan.h"
@@ -168,6 +170,8 @@ protected:
 
 std::string kindOf(AIHuman* h) {
     if (dynamic_cast<AIDraxo*>(h)) return "Draxo";
+    if (dynamic_cast<AIBarman*>(h)) return "B";
+    if (dynamic_cast<AIRelaxedWoman*>(h)) return "RW";
     if (dynamic_cast<AIPoliceman*>(h)) return "P";
     if (dynamic_cast<AISkinhead*>(h)) return "S";
     if (dynamic_cast<AIWorkingDrinkingMan*>(h)) return "WDM";
@@ -179,10 +183,10 @@ std::string kindOf(AIHuman* h) {
 TEST_F(PeopledTown, ListsRegistryGangsAndBodies) {
     MainScene* scene = enter();
     ASSERT_TRUE(scene && scene->entered);
-    const std::map<std::string, int> kinds[kHumanLists] = {{{"WW", 10}, {"WDM", 8}, {"WM", 21}},
-                                                           {{"WM", 6}},
-                                                           {{"WW", 4}, {"WDM", 5}, {"S", 20}, {"WM", 10}},
-                                                           {{"S", 40}},
+    const std::map<std::string, int> kinds[kHumanLists] = {{{"B", 3}, {"WW", 10}, {"WDM", 8}, {"WM", 21}},
+                                                           {{"B", 3}, {"RW", 26}, {"WM", 6}},
+                                                           {{"B", 3}, {"WW", 4}, {"WDM", 5}, {"S", 20}, {"WM", 10}},
+                                                           {{"B", 3}, {"S", 40}},
                                                            {{"WM", 28}, {"P", 9}, {"Draxo", 1}}};
     std::set<AIHuman*> seen;
     const GLWorld* world = app->world;
@@ -204,11 +208,15 @@ TEST_F(PeopledTown, ListsRegistryGangsAndBodies) {
         EXPECT_EQ(counted, kinds[l]) << "list " << l;
     }
     // Names in creation order at the list boundaries.
-    EXPECT_STREQ(scene->humans[0].data[0]->name, "WW0_2");
-    EXPECT_STREQ(scene->humans[0].data[3]->name, "WDM0_4");
-    EXPECT_STREQ(scene->humans[2].data[4]->name, "WDM2_1");
-    EXPECT_STREQ(scene->humans[2].data[9]->name, "S2_1");
-    EXPECT_STREQ(scene->humans[2].data[29]->name, "WML2_1");
+    EXPECT_STREQ(scene->humans[0].data[3]->name, "WW0_2");
+    EXPECT_STREQ(scene->humans[0].data[6]->name, "WDM0_4");
+    EXPECT_STREQ(scene->humans[1].data[28]->name, "RW1_26");
+    EXPECT_STREQ(scene->humans[2].data[7]->name, "WDM2_1");
+    EXPECT_STREQ(scene->humans[2].data[12]->name, "S2_1");
+    EXPECT_STREQ(scene->humans[2].data[32]->name, "WML2_1");
+    for (int d = 0; d < 4; ++d)
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(std::string(gBarmen[d][p]->name), "Barman" + std::to_string(d) + "_" + std::to_string(p));
     EXPECT_STREQ(scene->humans[4].data[26]->name, "WM3_6");
     EXPECT_STREQ(scene->humans[4].data[27]->name, "WM3_6");
     EXPECT_STREQ(scene->humans[4].data[37]->name, "Draxo");
@@ -225,6 +233,9 @@ TEST_F(PeopledTown, ListsRegistryGangsAndBodies) {
     EXPECT_EQ(gAntagonist, scene->draxo);
     EXPECT_EQ(scene->draxo->district, 2);
     EXPECT_EQ(reg.workers.count(), 27);
+    EXPECT_EQ(reg.barmen.count(), 12);
+    EXPECT_EQ(reg.women.count(), 40);
+    EXPECT_EQ(reg.pedestrians.count(), 151);
 
     // District 2 and 3 skinheads and the gangs; runs 7 and 8 in none.
     ASSERT_EQ(scene->district2Skinheads.size(), 20u);
