@@ -170,13 +170,11 @@ void AIDraxo::onHoursPassed(int n) {
         skill = std::max(0, skill - t.skillStep);
     frustration += frustrationRate;
     if (frustration < t.frustrationLimit) return;
-    const int r = roll();
-    if (r < 30)
-        speak(6, "I'm getting mad for not finding him yet.", 3);
-    else if (r < 60)
-        speak(5, "One more minute I don't see him and I'll kill someone!", 3);
-    else
-        speak(5, "I can't stand it! Still no sign of target!", 3);
+    speakOneOf(roll(),
+               {{6, "I'm getting mad for not finding him yet."},
+                {5, "One more minute I don't see him and I'll kill someone!"},
+                {5, "I can't stand it! Still no sign of target!"}},
+               3);
     if ((state == STATE_PUB || state == STATE_WALK_ROUTE || state == STATE_WALK_HOME) && pickVictim()) {
         setState(STATE_ATTACK);
         settleHeldPlaces();
@@ -221,6 +219,11 @@ bool AIDraxo::speak(int blanks, const char* text, int seconds, bool force) {
     std::memset(line, ' ', size_t(pad));
     std::snprintf(line + pad, sizeof line - size_t(pad), "%s", text);
     return sayToPlayer(line, seconds, force);
+}
+
+void AIDraxo::speakOneOf(int r, const Line (&lines)[3], int seconds, bool force) {
+    const Line& l = lines[r < 30 ? 0 : r < 60 ? 1 : 2];
+    speak(l.blanks, l.text, seconds, force);
 }
 
 void AIDraxo::chooseSightRange(bool alert) {
@@ -721,8 +724,7 @@ void AIDraxo::onShotEvent(int d, int p, uint8_t atPub, float x, float y, float z
     const M3tVectorf where(x, y, z);
     if (d == 2 && p != lastEventPub && lastEventPub != -1) {
         if (planRouteToPlace(2, cellPlace(2, 4, 6, kPlaceCrossingSouth))) {
-            moveMode = MOVE_INVESTIGATE;
-            setState(STATE_RUN_ROUTE);
+            investigate();
             settleHeldPlaces();
         }
         lastEventPub = p;
@@ -733,13 +735,11 @@ void AIDraxo::onShotEvent(int d, int p, uint8_t atPub, float x, float y, float z
             Place* place = nullptr;
             int placeDistrict = 0;
             if (placeAt(int(x), int(z), place, placeDistrict) && place && planRouteToPlace(d, place)) {
-                moveMode = MOVE_INVESTIGATE;
-                setState(STATE_RUN_ROUTE);
+                investigate();
             }
         } else if (!(state == STATE_RUN_ROUTE && goalDistrict == d && goalPub == p)) {
             planRouteToPub(d, p);
-            moveMode = MOVE_INVESTIGATE;
-            setState(STATE_RUN_ROUTE);
+            investigate();
             goalDistrict = d;
             goalPub = p;
             rememberSighting(position, gDay, gHour, true, d, p);

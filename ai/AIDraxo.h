@@ -141,6 +141,12 @@ public:
     // The line with its leading blanks; heard only near the player unless forced.
     bool sayToPlayer(const char* text, int seconds, bool force = false);
     bool speak(int blanks, const char* text, int seconds, bool force = false);
+    struct Line {
+        int blanks;
+        const char* text;
+    };
+    // The first line when r < 30, the second when r < 60, else the third.
+    void speakOneOf(int r, const Line (&lines)[3], int seconds, bool force = false);
     void chooseSightRange(bool alert);
     // The hunter's sight test with his own range in force.
     bool canSeeTarget();
@@ -225,9 +231,20 @@ private:
     bool look();
     bool changed(int s, int st) const { return state != s || step != st; }
     void replanChase();
+    void investigate();
+    bool spotAndAttack();
+    bool finishIfTargetDead();
+    void standStill();
+    void waitWhileBlocked(float dt, bool watching);
+    AIHuman* humanObstacle() const { return obstacle && !obstacleIsPlayer ? obstacle : nullptr; }
+    void attackBlocker(AIHuman* who, int blanks);
+    void routeLeg(float dt, int s, bool running);
+    void beginStroll();
+    void settleStroll(int s);
+    void beginSidestep(int legs);
     bool sidestepUnderFire(float dt, float distance, int minTenths, int maxTenths, float failBack);
     void rememberLastSeen();
-    void reportVictory();
+    void leaveFallen();
     void startSlideCheck();
     bool slideStalled(float dt);
     void settleHeldPlaces();

@@ -111,8 +111,7 @@ void AIDraxo::takeOnShot(const M3tVectorf& where, AIHuman* shooter) {
         setState(isWithinBox(lastSeenPosition, gHunterAttackDistance) ? STATE_ATTACK : STATE_CHASE);
     } else if (planRouteToTarget()) {
         speak(16, "I can hear you!", 2);
-        moveMode = MOVE_INVESTIGATE;
-        setState(STATE_RUN_ROUTE);
+        investigate();
     }
 }
 
@@ -182,8 +181,7 @@ void AIDraxo::answerHit(float d) {
         setState(isWithinBox(lastSeenPosition, gHunterAttackDistance) ? STATE_ATTACK : STATE_CHASE);
     } else {
         planRouteToTarget();
-        moveMode = MOVE_INVESTIGATE;
-        setState(STATE_RUN_ROUTE);
+        investigate();
     }
     if (d > kFarShot) {
         if (roll() < 60)
@@ -205,19 +203,13 @@ void AIDraxo::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* s
     const int damage = damageForDistance(d, isPistol);
     const int r = roll();
     if (damage >= 70) {
-        if (r < 30)
-            speak(14, "Aaargh..!  You're already dead!", 2);
-        else if (r < 60)
-            speak(10, "Aaargh..!  I'll shoot you in the face for that!", 2);
-        else
-            speak(17, "Aaargh..!  That hurt!", 2);
+        speakOneOf(r,
+                   {{14, "Aaargh..!  You're already dead!"},
+                    {10, "Aaargh..!  I'll shoot you in the face for that!"},
+                    {17, "Aaargh..!  That hurt!"}},
+                   2);
     } else if (damage >= 30) {
-        if (r < 30)
-            speak(15, "Aaaah...  Damn!", 2);
-        else if (r < 60)
-            speak(16, "Shit, I'm hit!", 2);
-        else
-            speak(11, "Aaargh.. you annoying bast...", 2);
+        speakOneOf(r, {{15, "Aaaah...  Damn!"}, {16, "Shit, I'm hit!"}, {11, "Aaargh.. you annoying bast..."}}, 2);
     } else {
         speak(r < 50 ? 6 : 13, r < 50 ? "You think you can kill me with THAT?" : "That's only a scratch!", 2);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai/AIDraxo.h"
+#include "ai/HunterSteps.h"
 #include "game/AIPopulation.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
@@ -65,23 +66,89 @@ bool AIDraxo::look() {
 }
 
 void AIDraxo::replanChase() {
-    if (planRouteToTargetLimited(searchDepth)) {
-        moveMode = MOVE_INVESTIGATE;
-        setState(STATE_RUN_ROUTE);
-    } else {
+    if (planRouteToTargetLimited(searchDepth))
+        investigate();
+    else
         setState(STATE_LOST);
+}
+
+void AIDraxo::investigate() {
+    moveMode = MOVE_INVESTIGATE;
+    setState(STATE_RUN_ROUTE);
+}
+
+bool AIDraxo::spotAndAttack() {
+    if (!look()) return false;
+    setState(STATE_ATTACK);
+    return true;
+}
+
+bool AIDraxo::finishIfTargetDead() {
+    if (!isTargetDead()) return false;
+    onTargetKilled();
+    return true;
+}
+
+void AIDraxo::standStill() {
+    if (legsAnimation != LEGS_STAND) {
+        playLegs(LEGS_STAND);
+        playTorso(TORSO_STAND);
     }
+    moving = 0;
+}
+
+// The wait of a blocked state; watching, a sight of the target breaks it off into the chase.
+void AIDraxo::waitWhileBlocked(float dt, bool watching) {
+    blockedTime += dt;
+    if (watching && look()) {
+        setState(STATE_CHASE);
+        return;
+    }
+    if (waitOver()) step = 2;
+}
+
+void AIDraxo::attackBlocker(AIHuman* who, int blanks) {
+    setTarget(who);
+    setState(STATE_ATTACK);
+    speak(blanks, "OK, enough of that!!", 3);
+}
+
+void AIDraxo::routeLeg(float dt, int s, bool running) {
+    districtFromPosition();
+    const bool going = running ? fleeRouteStep(dt) : walkRouteStep(dt);
+    if (!going && !changed(s, 1)) step = 2;
+}
+
+void AIDraxo::beginStroll() {
+    if (legsAnimation != LEGS_WALK) playLegs(LEGS_WALK);
+    playTorso(TORSO_STAND);
+    moving = 1;
+}
+
+void AIDraxo::settleStroll(int s) {
+    savedState = s;
+    setStandoff();
+    chooseSightRange(false);
+    step = 1;
+}
+
+void AIDraxo::beginSidestep(int legs) {
+    if (legsAnimation != legs) playLegs(legs);
+    moving = 1;
+    startSlideCheck();
+    step = 1;
 }
 
 void AIDraxo::rememberLastSeen() {
     if (huntingPlayer) rememberSighting(lastSeenPosition, registryDay(), registryHour(), false, 0, -1);
 }
 
-void AIDraxo::reportVictory() {
-    if (huntingPlayer && gPlayerDead && !gGameEndReported) {
-        gGameEnded = 1;
-        gGameEndReported = 1;
-    }
+// Done with a fallen target (or giving him up): a dead player ends the game.
+void AIDraxo::leaveFallen() {
+    reportPlayerFoundDead(*this);
+    target = nullptr;
+    huntingPlayer = 0;
+    setState(STATE_WALK_HOME);
 }
 
 void AIDraxo::startSlideCheck() {
@@ -186,26 +253,15 @@ void AIDraxo::update(Kob_Draxo*, float dt) {
 void AIDraxo::walkInterlude(float dt, int s) {
     if (s == STATE_BLOCKED) {
         if (step == 0) {
-            if (legsAnimation != LEGS_STAND) {
-                playLegs(LEGS_STAND);
-                playTorso(TORSO_STAND);
-            }
-            moving = 0;
+            standStill();
             speak(21, "You better move your ass!", 3);
             waitFor(2 + pf::rand() % 4);
             step = 1;
         } else if (step == 1) {
-            blockedTime += dt;
-            if (look()) {
-                setState(STATE_CHASE);
-                return;
-            }
-            if (waitOver()) step = 2;
+            waitWhileBlocked(dt, true);
         } else {
-            if (blockedTime > 3.0f && obstacle && !obstacleIsPlayer) {
-                setTarget(obstacle);
-                setState(STATE_ATTACK);
-                speak(13, "OK, enough of that!!", 3);
+            if (blockedTime > 3.0f && humanObstacle()) {
+                attackBlocker(obstacle, 13);
                 return;
             }
             resume();
@@ -253,8 +309,7 @@ void AIDraxo::flee(float dt) {
             const float b = absBearingTo(targetPosition);
             if (b < 0.8f || b > 5.48f) chooseEvasion();
         }
-        districtFromPosition();
-        if (!fleeRouteStep(dt) && !changed(STATE_FLEE, 1)) step = 2;
+        routeLeg(dt, STATE_FLEE, true);
     } else {
         switch (moveMode) {
             case MOVE_ESCAPE:
@@ -287,28 +342,17 @@ void AIDraxo::flee(float dt) {
 // States 5 and 21: blocked while running.
 void AIDraxo::runBlocked(float dt, int s) {
     if (step == 0) {
-        if (legsAnimation != LEGS_STAND) {
-            playLegs(LEGS_STAND);
-            playTorso(TORSO_STAND);
-        }
-        moving = 0;
+        standStill();
         speak(22, "Move!", 3);
-        if (obstacle && !obstacleIsPlayer) obstacle->onThreatened(this);
+        if (AIHuman* human = humanObstacle()) human->onThreatened(this);
         waitFor(1);
         step = 1;
     } else if (step == 1) {
-        blockedTime += dt;
-        if (look()) {
-            setState(STATE_CHASE);
-            return;
-        }
-        if (waitOver()) step = 2;
+        waitWhileBlocked(dt, true);
     } else {
-        AIHuman* human = obstacle && !obstacleIsPlayer ? obstacle : nullptr;
+        AIHuman* human = humanObstacle();
         if (blockedTime > 1.0f && (s == STATE_FLEE_BLOCKED || human)) {
-            setTarget(human);
-            setState(STATE_ATTACK);
-            speak(s == STATE_FLEE_BLOCKED ? 13 : 14, "OK, enough of that!!", 3);
+            attackBlocker(human, s == STATE_FLEE_BLOCKED ? 13 : 14);
             return;
         }
         resume();
@@ -417,13 +461,9 @@ void AIDraxo::dying() {
         const int fall = absBearingTo(fleeFromPosition) < 1.57f ? FALL_AHEAD : FALL_BEHIND;
         playLegs(fall);
         playTorso(fall);
-        const int r = roll();
-        if (r < 30)
-            speak(19, "Aaaaarghhh!", 4);
-        else if (r < 60)
-            speak(16, "I don't believe it!  Arrhghhhh.....", 4);
-        else
-            speak(18, "You got me!  Arrhghhhh.....", 4);
+        speakOneOf(
+            roll(),
+            {{19, "Aaaaarghhh!"}, {16, "I don't believe it!  Arrhghhhh....."}, {18, "You got me!  Arrhghhhh....."}}, 4);
         active = 0;
         dead = 1;
         moving = 0;
@@ -456,13 +496,10 @@ void AIDraxo::chase(float dt) {
         moving = 1;
         if (!shouldEvade()) {
             if (huntingPlayer && !greeted) {
-                const int r = roll();
-                if (r < 30)
-                    speak(15, "I finally found you!", 5, true);
-                else if (r < 60)
-                    speak(12, "You could not hide forever!", 5, true);
-                else
-                    speak(15, "You won't live long!", 5, true);
+                speakOneOf(
+                    roll(),
+                    {{15, "I finally found you!"}, {12, "You could not hide forever!"}, {15, "You won't live long!"}},
+                    5, true);
                 greeted = 1;
             } else if (gShowdownStarted) {
                 gShowdownStarted = 0;
@@ -494,10 +531,7 @@ void AIDraxo::chase(float dt) {
         return;
     }
     if (step == 2) {
-        if (look()) {
-            setState(STATE_ATTACK);
-            return;
-        }
+        if (spotAndAttack()) return;
         replanChase();
         rememberLastSeen();
         return;
@@ -526,10 +560,7 @@ void AIDraxo::chase(float dt) {
         checkPositionA = position;
     }
     advanceTauntTimer(dt);
-    if (isTargetDead()) {
-        onTargetKilled();
-        return;
-    }
+    if (finishIfTargetDead()) return;
     if (shouldEvade()) {
         if (chooseEvasion()) {
             setState(STATE_FLEE);
@@ -568,10 +599,7 @@ void AIDraxo::chase(float dt) {
 
 void AIDraxo::runSidestep(float dt) {
     if (step == 0) {
-        if (legsAnimation != LEGS_RUN) playLegs(LEGS_RUN);
-        moving = 1;
-        startSlideCheck();
-        step = 1;
+        beginSidestep(LEGS_RUN);
     } else if (step == 1) {
         advanceTauntTimer(dt);
         if (!runToSubGoal(dt) || slideStalled(dt)) step = 2;
@@ -586,10 +614,7 @@ void AIDraxo::runSidestep(float dt) {
 
 void AIDraxo::walkSidestep(float dt) {
     if (step == 0) {
-        if (legsAnimation != LEGS_WALK) playLegs(LEGS_WALK);
-        moving = 1;
-        startSlideCheck();
-        step = 1;
+        beginSidestep(LEGS_WALK);
     } else if (step == 1) {
         if (!walkToSubGoal(dt) || slideStalled(dt)) step = 2;
     } else {
@@ -599,23 +624,16 @@ void AIDraxo::walkSidestep(float dt) {
 
 void AIDraxo::walkBlocked(float dt) {
     if (step == 0) {
-        if (legsAnimation != LEGS_STAND) {
-            playLegs(LEGS_STAND);
-            playTorso(TORSO_STAND);
-        }
-        moving = 0;
+        standStill();
         speak(21, "You better move!", 3);
-        if (obstacle && !obstacleIsPlayer) obstacle->onThreatened(this);
+        if (AIHuman* human = humanObstacle()) human->onThreatened(this);
         waitFor(2 + pf::rand() % 2);
         step = 1;
     } else if (step == 1) {
-        blockedTime += dt;
-        if (waitOver()) step = 2;
+        waitWhileBlocked(dt, false);
     } else {
-        if (blockedTime > 4.0f && obstacle && !obstacleIsPlayer) {
-            setTarget(obstacle);
-            setState(STATE_ATTACK);
-            speak(13, "OK, enough of that!!", 3);
+        if (blockedTime > 4.0f && humanObstacle()) {
+            attackBlocker(obstacle, 13);
             return;
         }
         resume();
@@ -640,27 +658,19 @@ void AIDraxo::runRoute(float dt) {
         if (moveMode == MOVE_PUB || moveMode == MOVE_HOME) baseRunSpeed = gDraxoTuning.routeRunSpeed;
         step = 1;
     } else if (step == 1) {
-        if (look()) {
-            setState(STATE_ATTACK);
-            return;
-        }
-        districtFromPosition();
-        if (!fleeRouteStep(dt) && !changed(STATE_RUN_ROUTE, 1)) step = 2;
+        if (spotAndAttack()) return;
+        routeLeg(dt, STATE_RUN_ROUTE, true);
     } else if (moveMode == MOVE_PUB) {
         setState(STATE_PUB);
     } else if (moveMode == MOVE_HOME) {
         setState(STATE_HOME);
-    } else if (isTargetDead()) {
-        onTargetKilled();
-    } else {
+    } else if (!finishIfTargetDead()) {
         updateTargetPosition();
         // A route that comes back empty (the target stands on his own place) would run again each frame.
-        if (isWithinBox(targetPosition, kRouteNear) && planRouteToTarget() && !route.empty()) {
-            moveMode = MOVE_INVESTIGATE;
-            setState(STATE_RUN_ROUTE);
-        } else {
+        if (isWithinBox(targetPosition, kRouteNear) && planRouteToTarget() && !route.empty())
+            investigate();
+        else
             setState(STATE_LOST);
-        }
     }
 }
 
@@ -683,10 +693,7 @@ void AIDraxo::lost(float dt) {
         setStandoff();
         step = 1;
     } else if (step == 1) {
-        if (look()) {
-            setState(STATE_ATTACK);
-            return;
-        }
+        if (spotAndAttack()) return;
         if (!directionsProbed) probeOpenDirections();
         stateTimer += dt;
         checkTimerB += dt;
@@ -699,13 +706,11 @@ void AIDraxo::lost(float dt) {
             }
         }
         if (checkTimerB >= checkAtB) {
-            const int r = roll();
-            if (r < 30)
-                speak(11, "You can run, but you cannot hide forever!", 3);
-            else if (r < 60)
-                speak(15, "I'll get you another time.", 3);
-            else
-                speak(11, "I aint got whole day for this...", 3);
+            speakOneOf(roll(),
+                       {{11, "You can run, but you cannot hide forever!"},
+                        {15, "I'll get you another time."},
+                        {11, "I aint got whole day for this..."}},
+                       3);
             step = 2;
         }
     } else {
@@ -734,10 +739,7 @@ void AIDraxo::attack(float dt) {
         return;
     }
     advanceTauntTimer(dt);
-    if (isTargetDead()) {
-        onTargetKilled();
-        return;
-    }
+    if (finishIfTargetDead()) return;
     if ((firedFlag || rounds + reserveRounds <= 0) && shouldEvade()) {
         if (chooseEvasion()) {
             setState(STATE_FLEE);
@@ -769,8 +771,7 @@ void AIDraxo::attack(float dt) {
             return;
         }
         if (planRouteToTargetLimited(searchDepth)) {
-            moveMode = MOVE_INVESTIGATE;
-            setState(STATE_RUN_ROUTE);
+            investigate();
             rememberLastSeen();
             return;
         }
@@ -779,8 +780,7 @@ void AIDraxo::attack(float dt) {
         if (seesTarget && goToLastSeenPosition()) {
             setState(STATE_CHASE);
         } else if (planRouteToTarget()) {
-            moveMode = MOVE_INVESTIGATE;
-            setState(STATE_RUN_ROUTE);
+            investigate();
             rememberLastSeen();
         }
     }
@@ -788,19 +788,14 @@ void AIDraxo::attack(float dt) {
 
 void AIDraxo::walkHome(float dt) {
     if (step == 0) {
-        if (legsAnimation != LEGS_WALK) playLegs(LEGS_WALK);
-        playTorso(TORSO_STAND);
-        moving = 1;
+        beginStroll();
         planRouteToHouse();
         if (gDifficulty >= 1 && district != 2) {
             moveMode = MOVE_HOME;
             setState(STATE_RUN_ROUTE);
             return;
         }
-        savedState = STATE_WALK_HOME;
-        setStandoff();
-        chooseSightRange(false);
-        step = 1;
+        settleStroll(STATE_WALK_HOME);
     } else if (step == 1) {
         if (look()) {
             if (shouldEvade() && chooseEvasion()) {
@@ -811,8 +806,7 @@ void AIDraxo::walkHome(float dt) {
             }
             return;
         }
-        districtFromPosition();
-        if (!walkRouteStep(dt) && !changed(STATE_WALK_HOME, 1)) step = 2;
+        routeLeg(dt, STATE_WALK_HOME, false);
     } else {
         setState(STATE_HOME);
     }
@@ -825,10 +819,7 @@ void AIDraxo::walkToFallen(float dt) {
         moving = 1;
         if (!goStraightToTarget()) {
             // Giving up the walk still ends the game for a fallen player.
-            reportVictory();
-            target = nullptr;
-            huntingPlayer = 0;
-            setState(STATE_WALK_HOME);
+            leaveFallen();
             return;
         }
         checkPositionB = position;
@@ -841,10 +832,7 @@ void AIDraxo::walkToFallen(float dt) {
         if (checkTimerB >= checkAtB) {
             checkAtB += 1.0;
             if (isWithinBox(checkPositionB, kBlockedBox)) {
-                reportVictory();
-                target = nullptr;
-                huntingPlayer = 0;
-                setState(STATE_WALK_HOME);
+                leaveFallen();
                 return;
             }
             checkPositionB = position;
@@ -862,42 +850,25 @@ void AIDraxo::victory(float dt) {
         moving = 0;
         checkAtB = 5.0;
         checkTimerB = 0.0;
-        const int r = roll();
-        if (r < 30)
-            speak(13, "I am THE ONE here.", 3);
-        else if (r < 60)
-            speak(11, "Nice try, you poor bastard.", 3);
-        else
-            speak(13, "I win, you loose.", 3);
+        speakOneOf(roll(), {{13, "I am THE ONE here."}, {11, "Nice try, you poor bastard."}, {13, "I win, you loose."}},
+                   3);
         seesTarget = 0;
         step = 1;
     } else if (step == 1) {
         checkTimerB += dt;
         if (checkTimerB > checkAtB) step = 2;
     } else {
-        reportVictory();
-        target = nullptr;
-        huntingPlayer = 0;
-        setState(STATE_WALK_HOME);
+        leaveFallen();
     }
 }
 
 void AIDraxo::walkRoute(float dt) {
     if (step == 0) {
-        if (legsAnimation != LEGS_WALK) playLegs(LEGS_WALK);
-        playTorso(TORSO_STAND);
-        moving = 1;
-        savedState = STATE_WALK_ROUTE;
-        setStandoff();
-        chooseSightRange(false);
-        step = 1;
+        beginStroll();
+        settleStroll(STATE_WALK_ROUTE);
     } else if (step == 1) {
-        if (look()) {
-            setState(STATE_ATTACK);
-            return;
-        }
-        districtFromPosition();
-        if (!walkRouteStep(dt) && !changed(STATE_WALK_ROUTE, 1)) step = 2;
+        if (spotAndAttack()) return;
+        routeLeg(dt, STATE_WALK_ROUTE, false);
     } else {
         setState(moveMode == MOVE_PUB ? STATE_PUB : moveMode == MOVE_INVESTIGATE ? STATE_LOST : STATE_HOME);
     }
@@ -923,10 +894,7 @@ void AIDraxo::holdCover(float dt) {
     } else if (step == 1) {
         stateTimer += dt;
         checkTimerB += dt;
-        if (look()) {
-            setState(STATE_ATTACK);
-            return;
-        }
+        if (spotAndAttack()) return;
         if (stateTimer > 1.0f && torsoAnimation == TORSO_RELOAD) playTorso(int(aimTorso()));
         if (stateTimer > checkAtA) {
             const bool faced = faceOpenDirection();
