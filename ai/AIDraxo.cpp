@@ -41,7 +41,7 @@ void reversedHomeRoute(const PlaceRoute& homeRoute, Place* houseRoom, PlaceRoute
 
 }  // namespace
 
-int AIDraxo::roll() { return pf::rand() % 100 + 1; }
+int AIDraxo::roll() { return roll100(); }
 
 float AIDraxo::tenths(int lo, int hi) { return float(pf::rand() % (hi - lo + 1) + lo) / 10.0f; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/HunterSteps.h"
 #include "game/GameState.h"
 #include "game/PlayerControl.h"
 #include "game/TownGraph.h"
@@ -66,8 +67,6 @@ constexpr int kStateRunStuck = 21;
 constexpr int kStateWalkDetour = 22;
 constexpr int kStateWalkStuck = 23;
 
-int roll100() { return pf::rand() % 100 + 1; }
-
 struct HunterTuning {
     float runSpeed, daySight, nightSight;
     int healPerHour;
@@ -91,6 +90,18 @@ void writeTuning() {
     gHunterRetreatHealth = t.retreatHealth;
     gHunterSightRange = t.daySight;
 }
+
+}  // namespace
+
+int AIHuntingHuman::roll100() { return pf::rand() % 100 + 1; }
+
+void AIHuntingHuman::pose(int legs, int torso, bool moves, bool restart) {
+    startLegs(body, legs, restart);
+    startTorso(body, torso, restart);
+    moving = moves ? 1 : 0;
+}
+
+namespace {
 
 Place* stripEntry(Place* const* strip, int count, int i) { return i >= 0 && i < count ? strip[i] : nullptr; }
 

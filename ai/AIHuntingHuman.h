@@ -150,6 +150,12 @@ public:
     // ---- the shot -------------------------------------------------------------------
     bool shoot(int accuracy, int penalty, bool isPistol, bool clearShot);
     static float groundDistance(float x1, float z1, float x2, float z2);
+    // 1..100.
+    static int roll100();
+
+protected:
+    // Legs and torso to their animations (unless they play, or restarted), and whether he moves.
+    void pose(int legs, int torso, bool moves, bool restart = false);
 
 private:
     bool moveToSubGoal(float dt, float speed, float box);

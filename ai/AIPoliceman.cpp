@@ -40,8 +40,6 @@ constexpr float kSuspectWait = 5.0f;
 constexpr int kLookAheadFast = 3;
 constexpr int kProvokedLookAhead = 100;
 
-int roll100() { return pf::rand() % 100 + 1; }
-
 struct PoliceTuning {
     int maxHealth, accuracy, lookAhead, backupDelay;
     int farMin, farMax, closeMin, closeMax, attackMin, attackMax, chaseMin, chaseMax;
@@ -361,23 +359,9 @@ void AIPoliceman::fireStep(float dt) {
     shotClock = 0.0f;
 }
 
-void AIPoliceman::stand(int torso) {
-    startLegs(body, LEGS_STAND);
-    startTorso(body, torso);
-    moving = 0;
-}
-
-void AIPoliceman::run() {
-    startLegs(body, LEGS_RUN);
-    startTorso(body, TORSO_RUN);
-    moving = 1;
-}
-
-void AIPoliceman::walk(int torso) {
-    startLegs(body, LEGS_WALK);
-    startTorso(body, torso);
-    moving = 1;
-}
+void AIPoliceman::stand(int torso) { pose(LEGS_STAND, torso, false); }
+void AIPoliceman::run() { pose(LEGS_RUN, TORSO_RUN, true); }
+void AIPoliceman::walk(int torso) { pose(LEGS_WALK, torso, true); }
 
 void AIPoliceman::resume() {
     setState(savedState);

@@ -30,8 +30,6 @@ constexpr float kArrivalBox = 5.0f;
 constexpr int kRandomDraws = 64;
 constexpr int kUnarmedRoll = 40;  // a second roll at or below it: he left his gun at home
 
-int roll100() { return pf::rand() % 100 + 1; }
-
 struct SkinheadTuning {
     int health, moneyAbove, moneyBase, accuracy;
     float attackDistance;
@@ -585,9 +583,7 @@ void AISkinhead::updateSpot() {
         waitUntil = now + 80 + pf::rand() % 41;
         nextAction = now + 3;
         faceSpot();
-        startLegs(body, LEGS_STAND, true);
-        startTorso(body, TORSO_STAND, true);
-        moving = 0;
+        pose(LEGS_STAND, TORSO_STAND, false, true);
         step = 1;
         return;
     }
