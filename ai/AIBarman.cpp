@@ -99,14 +99,7 @@ AIBarman::AIBarman(GLBsp* lvl, GLBot* b, const char* n, int d, PubRecord* record
     health = 100;
     Place* counter = pub ? pub->counterPlace : nullptr;
     position.set(counter ? counter->x : 0.0f, kStandingHeight, counter ? counter->z : 0.0f);
-    if (body) {
-        body->multiplyRotation(*body, M3tRotationX<float>(-kPi / 2));
-        body->m[12] += position.x;
-        body->m[13] += position.y;
-        body->m[14] += position.z;
-        body->startAnimation(LEGS_STAND, false);
-        if (body->torso) body->torso->startAnimation(TORSO_STAND, false);
-    }
+    standBodyAtPosition();
     waypoint = position;
     currentPlace = previousPlace = counter;
     if (registry) registry->addBarman(this);
@@ -233,17 +226,17 @@ void AIBarman::acceptBribe() {
     if (dead) return;
     if (attitude == NEUTRAL) {
         setAttitude(FRIEND, true, false);
-        speak("Now I like you a little bit more... my friend.", 3);
+        sayCentred("Now I like you a little bit more... my friend.", 3);
     } else if (attitude == HOSTILE) {
         const bool calledDraxo = callsAntagonist && !gAntagonistDead;
         const bool calledPolice = callsPolice;
         setAttitude(NEUTRAL, true, false);
         if (calledDraxo)
-            speak("That's better...  Now you better leave,", "Draxo might be on his way here.", 6);
+            sayCentred("That's better...  Now you better leave,", "Draxo might be on his way here.", 6);
         else if (calledPolice)
-            speak("That's better...  Now you better leave,", "Police might be on their way here.", 6);
+            sayCentred("That's better...  Now you better leave,", "Police might be on their way here.", 6);
         else
-            speak("That's better...", 3);
+            sayCentred("That's better...", 3);
     }
 }
 
@@ -320,10 +313,10 @@ void AIBarman::onShotHeard(const M3tVectorf&, AIHuman* shooter) {
     if (dead || !atWork()) return;
     const bool playerNear = isWithinBox(gPlayerPos, 500.0f);
     if (!shooter && attitude == FRIEND) {
-        if (playerNear) speak("Don't shoot in or near my pub!", 3);
+        if (playerNear) sayCentred("Don't shoot in or near my pub!", 3);
         return;
     }
-    if (playerNear) speak(pf::rand() % 100 < 50 ? "What the hell is going on here?" : "I'm outta here!", 3);
+    if (playerNear) sayCentred(pf::rand() % 100 < 50 ? "What the hell is going on here?" : "I'm outta here!", 3);
     endTalk();
     route.clear();
     setState(STATE_FLEE);
@@ -334,25 +327,25 @@ void AIBarman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* 
     if (!shooter) {
         const bool wasFriend = attitude == FRIEND;
         if (wasFriend) {
-            speak("Aaargh!   I thought you were my friend!", 3);
+            sayCentred("Aaargh!   I thought you were my friend!", 3);
             endTalk();
             route.clear();
             setState(STATE_FLEE);
             setAttitude(HOSTILE, false, false);
         } else {
-            speak("What a crazy f****r!   I'm hit!", 3);
+            sayCentred("What a crazy f****r!   I'm hit!", 3);
             setAttitude(ANTAGONIST_FRIEND, true, false);
         }
         if (district != 3 && policeLive(district)) callsPolice = 1;
         reportToPolice(district, nullptr, position.x, position.y, position.z, 0);
     } else {
-        speak("Aaaargh!   I'm hit!", 3);
+        sayCentred("Aaaargh!   I'm hit!", 3);
     }
     const int damage = damageForDistance(groundDistanceSquared(position, shooterPosition), isPistol);
     health -= damage;
     if (health <= 0) {
         if (!isPistol && damage >= 100) badlyHurt = 1;
-        speak("Aaaaarrrgh!", 2);
+        sayCentred("Aaaaarrrgh!", 2);
         fleeFrom = shooter;
         fleeFromPosition = shooterPosition;
         endTalk();

@@ -109,8 +109,6 @@ public:
 
 private:
     // Talk (AIBarmanTalk.cpp): lines centred in the speech rows, heard near the player.
-    void speak(const char* text, int seconds);
-    void speak(const char* first, const char* second, int seconds);
     void meetPlayer();
     void reportPlayer();
     void greetAsHostile();

@@ -25,19 +25,6 @@ const char* districtWord(int d, int own) {
 
 }  // namespace
 
-void AIBarman::speak(const char* text, int seconds) {
-    char line[kHudLineLength + 1];
-    centredLine(text, line, sizeof line);
-    sayToPlayer(line, seconds);
-}
-
-void AIBarman::speak(const char* first, const char* second, int seconds) {
-    char a[kHudLineLength + 1], b[kHudLineLength + 1];
-    centredLine(first, a, sizeof a);
-    centredLine(second, b, sizeof b);
-    sayTwoLinesToPlayer(a, b, seconds);
-}
-
 void AIBarman::meetPlayer() {
     knowsPlayer = 1;
     if (pub) pub->playerKnown = 1;
@@ -52,10 +39,10 @@ void AIBarman::greetPlayer() {
     switch (attitude) {
         case FRIEND:
             if (hasSomethingToTell()) {
-                speak("Hello my friend!  Just a second...", 3);
+                sayCentred("Hello my friend!  Just a second...", 3);
                 walkToOrder(1);
             } else {
-                speak("Hello my friend!", 3);
+                sayCentred("Hello my friend!", 3);
                 walkToOrder(0);
             }
             return;
@@ -81,23 +68,23 @@ void AIBarman::greetAsHostile() {
     bool spoke = true;
     if (previousAttitude == NEUTRAL) {
         if (paidByAntagonist)
-            speak("Now I have some powerful friend.", 5);
+            sayCentred("Now I have some powerful friend.", 5);
         else if (policeLine)
-            speak("You've become a bad guy.", "Don't come here. I'm calling Police.", 6);
+            sayCentred("You've become a bad guy.", "Don't come here. I'm calling Police.", 6);
         else
-            speak("You've become a bad bad guy, pal...", 5);
+            sayCentred("You've become a bad bad guy, pal...", 5);
         previousAttitude = attitude;
     } else if (previousAttitude == FRIEND) {
         if (policeLine)
-            speak("How dare you come here again?", "I'm calling Police.", 6);
+            sayCentred("How dare you come here again?", "I'm calling Police.", 6);
         else
-            speak("How dare you come here again?", 5);
+            sayCentred("How dare you come here again?", 5);
         previousAttitude = attitude;
     } else if (!knowsPlayer) {
         if (callsPolice)
-            speak("Look who we have here.", "The Police is on their way here.", 6);
+            sayCentred("Look who we have here.", "The Police is on their way here.", 6);
         else
-            speak("You're not particularly welcome here.", 5);
+            sayCentred("You're not particularly welcome here.", 5);
     } else {
         spoke = false;
     }
@@ -110,25 +97,25 @@ void AIBarman::greetAsAntagonistFriend() {
     const bool callsDraxo = callsAntagonist && !gAntagonistDead;
     if (previousAttitude == NEUTRAL) {
         if (paidByAntagonist)
-            speak("Get out of here. Draxo is my friend now.", 5);
+            sayCentred("Get out of here. Draxo is my friend now.", 5);
         else if (district != 3 && callsPolice)
-            speak("How dare you come here again?", "I'm calling Police.", 6);
+            sayCentred("How dare you come here again?", "I'm calling Police.", 6);
         else
-            speak("How dare you come here again?", 5);
+            sayCentred("How dare you come here again?", 5);
         previousAttitude = attitude;
     } else if (knowsPlayer) {
         if (callsDraxo)
-            speak("My friend is coming to get you, f****r!", 5);
+            sayCentred("My friend is coming to get you, f****r!", 5);
         else if (callsPolice)
-            speak("Police is coming to get you, f****r!", 5);
+            sayCentred("Police is coming to get you, f****r!", 5);
         else
-            speak("Nooo, not you again!", 5);
+            sayCentred("Nooo, not you again!", 5);
     } else if (callsDraxo) {
-        speak("Hey, he must be the guy the Draxo is looking for.", "I'm calling him...", 7);
+        sayCentred("Hey, he must be the guy the Draxo is looking for.", "I'm calling him...", 7);
     } else if (callsPolice) {
-        speak("Hey, he must be the killer.", "I'm calling Police!", 7);
+        sayCentred("Hey, he must be the killer.", "I'm calling Police!", 7);
     } else {
-        speak("What the hell is he looking for here?", 5);
+        sayCentred("What the hell is he looking for here?", 5);
     }
     meetPlayer();
     if (callsPolice) reportPlayer();
@@ -168,78 +155,78 @@ void AIBarman::offerAsFriend() {
     }
     const char* warned = "I heard there was some guy coming to town who";
     if (sellsWeapons && !gHasPistol && !gHasRifle)
-        speak(warned, "wanted to kill you. I can sell you some weapons.", 10);
+        sayCentred(warned, "wanted to kill you. I can sell you some weapons.", 10);
     else if (sellsWeapons && !gHasPistol && gHasRifle)
-        speak(warned, "wanted to kill you. You might want a pistol too.", 10);
+        sayCentred(warned, "wanted to kill you. You might want a pistol too.", 10);
     else if (sellsWeapons && gHasPistol && !gHasRifle)
-        speak(warned, "wanted to kill you. You better buy a rifle.", 10);
+        sayCentred(warned, "wanted to kill you. You better buy a rifle.", 10);
     else if (gHasPistol || gHasRifle)
-        speak("You must already know about Draxo", "Watch out, he can be anywhere.", 10);
+        sayCentred("You must already know about Draxo", "Watch out, he can be anywhere.", 10);
     else {
         const char* named = "I heard there was some guy called Draxo coming to town who";
         const int r = roll100();
         if (r < 30)
-            speak(named, "wanted to kill you. You better get yourself some weapons.", 10);
+            sayCentred(named, "wanted to kill you. You better get yourself some weapons.", 10);
         else if (r < 60)
-            speak(named, "wanted to kill you. If you see him, you better RUN!", 10);
+            sayCentred(named, "wanted to kill you. If you see him, you better RUN!", 10);
         else
-            speak(named, "wanted to kill you. They say he's a rifleman.", 10);
+            sayCentred(named, "wanted to kill you. They say he's a rifleman.", 10);
     }
 }
 
 void AIBarman::offerAsNeutral() {
     if (previousAttitude == FRIEND) {
-        speak("You kill too many people.", 5);
+        sayCentred("You kill too many people.", 5);
         previousAttitude = attitude;
         return;
     }
     if (sellsWeapons && !gHasRifle) {
         if (!gHasPistol)
-            speak(knowsPlayer ? "You again.  You want a weapon or what?"
-                              : "Hello. I heard about you. You want some weapons?",
-                  5);
+            sayCentred(knowsPlayer ? "You again.  You want a weapon or what?"
+                                   : "Hello. I heard about you. You want some weapons?",
+                       5);
         else
-            speak(knowsPlayer ? "You again.  You could buy more firepower."
-                              : "Hello. I heard about you. You want more firepower?",
-                  5);
+            sayCentred(knowsPlayer ? "You again.  You could buy more firepower."
+                                   : "Hello. I heard about you. You want more firepower?",
+                       5);
         return;
     }
     if (sellsWeapons && !gHasPistol) {
-        speak(knowsPlayer ? "You again.  You could buy this small pistol too."
-                          : "Hello. I heard about you. You want a pistol too?",
-              5);
+        sayCentred(knowsPlayer ? "You again.  You could buy this small pistol too."
+                               : "Hello. I heard about you. You want a pistol too?",
+                   5);
         return;
     }
     if (!gAntagonistDead && visitUntold()) {
         if (antagonistVisitDay == gDay)
-            speak("Some guy was asking about you today.", 3);
+            sayCentred("Some guy was asking about you today.", 3);
         else if (antagonistVisitDay == gDay - 1)
-            speak("Some guy was asking about you yesterday.", 3);
+            sayCentred("Some guy was asking about you yesterday.", 3);
         else
-            speak("Some guy was was here a few days ago", "He was asking about you", 10);
+            sayCentred("Some guy was was here a few days ago", "He was asking about you", 10);
         antagonistVisitTold = 1;
         return;
     }
-    speak(knowsPlayer ? "You again. Yes?" : "Hello.", 3);
+    sayCentred(knowsPlayer ? "You again. Yes?" : "Hello.", 3);
 }
 
 void AIBarman::offerAsHostile() {
     if (pub->offer.bribePrice < 0) {
         if (previousAttitude == NEUTRAL) {
-            speak(paidByAntagonist ? "I have some other friends now!" : "You have nothing to come here for, killer!",
-                  5);
+            sayCentred(
+                paidByAntagonist ? "I have some other friends now!" : "You have nothing to come here for, killer!", 5);
             previousAttitude = attitude;
         } else {
-            speak("You're not particularly welcome here.", 5);
+            sayCentred("You're not particularly welcome here.", 5);
         }
     } else if (previousAttitude == NEUTRAL) {
         if (paidByAntagonist)
-            speak("Someone just paid me. Maybe if you overpay him...", 6);
+            sayCentred("Someone just paid me. Maybe if you overpay him...", 6);
         else
-            speak("You killed too many people. I don't like you.", "Maybe if you paid me...", 6);
+            sayCentred("You killed too many people. I don't like you.", "Maybe if you paid me...", 6);
         previousAttitude = attitude;
     } else {
-        speak("You're not particularly welcome here.", "People get hurt, you know. Unless they pay...", 5);
+        sayCentred("You're not particularly welcome here.", "People get hurt, you know. Unless they pay...", 5);
     }
     if (callsPolice) reportPlayer();
 }
@@ -253,7 +240,7 @@ void AIBarman::tellNews() {
     if (!gAntagonistDead && tellAntagonistNews()) return;
     if (tellTownNews()) return;
     if (district >= 0 && district < 4 && gPlayerKills[district] >= 2 && !killWarningGiven) {
-        speak("If you continue to kill people I'll no longer be your friend.", 3);
+        sayCentred("If you continue to kill people I'll no longer be your friend.", 3);
         killWarningGiven = 1;
         return;
     }
@@ -265,20 +252,20 @@ bool AIBarman::tellAntagonistNews() {
         char first[kHudLineLength + 1], second[kHudLineLength + 1];
         std::snprintf(first, sizeof first, "Fren, I can organize %d Skinheads from the next block", gSkinheadsPerHire);
         std::snprintf(second, sizeof second, "to attact the Draxo whenever he appears - for %d", gSkinheadHirePrice);
-        speak(first, second, 10);
+        sayCentred(first, second, 10);
         return true;
     }
     if (pub && pub->offer.showdownOffered) {
-        speak("Do you want me to set up a duel with Draxo now?", 3);
+        sayCentred("Do you want me to set up a duel with Draxo now?", 3);
         return true;
     }
     if (!visitUntold()) return false;
     if (antagonistVisitDay == gDay)
-        speak("My friend, the Draxo was here today!", "Of course I did not tell him about you!", 10);
+        sayCentred("My friend, the Draxo was here today!", "Of course I did not tell him about you!", 10);
     else if (antagonistVisitDay == gDay - 1)
-        speak("My friend, the Draxo was here yesterday!", "Of course I did not say a word about you!", 10);
+        sayCentred("My friend, the Draxo was here yesterday!", "Of course I did not say a word about you!", 10);
     else
-        speak("My friend, that bastard was here a few days ago!", "Of course I did not tell him about you!", 10);
+        sayCentred("My friend, that bastard was here a few days ago!", "Of course I did not tell him about you!", 10);
     antagonistVisitTold = 1;
     return true;
 }
@@ -325,9 +312,9 @@ bool AIBarman::tellTownNews() {
                       kSecond[level]);
     }
     if (level == 8)
-        speak(kFirst[8], 10);
+        sayCentred(kFirst[8], 10);
     else
-        speak(kFirst[level], second, 10);
+        sayCentred(kFirst[level], second, 10);
     gNewsLevel = 9;
     return true;
 }
@@ -336,11 +323,11 @@ void AIBarman::smallTalk() {
     const int r = roll100();
     if (gAntagonistDead) {
         if (r < 30)
-            speak("How are you doing my friend?", 3);
+            sayCentred("How are you doing my friend?", 3);
         else if (r < 60)
-            speak("So wat's up buddy?", 3);
+            sayCentred("So wat's up buddy?", 3);
         else if (district == 2)
-            speak("Draxo used to live in this district!", 3);
+            sayCentred("Draxo used to live in this district!", 3);
         else
             districtTalk();
         return;
@@ -348,36 +335,37 @@ void AIBarman::smallTalk() {
     const char* unseen = "I haven't seen the Draxo but I won't tell him";
     if (r < 15) {
         if (!gHasPistol && !gHasRifle)
-            speak(unseen, "about you. You better get yourself a gun and practise.", 10);
+            sayCentred(unseen, "about you. You better get yourself a gun and practise.", 10);
         else if (gHasPistol && !gHasRifle)
-            speak(unseen, "about you. You better get yourself a rifle.", 10);
+            sayCentred(unseen, "about you. You better get yourself a rifle.", 10);
         else if (!gHasPistol && pf::rand() % 2 == 0)
-            speak(unseen, "about you. You still might buy a gun.", 10);
+            sayCentred(unseen, "about you. You still might buy a gun.", 10);
         else if (gEffectiveSkill >= 100)
-            speak("Looks like you can get the bastard now.", 3);
+            sayCentred("Looks like you can get the bastard now.", 3);
         else
-            speak(unseen, "about you. Do you practise shooting?", 10);
+            sayCentred(unseen, "about you. Do you practise shooting?", 10);
     } else if (r < 25) {
         if (district == 0)
-            speak("That guy 'Draxo' lives in another district.", "Pretty far from here.", 10);
+            sayCentred("That guy 'Draxo' lives in another district.", "Pretty far from here.", 10);
         else if (district == 2)
-            speak("My friend! Draxo lives in this district!", "Be extra carefull!", 10);
+            sayCentred("My friend! Draxo lives in this district!", "Be extra carefull!", 10);
         else
-            speak("Draxo? He lives in the next district.", 3);
+            sayCentred("Draxo? He lives in the next district.", 3);
     } else if (r < 35) {
-        speak("You can get some money in pubs once a day.", "The money in different districts vary. So does the risk.",
-              10);
+        sayCentred("You can get some money in pubs once a day.",
+                   "The money in different districts vary. So does the risk.", 10);
     } else if (r < 45) {
-        speak("They say the Draxo is an excellent shot.", "If you just stand still, he'll shoot you in no time.", 10);
+        sayCentred("They say the Draxo is an excellent shot.", "If you just stand still, he'll shoot you in no time.",
+                   10);
     } else if (r < 55) {
-        speak("Neutrals are OK, but watch for those hostile bartenders.",
-              "They might even call Draxo or Police against you.", 10);
+        sayCentred("Neutrals are OK, but watch for those hostile bartenders.",
+                   "They might even call Draxo or Police against you.", 10);
     } else if (r < 65) {
-        speak("You can bribe some bartenders and befriend them.", 3);
+        sayCentred("You can bribe some bartenders and befriend them.", 3);
     } else if (r < 75) {
-        speak("If the Draxo shows in this pub, I'll immediately let you know.", 3);
+        sayCentred("If the Draxo shows in this pub, I'll immediately let you know.", 3);
     } else if (r < 85) {
-        speak("Don't shoot at people. Nobody likes that.", "Besides, the policemen are pretty tough...", 10);
+        sayCentred("Don't shoot at people. Nobody likes that.", "Besides, the policemen are pretty tough...", 10);
     } else {
         districtTalk();
     }
@@ -386,18 +374,19 @@ void AIBarman::smallTalk() {
 void AIBarman::districtTalk() {
     switch (district) {
         case 0:
-            speak("Our district is occupied by working people mostly.",
-                  "It should be pretty safe here but you never know.", 10);
+            sayCentred("Our district is occupied by working people mostly.",
+                       "It should be pretty safe here but you never know.", 10);
             break;
         case 1:
-            speak("This district is full of those ladies.", "They don't work, just live easy life... I don't know...",
-                  10);
+            sayCentred("This district is full of those ladies.",
+                       "They don't work, just live easy life... I don't know...", 10);
             break;
         case 2:
-            speak("My friend! Draxo lives in this district!", "Be extra carefull!", 10);
+            sayCentred("My friend! Draxo lives in this district!", "Be extra carefull!", 10);
             break;
         case 3:
-            speak("Those skinheads can defend themselves.", "They kill each other but they can unite themselves!", 10);
+            sayCentred("Those skinheads can defend themselves.", "They kill each other but they can unite themselves!",
+                       10);
             break;
         default:
             break;
@@ -410,16 +399,17 @@ void AIBarman::onAntagonistVisit() {
     if (dead) return;
     switch (attitude) {
         case FRIEND:
-            speak("Errrghh, hello...  Naah, I've never seen that guy here.", 3);
+            sayCentred("Errrghh, hello...  Naah, I've never seen that guy here.", 3);
             break;
         case NEUTRAL:
-            speak(knowsPlayer ? "Hello.  Yeah, I've seen him..." : "Hello.  No, I've never seen that guy...", 3);
+            sayCentred(knowsPlayer ? "Hello.  Yeah, I've seen him..." : "Hello.  No, I've never seen that guy...", 3);
             break;
         default:
             if (knowsPlayer)
-                speak("Draxo! Hello brother! Sure, he was here!", 3);
+                sayCentred("Draxo! Hello brother! Sure, he was here!", 3);
             else
-                speak("Draxo! Hello brother!  No, I haven't seen him.", "But sure will let you know if he shows!", 10);
+                sayCentred("Draxo! Hello brother!  No, I haven't seen him.", "But sure will let you know if he shows!",
+                           10);
             break;
     }
     if (attitude == FRIEND && knowsPlayer && !gPlayerDead)

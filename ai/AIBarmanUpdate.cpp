@@ -199,7 +199,7 @@ void AIBarman::walkState(float dt) {
 
 void AIBarman::stopBlocked(const char* line, int seconds) {
     play(LEGS_STAND, TORSO_STAND);
-    speak(line, 3);
+    sayCentred(line, 3);
     readClock();
     waitUntil = clockNow + seconds;
     if (obstacle && !obstacleIsPlayer && !obstacle->dead) obstacle->askToMove();
@@ -315,7 +315,7 @@ void AIBarman::dyingState() {
             pub->talked = 0;
         }
         dead = 1;
-        speak("Aaaaaaaaargh!", 4);
+        sayCentred("Aaaaaaaaargh!", 4);
         active = 0;
         moving = 0;
         // A dead barman counts as Draxo's friend in his district's news.

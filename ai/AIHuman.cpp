@@ -58,17 +58,20 @@ AIHuman::AIHuman(GLBsp* lvl, GLBot* b, const char* n, int d, int column, int row
     Place* home = cellPlace(d, column, row);
     unplaced = home ? 0 : 1;
     position.set(home ? home->x : 0.0f, kStandingHeight, home ? home->z : 0.0f);
-    if (body) {
-        // The model files stand with z up.
-        body->multiplyRotation(*body, M3tRotationX<float>(-kPi / 2));
-        body->m[12] += position.x;
-        body->m[13] += position.y;
-        body->m[14] += position.z;
-        body->startAnimation(LEGS_STAND, false);
-        if (body->torso) body->torso->startAnimation(TORSO_STAND, false);
-    }
+    standBodyAtPosition();
     waypoint = position;
     previousPlace = currentPlace = home;
+}
+
+void AIHuman::standBodyAtPosition() {
+    if (!body) return;
+    // The model files stand with z up.
+    body->multiplyRotation(*body, M3tRotationX<float>(-kPi / 2));
+    body->m[12] += position.x;
+    body->m[13] += position.y;
+    body->m[14] += position.z;
+    body->startAnimation(LEGS_STAND, false);
+    if (body->torso) body->torso->startAnimation(TORSO_STAND, false);
 }
 
 AIHuman::~AIHuman() = default;
@@ -88,9 +91,7 @@ void AIHuman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* s
     if (dead) return;
     const float d = groundDistanceSquared(position, shooterPosition);
     const int damage = damageForDistance(d, isPistol);
-    char line[100];
-    centredLine(cryFor(d, isPistol, roll100()), line, sizeof line);
-    sayToPlayer(line, 2);
+    sayCentred(cryFor(d, isPistol, roll100()), 2);
     health -= damage;
     const M3tVectorf& where = isWithinBox(shooterPosition, kReportNear) ? shooterPosition : position;
 
@@ -114,8 +115,7 @@ void AIHuman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* s
     if (findNear(shooter ? kWitnessOfCharacter : kWitnessOfPlayer, shooter))
         reportToPolice(district, shooter, where.x, where.y, where.z, 0);
     if (damage >= kHeavyKill) badlyHurt = 1;
-    centredLine("Aaaaarrrgh!", line, sizeof line);
-    sayToPlayer(line, 2);
+    sayCentred("Aaaaarrrgh!", 2);
     fleeFrom = shooter;
     fleeFromPosition = shooterPosition;
     setState(STATE_DYING);
@@ -305,6 +305,19 @@ bool AIHuman::sayToPlayer(const char* text, int seconds) {
     say(text, seconds);
     gSpeakerKind = 0;
     return true;
+}
+
+bool AIHuman::sayCentred(const char* text, int seconds) {
+    char line[kHudLineLength + 1];
+    centredLine(text, line, sizeof line);
+    return sayToPlayer(line, seconds);
+}
+
+bool AIHuman::sayCentred(const char* first, const char* second, int seconds) {
+    char a[kHudLineLength + 1], b[kHudLineLength + 1];
+    centredLine(first, a, sizeof a);
+    centredLine(second, b, sizeof b);
+    return sayTwoLinesToPlayer(a, b, seconds);
 }
 
 bool AIHuman::sayTwoLinesToPlayer(const char* line1, const char* line2, int seconds) {

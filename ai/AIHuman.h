@@ -196,6 +196,9 @@ public:
     bool sayTwoLinesToPlayer(const char* line1, const char* line2, int seconds);
     // The text padded with blanks on both sides so that it sits centred in the speech row.
     static void centredLine(const char* text, char* out, int size);
+    // The text, or the two lines, centred and said to the player.
+    bool sayCentred(const char* text, int seconds);
+    bool sayCentred(const char* first, const char* second, int seconds);
     static constexpr int kSpeechRow = 56;
 
     // ---- senses and hits --------------------------------------------------------
@@ -249,6 +252,8 @@ protected:
     // The side-step point (subGoal) round the obstacle of a refused step; it
     // may move the waypoint. The default rounds it toward the next place.
     virtual bool chooseSidestep(bool fleeing, bool firstSide);
+    // A new body turned upright, moved to position and standing.
+    void standBodyAtPosition();
 
 private:
     void initDefaults(HumanList* const lists[kHumanLists]);

@@ -108,19 +108,6 @@ void AISkinhead::detachWeapon() {
     if (body && body->torso) body->torso->attach("tag_weapon", nullptr);
 }
 
-void AISkinhead::say(const char* text, int seconds) {
-    char line[kHudLineLength + 1];
-    centredLine(text, line, sizeof line);
-    sayToPlayer(line, seconds);
-}
-
-void AISkinhead::sayTwo(const char* line1, const char* line2, int seconds) {
-    char a[kHudLineLength + 1], b[kHudLineLength + 1];
-    centredLine(line1, a, sizeof a);
-    centredLine(line2, b, sizeof b);
-    sayTwoLinesToPlayer(a, b, seconds);
-}
-
 // ---- slots ---------------------------------------------------------------------------------
 
 void AISkinhead::onShotHeard(const M3tVectorf& shot, AIHuman*) {
@@ -133,7 +120,7 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
     const float d = groundDistanceSquared(position, shooterPosition);
     health -= damageForDistance(d, isPistol);
     if (health <= 0) {
-        say("Aaaaaaaargh...", 2);
+        sayCentred("Aaaaaaaargh...", 2);
         setState(STATE_DYING);
         dead = 1;
         if (!shooter)
@@ -144,7 +131,7 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
     }
     const int r = roll100();
     if (!isWithinBox(shooterPosition, gSkinheadRange - 20.0f)) {
-        say(r < 30 ? "Who's shooting at me?" : r < 60 ? "Shit, I'm hit!" : "Someone is shooting at me!", 2);
+        sayCentred(r < 30 ? "Who's shooting at me?" : r < 60 ? "Shit, I'm hit!" : "Someone is shooting at me!", 2);
         if ((state == STATE_PUB_SEAT || state == STATE_SPOT) && health <= 60) {
             releasePlaces();
             walkHome();
@@ -158,11 +145,11 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
         if (roll100() <= kUnarmedRoll) {
             hasGun = 0;
             if (r < 20)
-                sayTwo("Aaagh! The f*** is your problem!", "I'll remember you!", 2);
+                sayCentred("Aaagh! The f*** is your problem!", "I'll remember you!", 2);
             else if (r < 60)
-                sayTwo("Damn, I'm going home..", "I'll catch you later!", 2);
+                sayCentred("Damn, I'm going home..", "I'll catch you later!", 2);
             else
-                sayTwo("F***, if I only had my gun with me...", "I'll be back!", 2);
+                sayCentred("F***, if I only had my gun with me...", "I'll be back!", 2);
             releasePlaces();
             if (!(state == STATE_WALK && outing == OUTING_HOME)) walkHome();
         } else {
@@ -170,22 +157,22 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
             attachWeapon();
             turnTowards(targetPosition);
             setState(STATE_ATTACK);
-            say(r < 25   ? "Yeah? Let's do it!"
-                : r < 50 ? "Here the fun begins."
-                : r < 75 ? "Oh yeah, make my day!"
-                         : "Don't start what you can't finish!",
-                2);
+            sayCentred(r < 25   ? "Yeah? Let's do it!"
+                       : r < 50 ? "Here the fun begins."
+                       : r < 75 ? "Oh yeah, make my day!"
+                                : "Don't start what you can't finish!",
+                       2);
         }
     } else if (hasGun && state != STATE_ATTACK && state != STATE_CHASE) {
         turnTowards(targetPosition);
         setState(STATE_ATTACK);
         attachWeapon();
-        say(r < 50 ? "Again?" : "You want more?", 2);
+        sayCentred(r < 50 ? "Again?" : "You want more?", 2);
     } else if (!gSpeechShown) {
-        say(r < 40 ? "Shit!" : r < 60 ? "Damn, what an annoying prick.." : "Aaaargh!  I'll get you!", 2);
+        sayCentred(r < 40 ? "Shit!" : r < 60 ? "Damn, what an annoying prick.." : "Aaaargh!  I'll get you!", 2);
     }
     if (other) {
-        say(r < 50 ? "Homie, you shooting at me?" : "What's your problem, homie?", 2);
+        sayCentred(r < 50 ? "Homie, you shooting at me?" : "What's your problem, homie?", 2);
         if (hasGun) turnTowards(targetPosition);
     }
 }
@@ -337,7 +324,7 @@ void AISkinhead::fireStep(float dt) {
         nextShotTime = float(gSkinheadFireMin + pf::rand() % (gSkinheadFireMax - gSkinheadFireMin + 1)) / 10.0f;
     } else {
         nextShotTime = 1.0f;
-        say(!blocker ? "Move, asshole!" : blocker->isPoliceman ? "Move, cop!" : "Move, homie!", 2);
+        sayCentred(!blocker ? "Move, asshole!" : blocker->isPoliceman ? "Move, cop!" : "Move, homie!", 2);
         const M3tVectorf& in = blocker ? blocker->position : gPlayerPos;
         if (findSidestepPoint(subGoal, lastSeenPosition, kBlockedSidestep, true, bearingTo(in) > 0.0f)) startSidestep();
     }
@@ -453,9 +440,9 @@ void AISkinhead::updateWalk(float dt) {
     if (hasTarget() && seesTarget) {
         const int r = roll100();
         if (committed)
-            say(r < 30 ? "Here you are!" : r < 60 ? "You can run but you cannot hide!" : "Here he is!", 3);
+            sayCentred(r < 30 ? "Here you are!" : r < 60 ? "You can run but you cannot hide!" : "Here he is!", 3);
         else
-            say(r < 30 ? "Hey, I remember you!" : r < 60 ? "HA HA!  It's you!" : "Here you are!", 3);
+            sayCentred(r < 30 ? "Hey, I remember you!" : r < 60 ? "HA HA!  It's you!" : "Here you are!", 3);
         setState(STATE_CHASE);
         return;
     }
@@ -490,7 +477,7 @@ void AISkinhead::updateBlocked(float dt) {
         const bool someone = obstacleIsPlayer || other;
         if (!obstacleIsPlayer && isAntagonist(other) && !hired) {
             hasGun = 0;
-            say(r < 50 ? "I won't be fighting this guy" : "Sorry mate, I'll be going", 3);
+            sayCentred(r < 50 ? "I won't be fighting this guy" : "Sorry mate, I'll be going", 3);
             leaveToRandomPlace();
             setState(STATE_WALK);
             return;
@@ -498,9 +485,9 @@ void AISkinhead::updateBlocked(float dt) {
         if (blockedTime > 2.0f && blockedTime < 4.0f && other) {
             other->onThreatened(this);
             if (hasGun)
-                say(r < 50 ? "Move, or I'll kill you!" : "Move or I'll get angry!", 3);
+                sayCentred(r < 50 ? "Move, or I'll kill you!" : "Move or I'll get angry!", 3);
             else
-                say(r < 50 ? "Move!" : "What's your problem?", 3);
+                sayCentred(r < 50 ? "Move!" : "What's your problem?", 3);
         } else if (blockedTime > 5.0f && someone) {
             setTarget(obstacleIsPlayer ? nullptr : other);
             if (hasGun) {
@@ -511,7 +498,7 @@ void AISkinhead::updateBlocked(float dt) {
             setState(STATE_WALK);
             return;
         } else if (blockedTime > 5.0f && !hasGun) {
-            say(r < 30 ? "I'll remember you!" : r < 60 ? "I'll get you later!" : "I'll be back with my gun!", 2);
+            sayCentred(r < 30 ? "I'll remember you!" : r < 60 ? "I'll get you later!" : "I'll be back with my gun!", 2);
             leaveToRandomPlace();
             setState(STATE_WALK);
             return;
@@ -616,10 +603,10 @@ void AISkinhead::updateChase(float dt) {
         attachWeapon();
         if (!gSpeechShown) {
             const int r = roll100();
-            say(r <= 30   ? "Oh do I really have to move my ass?"
-                : r <= 70 ? "Come here you little bastard!"
-                          : "Now he's running away...",
-                2);
+            sayCentred(r <= 30   ? "Oh do I really have to move my ass?"
+                       : r <= 70 ? "Come here you little bastard!"
+                                 : "Now he's running away...",
+                       2);
         }
         checkPositionA = checkPositionB = position;
         shotClock = 0.0f;
@@ -673,10 +660,10 @@ void AISkinhead::updateChase(float dt) {
         if (!walkToDestination(dt, kArrivalBox) && state == STATE_CHASE) {
             if (!gSpeechShown) {
                 const int r = roll100();
-                say(r <= 30   ? "I lost him. So be it..."
-                    : r <= 60 ? "He ran away! he he he..."
-                              : "I am not gonna look for you.",
-                    2);
+                sayCentred(r <= 30   ? "I lost him. So be it..."
+                           : r <= 60 ? "He ran away! he he he..."
+                                     : "I am not gonna look for you.",
+                           2);
             }
             step = 2;
         }
@@ -723,7 +710,7 @@ void AISkinhead::updateAttack(float dt) {
         startLegs(body, LEGS_STAND, true);
         startTorso(body, TORSO_IDLE, true);
         attachWeapon();
-        if (!gSpeechShown) say(roll100() <= 50 ? "Hold still." : "I'll make it quick.", 1);
+        if (!gSpeechShown) sayCentred(roll100() <= 50 ? "Hold still." : "I'll make it quick.", 1);
         active = 1;
         moving = 0;
         step = 1;
@@ -755,11 +742,11 @@ void AISkinhead::updateAttack(float dt) {
 void AISkinhead::endFight() {
     if (isTargetDead()) {
         const int r = roll100();
-        say(r < 20   ? "I knew it would end like this"
-            : r < 40 ? "Dead men tell no tales"
-            : r < 75 ? "Fine. Now I have to go home."
-                     : "Bastard.. a dead bastard is a good bastard.",
-            3);
+        sayCentred(r < 20   ? "I knew it would end like this"
+                   : r < 40 ? "Dead men tell no tales"
+                   : r < 75 ? "Fine. Now I have to go home."
+                            : "Bastard.. a dead bastard is a good bastard.",
+                   3);
         reportPlayerFoundDead(*this);
         target = nullptr;
         huntingPlayer = 0;
@@ -767,7 +754,7 @@ void AISkinhead::endFight() {
             if (canSeeTarget()) {
                 seesTarget = 1;
                 setState(STATE_CHASE);
-                say(roll100() < 40 ? "Now I'll deal with you." : "Next!", 2);
+                sayCentred(roll100() < 40 ? "Now I'll deal with you." : "Next!", 2);
                 return;
             }
         }

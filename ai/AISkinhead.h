@@ -116,7 +116,5 @@ private:
     void startOuting(int kind);
     void faceSpot();
     bool isAntagonist(const AIHuman* other) const;
-    void say(const char* text, int seconds);
-    void sayTwo(const char* line1, const char* line2, int seconds);
     void startSidestep();
 };

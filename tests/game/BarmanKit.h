@@ -17,6 +17,7 @@
 #include "game/TownGraph.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
+#include "tests/game/VenueTestSupport.h"
 #include "tests/gamekit/Humans.h"
 
 namespace barmankit {
@@ -39,23 +40,13 @@ inline std::ostream& operator<<(std::ostream& os, const Said& s) {
     return os << '"' << s.first << "\" / \"" << s.second << "\" (" << s.seconds << " s)";
 }
 
-class BarmanKit : public ::testing::Test {
+class BarmanKit : public venuetest::PubDay {
 protected:
-    static void SetUpTestSuite() { buildTownGraph(); }
-    static void TearDownTestSuite() { buildTownGraph(); }
-
     void SetUp() override {
-        resetProgramState();
-        pf::scriptRandom({});
-        gPistolClipSize = 10;
-        gRifleClipSize = 5;
-        gDifficulty = 1;
-        gDay = 5;
-        gHour = 14;
+        PubDay::SetUp();
         gNewsLevel = 9;
         for (int& alive : gPolicemenAlive) alive = 3;
     }
-    void TearDown() override { pf::scriptRandom({}); }
 
     AIBarman& make(int district, int pubIndex, int kind, uint8_t sellsWeapons = 1) {
         const TownCell& cell = gPubCells[district][pubIndex];

@@ -19,22 +19,8 @@ namespace {
 
 using venuetest::who;
 
-class Pub : public ::testing::Test {
+class Pub : public venuetest::PubDay {
 protected:
-    static void SetUpTestSuite() { buildTownGraph(); }
-    static void TearDownTestSuite() { buildTownGraph(); }
-
-    void SetUp() override {
-        resetProgramState();
-        pf::scriptRandom({});
-        gPistolClipSize = 10;
-        gRifleClipSize = 5;
-        gDifficulty = 1;
-        gDay = 5;
-        gHour = 14;
-    }
-    void TearDown() override { pf::scriptRandom({}); }
-
     // The pub's two stock draws come first.
     static std::unique_ptr<PubRecord> make(int district = 0, int pub = 0, std::vector<int> draws = {0, 0}) {
         pf::scriptRandom(draws);

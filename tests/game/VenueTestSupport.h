@@ -1,8 +1,13 @@
 // Shared by the venue tests: stand-in occupants and reading a place's links.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <vector>
 
+#include "game/GameState.h"
+#include "game/ProgramState.h"
 #include "game/TownGraph.h"
+#include "platform/Random.h"
 
 class AIHuman;
 
@@ -50,6 +55,25 @@ protected:
         buildTownGraph();
     }
     static void TearDownTestSuite() { buildTownGraph(); }
+};
+
+// The town graph built for the suite; each test starts from a fresh program
+// state at 14:00 on day 5, normal difficulty, clips of 10 and 5.
+class PubDay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { buildTownGraph(); }
+    static void TearDownTestSuite() { buildTownGraph(); }
+
+    void SetUp() override {
+        resetProgramState();
+        pf::scriptRandom({});
+        gPistolClipSize = 10;
+        gRifleClipSize = 5;
+        gDifficulty = 1;
+        gDay = 5;
+        gHour = 14;
+    }
+    void TearDown() override { pf::scriptRandom({}); }
 };
 
 inline int placeCount() {
