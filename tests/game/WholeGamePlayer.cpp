@@ -330,6 +330,11 @@ void TownPlayer::input(float dt) {
     if (groundDistance(gPlayerPos, lastPosition_) > 300.0f) wayPlanned_ = false;
     lastPosition_ = gPlayerPos;
     if (fight(dt)) return;
+    if (waking_) {
+        waking_ = false;
+        wayPlanned_ = false;
+        chooseErrand();
+    }
 
     if (errand_ == Errand::Sleep) {
         stop();
@@ -339,7 +344,9 @@ void TownPlayer::input(float dt) {
         if (scene_.promptShown && (night || morning)) {
             tap(night ? '8' : '0');
             ++tally_.sleeps;
-            chooseErrand();
+            // What to do next is chosen once awake, on the new clock.
+            errand_ = Errand::Home;
+            waking_ = true;
             return;
         }
         // Rested and not yet evening: the prompt comes on the next entry.

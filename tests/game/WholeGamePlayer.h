@@ -49,6 +49,7 @@ private:
     int replans_ = 0;
     float bestDistance_ = 1e30f, sinceProgress_ = 0.0f, strafeLeft_ = 0.0f, waited_ = 0.0f;
     bool strafeRight_ = false;
+    bool waking_ = false;
     int turnSign_ = 0;  // the turn one mouse step to the right gives
     uint8_t buttons_ = 0;
     bool held_[256] = {};

@@ -9,6 +9,7 @@
 // ten (a game that ends early is followed by a new one) and prints the run's
 // figures.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,6 +90,7 @@ struct Figures {
     std::map<std::string, int> deaths;
     std::vector<std::string> ends;
     std::vector<long> residentByDay;  // KiB at the start of each game day after the first
+    std::vector<long> heapByDay;      // KiB in use on the heap, likewise
     TownPlayer::Tally tally;
 };
 
@@ -152,7 +154,7 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
     ASSERT_TRUE(scene && scene->entered && app->currentScene() == scene);
     ASSERT_EQ(gDifficulty, GetParam().difficulty);
     ++fig.games;
-    TownChecks checks(*app, *scene);
+    SceneChecks checks(*app, *scene);
     TownPlayer player(*app, *scene);
     std::map<AIHuman*, int> policeStates;
     const size_t boxesBefore = boxes().size();
@@ -166,7 +168,7 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
         frame(dt);
         ++fig.frames;
         fig.gameSeconds += dt;
-        checks.check(dt, fig.frames);
+        checks.check(fig.gameSeconds, dt, fig.frames);
         if (gBeingArrested && !arrested) ++fig.arrests;
         arrested = gBeingArrested;
         for (AIPoliceman* p : scene->policemen) {
@@ -181,6 +183,7 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
             day = gDay;
             ++fig.days;
             fig.residentByDay.push_back(residentKiB());
+            fig.heapByDay.push_back(long(mallinfo2().uordblks / 1024));
         }
         if (trace && n % 400 == 0)
             std::printf("day %d %02d:%02d at %.0f, %.0f: %s, energy %d, money %d\n", gDay, gHour, gMinute, gPlayerPos.x,
@@ -245,6 +248,8 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
     for (const std::string& e : fig.ends) std::printf(" [%s]", e.c_str());
     std::printf("\n  resident KiB by day from day 2:");
     for (long kib : fig.residentByDay) std::printf(" %ld", kib);
+    std::printf("\n  heap KiB in use by day from day 2:");
+    for (long kib : fig.heapByDay) std::printf(" %ld", kib);
     std::printf("\n");
 
     // Memory stays put from the second game day on. The sanitizers keep freed
