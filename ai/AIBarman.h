@@ -125,6 +125,10 @@ private:
 
     // The states (AIBarmanUpdate.cpp).
     void readClock();
+    // The wall clock read; the wait ends that many seconds from now.
+    void waitFor(int seconds);
+    // The wall clock read; true once the wait's end is reached.
+    bool waitReached();
     void play(int legs, int torso);
     void playFall(int index);
     void faceServingDirection();

@@ -23,6 +23,16 @@ int roll100() { return pf::rand() % 100 + 1; }
 
 void AIBarman::readClock() { clockNow = pf::wallClockSeconds(); }
 
+void AIBarman::waitFor(int seconds) {
+    readClock();
+    waitUntil = clockNow + seconds;
+}
+
+bool AIBarman::waitReached() {
+    readClock();
+    return clockNow >= waitUntil;
+}
+
 void AIBarman::play(int legs, int torso) {
     legsAnimation = legs;
     torsoAnimation = torso;
@@ -132,16 +142,14 @@ void AIBarman::awayState() {
             if (pub) pub->barmanAway();
             play(LEGS_STAND, TORSO_STAND);
             active = 0;
-            readClock();
-            waitUntil = pubOpen && !gShowdownStarted ? clockNow + kReturnWait : clockNow;
+            waitFor(pubOpen && !gShowdownStarted ? kReturnWait : 0);
             moving = 0;
             step = 1;
             break;
         case 1:
             if (!pubOpen || gShowdownStarted) break;
-            readClock();
             // Reached, not passed: the first opening brings him at once.
-            if (clockNow >= waitUntil) step = 2;
+            if (waitReached()) step = 2;
             break;
         default:
             if (!pub) {
@@ -200,8 +208,7 @@ void AIBarman::walkState(float dt) {
 void AIBarman::stopBlocked(const char* line, int seconds) {
     play(LEGS_STAND, TORSO_STAND);
     sayCentred(line, 3);
-    readClock();
-    waitUntil = clockNow + seconds;
+    waitFor(seconds);
     if (obstacle && !obstacleIsPlayer && !obstacle->dead) obstacle->askToMove();
     moving = 0;
     step = 1;
@@ -286,14 +293,12 @@ void AIBarman::giveWayState() {
     switch (step) {
         case 0:
             playFall(absBearingTo(fleeFromPosition) < kAhead ? FALL_AHEAD : FALL_BEHIND);
-            readClock();
-            waitUntil = clockNow + 2 + pf::rand() % 4;
+            waitFor(2 + pf::rand() % 4);
             moving = 0;
             step = 1;
             break;
         case 1:
-            readClock();
-            if (clockNow >= waitUntil) step = 2;
+            if (waitReached()) step = 2;
             break;
         default:
             if (badlyHurt)
@@ -331,14 +336,12 @@ void AIBarman::serveState() {
         case 0:
             faceServingDirection();
             play(LEGS_STAND, TORSO_SERVE);
-            readClock();
-            waitUntil = clockNow + kServeWait;
+            waitFor(kServeWait);
             moving = 0;
             step = 1;
             break;
         case 1:
-            readClock();
-            if (clockNow >= waitUntil) step = 2;
+            if (waitReached()) step = 2;
             noticeVisits();
             break;
         default:
@@ -355,8 +358,7 @@ void AIBarman::atPlayerState() {
             faceServingDirection();
             play(LEGS_STAND, TORSO_STAND);
             offerWeapons();
-            readClock();
-            waitUntil = clockNow + kTalkWait;
+            waitFor(kTalkWait);
             moving = 0;
             step = 1;
             break;
