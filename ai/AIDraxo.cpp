@@ -573,11 +573,7 @@ void AIDraxo::enterPub(int d, int p, int hour, const AntagonistTip& tip) {
         if (access) turnTowards(M3tVectorf(access->x, access->y, access->z));
         setState(STATE_PUB);
         step = 1;
-        leavePub(0);
-        AntagonistTip fresh{};
-        pub->noteAntagonistVisit(fresh, gDraxoTuning.roundsPerPurchase);
-        visitDistrict = d;
-        visitPub = p;
+        const AntagonistTip fresh = checkIn(pub, d, p);
         clockNow = pf::wallClockSeconds();
         if (fresh.keepHim)
             leaveTime = clockNow + 60;
@@ -633,6 +629,15 @@ void AIDraxo::releaseSeat() {
 void AIDraxo::leavePub(uint8_t speakLine) {
     if (PubRecord* pub = pubAt(visitDistrict, visitPub)) pub->antagonistLeaves(speakLine);
     visitDistrict = visitPub = -1;
+}
+
+AntagonistTip AIDraxo::checkIn(PubRecord* pub, int d, int p) {
+    leavePub(0);
+    AntagonistTip tip{};
+    pub->noteAntagonistVisit(tip, gDraxoTuning.roundsPerPurchase);
+    visitDistrict = d;
+    visitPub = p;
+    return tip;
 }
 
 void AIDraxo::settleHeldPlaces() {

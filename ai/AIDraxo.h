@@ -195,6 +195,8 @@ public:
     void releaseSeat();
     // Tells the pub whose barman knows him inside that he has gone.
     void leavePub(uint8_t speak);
+    // Known inside the pub (the one before told he left): the barman's tip.
+    AntagonistTip checkIn(PubRecord* pub, int district, int pubIndex);
 
     // r = 1..100; a draw between two values in tenths, in seconds.
     static int roll();

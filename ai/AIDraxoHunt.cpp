@@ -403,7 +403,6 @@ void AIDraxo::home(float dt) {
 }
 
 void AIDraxo::inPub(float) {
-    const DraxoTuning& t = gDraxoTuning;
     PubRecord* pub = pubAt(goalDistrict, goalPub);
     if (step == 0) {
         step = 2;
@@ -416,11 +415,7 @@ void AIDraxo::inPub(float) {
         playLegs(LEGS_STAND);
         playTorso(TORSO_AIM);
         moving = 0;
-        leavePub(0);
-        AntagonistTip tip{};
-        pub->noteAntagonistVisit(tip, t.roundsPerPurchase);
-        visitDistrict = goalDistrict;
-        visitPub = goalPub;
+        const AntagonistTip tip = checkIn(pub, goalDistrict, goalPub);
         int stay = 5;
         if (tip.keepHim) {
             stay = 75;
