@@ -369,6 +369,15 @@ void AIPoliceman::resume() {
     active = 1;
 }
 
+bool AIPoliceman::holdsFight(float dt) {
+    advanceTauntTimer(dt);
+    if (isTargetDead()) {
+        onTargetDown();
+        return false;
+    }
+    return standsGround || !retreatIfWounded(dt);
+}
+
 void AIPoliceman::clearTarget() {
     target = nullptr;
     huntingPlayer = 0;
@@ -627,12 +636,7 @@ void AIPoliceman::updateChase(float dt) {
                 replan();
             return;
         }
-        advanceTauntTimer(dt);
-        if (isTargetDead()) {
-            onTargetDown();
-            return;
-        }
-        if (!standsGround && retreatIfWounded(dt)) return;
+        if (!holdsFight(dt)) return;
         seesTarget = canSeeTarget();
         if (seesTarget) {
             if (!goToLastSeenPosition()) {
@@ -694,12 +698,7 @@ void AIPoliceman::updateAttack(float dt) {
         step = 1;
         return;
     }
-    advanceTauntTimer(dt);
-    if (isTargetDead()) {
-        onTargetDown();
-        return;
-    }
-    if (!standsGround && retreatIfWounded(dt)) return;
+    if (!holdsFight(dt)) return;
     turnTowards(lastSeenPosition);
     seesTarget = canSeeTarget();
     if (seesTarget) {

@@ -115,6 +115,8 @@ private:
     // taken back; true when the state was changed.
     bool onTargetDown();
     void reportPlayerDeath();
+    // The fight's every-frame checks: false once the target is down or he retreats.
+    bool holdsFight(float dt);
     void clearTarget();
     // planRouteToTargetLimited: to 25, else 26.
     void replan();
