@@ -7,6 +7,7 @@
 #include "game/IndoorSpots.h"
 #include "game/PubRecord.h"
 #include "game/SpotGroup.h"
+#include "game/TownGraph.h"
 #include "tools/town/TownPlan.h"
 #include "world/GLBsp.h"
 
@@ -48,6 +49,7 @@ void TownChecks::frame(double time, float dt) {
     time_ = time;
     countDead();
     checkMotion();
+    checkLinks();
     checkLists();
     checkPlaces();
     checkRegistry();
@@ -62,6 +64,31 @@ void TownChecks::checkMotion() {
         }
         if (!town::kTownArea.contains(h->position.x, h->position.z))
             fault(h, "wall", "outside the town's wall at " + at(h->position));
+    }
+}
+
+void TownChecks::checkLinks() {
+    auto linked = [](const Place* a, const Place* b) {
+        for (const PlaceLink* l = a->links.first; l; l = l->next)
+            if (l->place == b) return true;
+        return false;
+    };
+    for (AIHuman* h : everyone()) {
+        const Place* now = h->currentPlace;
+        auto it = lastPlace_.find(h);
+        if (it == lastPlace_.end()) {
+            lastPlace_[h] = now;
+            continue;
+        }
+        const Place* before = it->second;
+        it->second = now;
+        if (now == before || !now || !before || h->previousPlace != before) continue;
+        if (!linked(before, now) && !linked(now, before)) {
+            std::ostringstream s;
+            s << "stepped from place " << before->index << " (" << before->x << ", " << before->z << ") to "
+              << now->index << " (" << now->x << ", " << now->z << "), not linked";
+            fault(h, "link", s.str());
+        }
     }
 }
 
