@@ -66,6 +66,7 @@ public:
     std::vector<std::unique_ptr<GLBot>> bodies;
     std::vector<std::unique_ptr<AIHuman>> civilians;
     std::vector<Watched> watched;
+    double nextService_ = 0;
 
     explicit CivilianTown(GLBsp* level) {
         buildTownGraph();
@@ -127,6 +128,16 @@ public:
         checks.halls.push_back(hall.get());
         for (auto& district : pubs)
             for (auto& p : district) checks.pubs.push_back(p.get());
+    }
+
+    // The barmen the soak leaves out: while a pub is open, one waiting seat
+    // is served every 3 s.
+    void serve(double elapsed) {
+        if (elapsed < nextService_) return;
+        nextService_ = elapsed + 3;
+        for (auto& district : pubs)
+            for (auto& pub : district)
+                if (pub->barmanPresent) pub->releaseSeat(pub->firstOccupiedSeat());
     }
 
     // After every frame: who was out, who reached work, who came home.
@@ -218,7 +229,7 @@ public:
             default:
                 break;
         }
-        if (!showdownDone_ && elapsed > 1000 && town_.registry.hour == 14) {
+        if (!showdownDone_ && elapsed > 300) {
             gShowdownStarted = 1;
             showdownHour_ = town_.registry.hour;
             showdownDone_ = true;
@@ -310,7 +321,7 @@ protected:
     }
 
     // The soak: days of frames of 0.05 to 0.099 s, pubs opened at 12:00 and
-    // closed at 04:00; every fault of the checks fails the test. A calm town
+    // closed at 04:00 and their waiting seats served; every fault of the checks fails the test. A calm town
     // also holds no place at 06:00 and sees everybody's day through; a
     // troubled one only keeps the checks.
     SoakFigures soak(GLBsp* level, unsigned seed, int days, bool troubled = false) {
@@ -341,6 +352,7 @@ protected:
             const float dt = float(hundredths(frames)) / 1000.0f;
             stepper.frame(dt);
             town.observe();
+            town.serve(stepper.elapsed());
             if (troubled) {
                 trouble.walkPlayer(dt);
                 trouble.after(stepper.elapsed());
@@ -394,7 +406,8 @@ protected:
         for (const IndoorSlot& s : town.hall->slots) n += s.occupant != nullptr;
         for (auto& district : town.pubs)
             for (auto& pub : district)
-                for (const PubSeat& s : pub->seats) n += s.occupant && s.occupant->state == AICivilian::STATE_PUB_SEAT;
+                for (const PubSeat& s : pub->seats)  // arriving at a closed pub, step 2 leaves at once
+                    n += s.occupant && s.occupant->state == AICivilian::STATE_PUB_SEAT && s.occupant->step == 1;
         return n;
     }
 };
@@ -483,13 +496,14 @@ TEST_F(CivilianSoak, TheChecksSeeEachFault) {
     Place* b = AIHuman::cellPlace(0, kWorkers0[1].home.column, kWorkers0[1].home.row);
     ASSERT_TRUE(a && b);
     twice.previousPlace = twice.currentPlace = a;
+    square.slots[0].place = a;  // his while he stands there
     for (int frame = 0; frame < 4; ++frame) {
         checks.frame(frame, 0.05f);
         twice.currentPlace = b;  // a step across the district
     }
     std::string all;
     for (const std::string& f : checks.faults) all += f + "\n";
-    EXPECT_EQ(checks.faults.size(), 7u) << all;
+    EXPECT_EQ(checks.faults.size(), 8u) << all;
     for (const char* seen :
          {"Outside: outside the town's wall", "Twice: in the lists more than once", "Twice: holds two of a square slot",
           "Lost: position, heading or velocity not finite", "Stranger: an unknown holder",

@@ -102,7 +102,8 @@ void TownChecks::checkPlaces() {
     std::set<const AIHuman*> known(outsiders);
     for (AIHuman* h : everyone()) known.insert(h);
     // A holder of a place of one kind: one place of that kind at most.
-    auto check = [&](std::map<const AIHuman*, int>& held, const AIHuman* occupant, const char* kind) {
+    auto check = [&](std::map<const AIHuman*, int>& held, const AIHuman* occupant, const char* kind,
+                     const Place* place) {
         if (!occupant) return;
         if (!known.count(occupant)) {
             fault(occupant, std::string("unknown ") + kind, std::string("an unknown holder of a ") + kind);
@@ -111,17 +112,24 @@ void TownChecks::checkPlaces() {
         if (outsiders.count(occupant)) return;
         if (deadLong(occupant)) fault(occupant, std::string("dead ") + kind, std::string("dead and holding a ") + kind);
         if (++held[occupant] == 2) fault(occupant, std::string("two ") + kind, std::string("holds two of a ") + kind);
+        const bool there =
+            occupant->currentPlace == place || (!occupant->route.empty() && occupant->route.back() == place);
+        if (holdersHeadThere && place && !occupant->dead && !there) {
+            std::ostringstream s;
+            s << "holds a " << kind << " it neither walks to nor stands at (state " << occupant->state << ")";
+            fault(occupant, std::string("away ") + kind, s.str());
+        }
     };
     std::map<const AIHuman*, int> slots, hallPlaces, seats;
     for (SpotGroup* g : squares)
         if (g)
-            for (const SpotSlot& s : g->slots) check(slots, s.occupant, "square slot");
+            for (const SpotSlot& s : g->slots) check(slots, s.occupant, "square slot", s.place);
     for (IndoorSpots* hall : halls)
         if (hall)
-            for (const IndoorSlot& s : hall->slots) check(hallPlaces, s.occupant, "hall place");
+            for (const IndoorSlot& s : hall->slots) check(hallPlaces, s.occupant, "hall place", s.place);
     for (PubRecord* pub : pubs)
         if (pub)
-            for (const PubSeat& s : pub->seats) check(seats, s.occupant, "pub seat");
+            for (const PubSeat& s : pub->seats) check(seats, s.occupant, "pub seat", s.place);
 }
 
 void TownChecks::checkRegistry() {

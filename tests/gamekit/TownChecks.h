@@ -36,6 +36,8 @@ public:
     std::vector<PubRecord*> pubs;
     // Holders the test itself puts into places (they need not be in the lists).
     std::set<const AIHuman*> outsiders;
+    // The holder of a place walks to it (the route's last place) or stands at it.
+    bool holdersHeadThere = true;
     float solidLimit = 1.0f;  // seconds inside a brush before it counts
     int deadFrames = 2;       // frames a dead character may keep its registry entries and places
 
