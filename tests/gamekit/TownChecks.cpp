@@ -63,7 +63,9 @@ void TownChecks::checkMotion() {
             continue;
         }
         if (!town::kTownArea.contains(h->position.x, h->position.z))
-            fault(h, "wall", "outside the town's wall at " + at(h->position));
+            fault(h, "wall",
+                  "outside the town's wall at " + at(h->position) + ", state " + std::to_string(h->state) + " step " +
+                      std::to_string(h->step) + ", walking to " + at(h->waypoint) + ", side-step " + at(h->subGoal));
     }
 }
 
