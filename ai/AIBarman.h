@@ -79,12 +79,26 @@ public:
     // The once-a-day friendly service; true when one was raised.
     bool rollService();
 
+    // The talk (AIBarmanTalk.cpp). Called by the player at the bar: he comes
+    // to the player's section, or answers from where he stands.
+    void greetPlayer();
+    // On reaching the player's section: trade, news or a warning by attitude;
+    // sets the pub's talked flag, which shows the offer.
+    void offerWeapons();
+    // The friend's news, warning or small talk, the first that applies.
+    void tellNews();
+    // Draxo at the counter: the answer, the friend's phone call, the visit
+    // counted toward betrayal.
+    void onAntagonistVisit();
+
     // Walks behind the bar.
     void walkToOrder(uint8_t ask);
     void walkToWaitingPlace();
     void walkToCounter();
     void walkToCustomer();
 
+    // The state machine (AIBarmanUpdate.cpp).
+    void update(Kob_Draxo* app, float dt) override;
     void onShotHeard(const M3tVectorf& position, AIHuman* shooter) override;
     void onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* shooter) override;
     void startWork() override;
@@ -94,6 +108,47 @@ public:
     static bool areAllAntagonistFriends(int district);
 
 private:
+    // Talk (AIBarmanTalk.cpp): lines centred in the speech rows, heard near the player.
+    void speak(const char* text, int seconds);
+    void speak(const char* first, const char* second, int seconds);
+    void meetPlayer();
+    void reportPlayer();
+    void greetAsHostile();
+    void greetAsAntagonistFriend();
+    void offerAsFriend();
+    void offerAsNeutral();
+    void offerAsHostile();
+    bool visitUntold() const;
+    bool tellAntagonistNews();
+    bool tellTownNews();
+    void smallTalk();
+    void districtTalk();
+    void phonePlayer();
+
+    // The states (AIBarmanUpdate.cpp).
+    void readClock();
+    void play(int legs, int torso);
+    void playFall(int index);
+    void faceServingDirection();
+    void noticeVisits();
+    void greetAntagonist();
+    void afterService(bool askCalled);
+    // Leaving the player's section: no longer called, the offer taken down.
+    void endTalk();
+    void awayState();
+    void walkState(float dt);
+    // Stands, says the line and asks the one in the way to move; a wait of the seconds.
+    void stopBlocked(const char* line, int seconds);
+    bool blockedWaitOver(float dt);
+    void blockedState(float dt);
+    void fleeState(float dt);
+    void fleeBlockedState(float dt);
+    void giveWayState();
+    void dyingState();
+    void serveState();
+    void atPlayerState();
+    void waitingState();
+
     bool atWork() const;
     void setMirror(int a) const;
     void clearServices();
