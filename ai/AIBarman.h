@@ -79,12 +79,26 @@ public:
     // The once-a-day friendly service; true when one was raised.
     bool rollService();
 
+    // The talk (AIBarmanTalk.cpp). Called by the player at the bar: he comes
+    // to the player's section, or answers from where he stands.
+    void greetPlayer();
+    // On reaching the player's section: trade, news or a warning by attitude;
+    // sets the pub's talked flag, which shows the offer.
+    void offerWeapons();
+    // The friend's news, warning or small talk, the first that applies.
+    void tellNews();
+    // Draxo at the counter: the answer, the friend's phone call, the visit
+    // counted toward betrayal.
+    void onAntagonistVisit();
+
     // Walks behind the bar.
     void walkToOrder(uint8_t ask);
     void walkToWaitingPlace();
     void walkToCounter();
     void walkToCustomer();
 
+    // The state machine (AIBarmanUpdate.cpp).
+    void update(Kob_Draxo* app, float dt) override;
     void onShotHeard(const M3tVectorf& position, AIHuman* shooter) override;
     void onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* shooter) override;
     void startWork() override;

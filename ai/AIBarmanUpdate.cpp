@@ -1,0 +1,3 @@
+#include "ai/AIBarman.h"
+
+void AIBarman::update(Kob_Draxo*, float) {}
