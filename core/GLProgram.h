@@ -52,9 +52,11 @@ protected:
     ~GLFragmentProgram() override = default;
 };
 
-// Blends two keyframes on the card and lights the result with light 0. Inputs:
-// position = first keyframe, colour = second keyframe, normal, texture unit 0;
-// program.local[0] = (f, f, f, 1) for a blend factor f.
+// Blends two keyframes on the card and lights the result as the fixed pipeline
+// lights it with light 0 alone. Inputs: position = first keyframe, colour =
+// second keyframe, normal, texture unit 0; program.local[0] = (f, f, f, 1) for
+// a blend factor f; program.local[1] = (1 when light 0 is off, 1 when lighting
+// is off, 0, 0); program.local[2] = the colour drawn with lighting off.
 extern const char* const gFrameBlendProgramText;
 // Made from the text by the first keyframe model that needs it.
 extern GLVertexProgram* gFrameBlendProgram;

@@ -430,6 +430,13 @@ void GLModel::drawVertexBuffer(int frame, int blendTo) {
         glEnable(GL_VERTEX_PROGRAM_ARB);
         ext::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, gFrameBlendProgram->name);
         ext::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, fraction, fraction, fraction, 1.0f);
+        // The program cannot see these switches: without them a blended frame
+        // would be lit otherwise than the unblended frames around it.
+        GLfloat colour[4] = {1, 1, 1, 1};
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        ext::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, glIsEnabled(GL_LIGHT0) ? 0.0f : 1.0f,
+                                          glIsEnabled(GL_LIGHTING) ? 0.0f : 1.0f, 0.0f, 0.0f);
+        ext::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, colour[0], colour[1], colour[2], colour[3]);
     }
     ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer->name);
     uint64_t block = 0;

@@ -117,6 +117,7 @@ protected:
         glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
         glLightfv(GL_LIGHT0, GL_AMBIENT, black);
         glLightfv(GL_LIGHT0, GL_SPECULAR, black);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, red);
         glDisable(GL_TEXTURE_2D);
         glEnable(GL_VERTEX_PROGRAM_ARB);

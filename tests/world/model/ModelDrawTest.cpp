@@ -28,7 +28,6 @@ protected:
     void SetUp() override {
         test::GLFixture::SetUp();
         lookDown();
-        // Unit length: the frame-blend program takes the light's position as it is.
         const float light[4] = {0.6f, 0.8f, 0, 0}, white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
         glLightfv(GL_LIGHT0, GL_POSITION, light);
         glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
@@ -52,10 +51,10 @@ protected:
         test::Archive archive(entries(test::movingBox(2, {-4, -1, -3}, {-1, 1, 3}, {5, 0, 0})));
         return std::unique_ptr<GLModel>(loadModel(archive.zip(), "models/m/box.md3", skin, mask, false));
     }
-    std::vector<test::Rgba> drawn(GLModel& model) {
+    std::vector<test::Rgba> drawn(GLModel& model, bool inWorldState = true) {
         clear();
         model.draw(&camera());
-        expectWorldState();
+        if (inWorldState) expectWorldState();
         return test::readPixels(kSize, kSize);
     }
     // Window pixels where something was drawn.
@@ -67,6 +66,45 @@ protected:
     }
 };
 
+// How the scene is lit when both paths draw: a blended frame must be lit as
+// the unblended frames around it, whatever the light.
+struct Lighting {
+    const char* what;
+    void (*set)();
+    bool inWorldState = true;
+};
+
+const Lighting kLightings[] = {
+    {"directional light 0", [] {}},
+    {"light 0 off, scene ambient",
+     [] {
+         const float grey[4] = {0.5f, 0.4f, 0.3f, 1};
+         glDisable(GL_LIGHT0);
+         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, grey);
+     }},
+    {"lighting off, a current colour",
+     [] {
+         glDisable(GL_LIGHTING);
+         glColor4f(0.2f, 0.9f, 0.5f, 1);
+     },
+     false},
+    {"long direction, ambient and specular",
+     [] {
+         const float light[4] = {3, 4, 1, 0}, dim[4] = {0.3f, 0.3f, 0.3f, 1}, grey[4] = {0.2f, 0.2f, 0.2f, 1};
+         glLightfv(GL_LIGHT0, GL_POSITION, light);
+         glLightfv(GL_LIGHT0, GL_AMBIENT, dim);
+         glLightfv(GL_LIGHT0, GL_SPECULAR, dim);
+         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, grey);
+     }},
+    {"positional, attenuated",
+     [] {
+         const float light[4] = {0, 6, 0, 1};
+         glLightfv(GL_LIGHT0, GL_POSITION, light);
+         glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, 0.05f);
+         glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 0.01f);
+     }},
+};
+
 TEST_F(ModelDraw, BufferAndProcessorDrawTheSamePixels) {
     auto model = load();
     ASSERT_TRUE(model);
@@ -74,28 +112,39 @@ TEST_F(ModelDraw, BufferAndProcessorDrawTheSamePixels) {
         int current, next;
         float fraction;
     };
-    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {0, 1, 0.5f}, {1, 0, 0.25f}};
+    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {0, 1, 0.5f}, {1, 0, 0.25f}, {0, 1, 0.0f}};
     std::vector<std::vector<test::Rgba>> onProcessor;
-    for (const Case& c : cases) {
-        model->currentFrame = c.current, model->nextFrame = c.next, model->fraction = c.fraction;
-        onProcessor.push_back(drawn(*model));
+    for (const Lighting& lighting : kLightings) {
+        glPushAttrib(GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);
+        lighting.set();
+        for (const Case& c : cases) {
+            model->currentFrame = c.current, model->nextFrame = c.next, model->fraction = c.fraction;
+            onProcessor.push_back(drawn(*model, lighting.inWorldState));
+        }
+        glPopAttrib();
     }
     model->buildVertexBuffer();
     ASSERT_NE(model->vertexBuffer, nullptr);
     ASSERT_NE(gFrameBlendProgram, nullptr);
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE("case " + std::to_string(i));
-        model->currentFrame = cases[i].current, model->nextFrame = cases[i].next;
-        model->fraction = cases[i].fraction;
-        const std::vector<test::Rgba> onCard = drawn(*model);
-        int differ = 0, lit = 0;
-        for (size_t p = 0; p < onCard.size(); ++p) {
-            const test::Rgba a = onCard[p], b = onProcessor[i][p];
-            lit += a.r + a.b > 0;
-            differ += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 2;
+    size_t shown = 0;
+    for (const Lighting& lighting : kLightings) {
+        glPushAttrib(GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);
+        lighting.set();
+        for (size_t i = 0; i < std::size(cases); ++i, ++shown) {
+            SCOPED_TRACE(std::string(lighting.what) + ", case " + std::to_string(i));
+            model->currentFrame = cases[i].current, model->nextFrame = cases[i].next;
+            model->fraction = cases[i].fraction;
+            const std::vector<test::Rgba> onCard = drawn(*model, lighting.inWorldState);
+            int differ = 0, lit = 0;
+            for (size_t p = 0; p < onCard.size(); ++p) {
+                const test::Rgba a = onCard[p], b = onProcessor[shown][p];
+                lit += a.r + a.b > 0;
+                differ += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 2;
+            }
+            EXPECT_GT(lit, 150);
+            EXPECT_LE(differ, 4) << "of " << lit << " pixels drawn";
         }
-        EXPECT_GT(lit, 150);
-        EXPECT_LE(differ, 4) << "of " << lit << " pixels drawn";
+        glPopAttrib();
     }
     // Frame 0 lies left of the middle, frame 1 right of it, the blend across it.
     EXPECT_EQ(covered(onProcessor[0], kSize / 2, kSize), 0);
