@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/DRZipFile.h"
 #include "core/GLCamera.h"
@@ -26,34 +27,58 @@ struct Spawn {
     }
 };
 
+// The entity text of a level file, or empty when the file has none.
+inline std::string entityText(const uint8_t* file, uint32_t size) {
+    uint32_t offset = 0, length = 0;
+    if (size < 16) return std::string();
+    std::memcpy(&offset, file + 8, 4);
+    std::memcpy(&length, file + 12, 4);
+    if (offset > size || length > size - offset) return std::string();
+    return std::string(reinterpret_cast<const char*>(file + offset), length);
+}
+
+// The spawn point of one entity's text, world axes; false without an origin.
+inline bool spawnOfEntity(const std::string& block, Spawn& out) {
+    const size_t origin = block.find("\"origin\"");
+    float x, y, z, angle = 0;
+    if (origin == std::string::npos || std::sscanf(block.c_str() + origin, "\"origin\" \"%f %f %f", &x, &y, &z) != 3)
+        return false;
+    const size_t turn = block.find("\"angle\"");
+    if (turn != std::string::npos) std::sscanf(block.c_str() + turn, "\"angle\" \"%f", &angle);
+    const float a = angle * 3.14159265f / 180;
+    out.origin.set(x, z, -y);
+    out.facing.set(std::cos(a), 0, -std::sin(a));
+    return true;
+}
+
 // Where a player first enters the map and the way he faces, world axes: the
 // first deathmatch or single-player start, else the first team spawn point.
 inline bool firstSpawn(const uint8_t* file, uint32_t size, Spawn& out) {
-    uint32_t offset = 0, length = 0;
-    if (size < 16) return false;
-    std::memcpy(&offset, file + 8, 4);
-    std::memcpy(&length, file + 12, 4);
-    if (offset > size || length > size - offset) return false;
-    const std::string text(reinterpret_cast<const char*>(file + offset), length);
+    const std::string text = entityText(file, size);
     for (const char* kind : {"\"info_player_", "\"team_CTF_"}) {
         for (size_t at = text.find(kind); at != std::string::npos; at = text.find(kind, at + 1)) {
             const size_t begin = text.rfind('{', at), end = text.find('}', at);
             if (begin == std::string::npos || end == std::string::npos) continue;
-            const std::string block = text.substr(begin, end - begin);
-            const size_t origin = block.find("\"origin\"");
-            float x, y, z, angle = 0;
-            if (origin == std::string::npos ||
-                std::sscanf(block.c_str() + origin, "\"origin\" \"%f %f %f", &x, &y, &z) != 3)
-                continue;
-            const size_t turn = block.find("\"angle\"");
-            if (turn != std::string::npos) std::sscanf(block.c_str() + turn, "\"angle\" \"%f", &angle);
-            const float a = angle * 3.14159265f / 180;
-            out.origin.set(x, z, -y);
-            out.facing.set(std::cos(a), 0, -std::sin(a));
-            return true;
+            if (spawnOfEntity(text.substr(begin, end - begin), out)) return true;
         }
     }
     return false;
+}
+
+// Every player and team spawn point of the level file, in file order.
+inline std::vector<Spawn> allSpawns(const uint8_t* file, uint32_t size) {
+    const std::string text = entityText(file, size);
+    std::vector<Spawn> spawns;
+    for (size_t begin = text.find('{'); begin != std::string::npos; begin = text.find('{', begin + 1)) {
+        const size_t end = text.find('}', begin);
+        if (end == std::string::npos) break;
+        const std::string block = text.substr(begin, end - begin);
+        Spawn spawn;
+        if ((block.find("\"info_player_") != std::string::npos || block.find("\"team_CTF_") != std::string::npos) &&
+            spawnOfEntity(block, spawn))
+            spawns.push_back(spawn);
+    }
+    return spawns;
 }
 
 // The first spawn of a level entry of the archive.
