@@ -233,17 +233,17 @@ void AIBarman::acceptBribe() {
     if (dead) return;
     if (attitude == NEUTRAL) {
         setAttitude(FRIEND, true, false);
-        sayToPlayer("Now I like you a little bit more... my friend.", 3);
+        speak("Now I like you a little bit more... my friend.", 3);
     } else if (attitude == HOSTILE) {
         const bool calledDraxo = callsAntagonist && !gAntagonistDead;
         const bool calledPolice = callsPolice;
         setAttitude(NEUTRAL, true, false);
         if (calledDraxo)
-            sayTwoLinesToPlayer("That's better...  Now you better leave,", "Draxo might be on his way here.", 6);
+            speak("That's better...  Now you better leave,", "Draxo might be on his way here.", 6);
         else if (calledPolice)
-            sayTwoLinesToPlayer("That's better...  Now you better leave,", "Police might be on their way here.", 6);
+            speak("That's better...  Now you better leave,", "Police might be on their way here.", 6);
         else
-            sayToPlayer("That's better...", 3);
+            speak("That's better...", 3);
     }
 }
 
@@ -320,10 +320,11 @@ void AIBarman::onShotHeard(const M3tVectorf&, AIHuman* shooter) {
     if (dead || !atWork()) return;
     const bool playerNear = isWithinBox(gPlayerPos, 500.0f);
     if (!shooter && attitude == FRIEND) {
-        if (playerNear) sayToPlayer("Don't shoot in or near my pub!", 3);
+        if (playerNear) speak("Don't shoot in or near my pub!", 3);
         return;
     }
-    if (playerNear) sayToPlayer(pf::rand() % 100 < 50 ? "What the hell is going on here?" : "I'm outta here!", 3);
+    if (playerNear) speak(pf::rand() % 100 < 50 ? "What the hell is going on here?" : "I'm outta here!", 3);
+    endTalk();
     route.clear();
     setState(STATE_FLEE);
 }
@@ -333,27 +334,34 @@ void AIBarman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* 
     if (!shooter) {
         const bool wasFriend = attitude == FRIEND;
         if (wasFriend) {
-            sayToPlayer("Aaargh!   I thought you were my friend!", 3);
+            speak("Aaargh!   I thought you were my friend!", 3);
+            endTalk();
             route.clear();
             setState(STATE_FLEE);
             setAttitude(HOSTILE, false, false);
         } else {
-            sayToPlayer("What a crazy f****r!   I'm hit!", 3);
+            speak("What a crazy f****r!   I'm hit!", 3);
             setAttitude(ANTAGONIST_FRIEND, true, false);
         }
         if (district != 3 && policeLive(district)) callsPolice = 1;
         reportToPolice(district, nullptr, position.x, position.y, position.z, 0);
     } else {
-        sayToPlayer("Aaaargh!   I'm hit!", 3);
+        speak("Aaaargh!   I'm hit!", 3);
     }
     const int damage = damageForDistance(groundDistanceSquared(position, shooterPosition), isPistol);
     health -= damage;
     if (health <= 0) {
         if (!isPistol && damage >= 100) badlyHurt = 1;
-        sayToPlayer("Aaaaarrrgh!", 2);
+        speak("Aaaaarrrgh!", 2);
+        fleeFrom = shooter;
+        fleeFromPosition = shooterPosition;
+        endTalk();
         setState(STATE_DYING);
+        dead = 1;
     } else if (!isPistol && damage >= 85 && state != STATE_GIVE_WAY) {
         sayToPlayer("", 3);
+        fleeFrom = shooter;
+        fleeFromPosition = shooterPosition;
         setState(STATE_GIVE_WAY);
     }
 }
@@ -373,6 +381,7 @@ void AIBarman::stopWork() {
 void AIBarman::resetHome() {
     if (dead) return;
     if (!gShowdownStarted) pubOpen = 0;
+    endTalk();
     setState(STATE_AWAY);
     Place* counter = pub ? pub->counterPlace : nullptr;
     if (counter) moveTo(counter->x, counter->z);

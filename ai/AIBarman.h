@@ -108,6 +108,47 @@ public:
     static bool areAllAntagonistFriends(int district);
 
 private:
+    // Talk (AIBarmanTalk.cpp): lines centred in the speech rows, heard near the player.
+    void speak(const char* text, int seconds);
+    void speak(const char* first, const char* second, int seconds);
+    void meetPlayer();
+    void reportPlayer();
+    void greetAsHostile();
+    void greetAsAntagonistFriend();
+    void offerAsFriend();
+    void offerAsNeutral();
+    void offerAsHostile();
+    bool visitUntold() const;
+    bool tellAntagonistNews();
+    bool tellTownNews();
+    void smallTalk();
+    void districtTalk();
+    void phonePlayer();
+
+    // The states (AIBarmanUpdate.cpp).
+    void readClock();
+    void play(int legs, int torso);
+    void playFall(int index);
+    void faceServingDirection();
+    void noticeVisits();
+    void greetAntagonist();
+    void afterService(bool askCalled);
+    // Leaving the player's section: no longer called, the offer taken down.
+    void endTalk();
+    void awayState();
+    void walkState(float dt);
+    // Stands, says the line and asks the one in the way to move; a wait of the seconds.
+    void stopBlocked(const char* line, int seconds);
+    bool blockedWaitOver(float dt);
+    void blockedState(float dt);
+    void fleeState(float dt);
+    void fleeBlockedState(float dt);
+    void giveWayState();
+    void dyingState();
+    void serveState();
+    void atPlayerState();
+    void waitingState();
+
     bool atWork() const;
     void setMirror(int a) const;
     void clearServices();

@@ -1,3 +1,414 @@
+// The barman's state machine: away at the counter, walking behind the bar,
+// serving, at the player's section, waiting; blocked, running to the back,
+// knocked aside, dying.
 #include "ai/AIBarman.h"
+#include "ai/HunterSteps.h"
+#include "game/AIPopulation.h"
+#include "game/GameState.h"
+#include "game/PubRecord.h"
+#include "platform/Random.h"
+#include "platform/Timing.h"
 
-void AIBarman::update(Kob_Draxo*, float) {}
+namespace {
+
+constexpr float kGiveUpBlocked = 15.0f;  // seconds blocked before he runs back to the counter
+constexpr int kReturnWait = 40;          // seconds at the counter before he comes back
+constexpr int kServeWait = 3;
+constexpr int kTalkWait = 15;
+constexpr float kAhead = 1.57f;
+
+int roll100() { return pf::rand() % 100 + 1; }
+
+}  // namespace
+
+void AIBarman::readClock() { clockNow = pf::wallClockSeconds(); }
+
+void AIBarman::play(int legs, int torso) {
+    legsAnimation = legs;
+    torsoAnimation = torso;
+    startLegs(body, legs);
+    startTorso(body, torso);
+}
+
+void AIBarman::playFall(int index) {
+    legsAnimation = torsoAnimation = index;
+    if (body) body->startAnimationWithTorso(index, false);
+}
+
+void AIBarman::faceServingDirection() { turnTowards(position + M3tVectorf(faceDirection[0], 0, faceDirection[2])); }
+
+void AIBarman::noticeVisits() {
+    if (!pub) return;
+    if (pub->playerPresent && !pub->playerVisitNoted) notePlayerVisit();
+    if (pub->antagonistPresent && !pub->antagonistGreeted) greetAntagonist();
+    if (pub->antagonistVisitCounted) {
+        pub->antagonistVisitCounted = 0;
+        countAntagonistVisit(pub->lastVisitDay, pub->lastVisitHour);
+    }
+}
+
+void AIBarman::greetAntagonist() {
+    pub->antagonistVisitCounted = 0;
+    onAntagonistVisit();
+}
+
+void AIBarman::afterService(bool askCalled) {
+    if (!pub) return;
+    if (askCalled && pub->barmanCalled)
+        greetPlayer();
+    else if (pub->firstOccupiedSeat() >= 0)
+        walkToCustomer();
+    else if (pubOpen)
+        walkToWaitingPlace();
+    else
+        walkToCounter();
+}
+
+void AIBarman::endTalk() {
+    if (state != STATE_AT_PLAYER || !pub) return;
+    pub->barmanCalled = 0;
+    pub->talked = 0;
+}
+
+void AIBarman::update(Kob_Draxo*, float dt) {
+    // Whatever set dead without the dying state still falls.
+    if (dead && state != STATE_DYING && state != STATE_DEAD) setState(STATE_DYING);
+    switch (state) {
+        case STATE_WALK:
+            walkState(dt);
+            break;
+        case STATE_DETOUR:
+            if (step == 0) {
+                play(LEGS_WALK, torsoAnimation);
+                step = 1;
+            } else if (!walkDetourStep(dt) && state == STATE_DETOUR) {
+                setState(STATE_WALK);
+            }
+            break;
+        case STATE_BLOCKED:
+            blockedState(dt);
+            break;
+        case STATE_FLEE:
+            fleeState(dt);
+            break;
+        case STATE_FLEE_DETOUR:
+            if (step == 0) {
+                play(LEGS_RUN, TORSO_RUN);
+                step = 1;
+            } else if (!fleeDetourStep(dt) && state == STATE_FLEE_DETOUR) {
+                state = savedState;
+                step = 1;
+            }
+            break;
+        case STATE_FLEE_BLOCKED:
+            fleeBlockedState(dt);
+            break;
+        case STATE_GIVE_WAY:
+            giveWayState();
+            break;
+        case STATE_DYING:
+            dyingState();
+            break;
+        case STATE_SERVE:
+            serveState();
+            break;
+        case STATE_AT_PLAYER:
+            atPlayerState();
+            break;
+        case STATE_AWAY:
+            awayState();
+            break;
+        case STATE_WAITING:
+            waitingState();
+            break;
+        default:
+            break;  // 6 to 10 and the dead do nothing
+    }
+}
+
+void AIBarman::awayState() {
+    switch (step) {
+        case 0:
+            if (pub) pub->barmanAway();
+            play(LEGS_STAND, TORSO_STAND);
+            active = 0;
+            readClock();
+            waitUntil = pubOpen && !gShowdownStarted ? clockNow + kReturnWait : clockNow;
+            moving = 0;
+            step = 1;
+            break;
+        case 1:
+            if (!pubOpen || gShowdownStarted) break;
+            readClock();
+            // Reached, not passed: the first opening brings him at once.
+            if (clockNow >= waitUntil) step = 2;
+            break;
+        default:
+            if (!pub) {
+                step = 1;
+                break;
+            }
+            pub->barmanBack();
+            route.clear();
+            for (int i = kPubBarPlaceCount - 1; i >= pub->barmanWaitingSpot && i >= 0; --i)
+                route.push_back(pub->barPlaces[i]);
+            barIndex = pub->barmanWaitingSpot;
+            needsWaypoint = 1;
+            walkMode = WALK_WAITING;
+            setState(STATE_WALK);
+            active = 1;
+            break;
+    }
+}
+
+void AIBarman::walkState(float dt) {
+    switch (step) {
+        case 0:
+            play(LEGS_WALK, TORSO_STAND);
+            savedState = STATE_WALK;
+            moving = 1;
+            step = 1;
+            break;
+        case 1:
+            if (walkMode != WALK_COUNTER && pub) {
+                if (pub->playerPresent && !pub->playerVisitNoted)
+                    notePlayerVisit();
+                else if (pub->antagonistPresent && !pub->antagonistGreeted)
+                    greetAntagonist();
+            }
+            if (!walkStep(dt) && state == STATE_WALK && step == 1) step = 2;
+            break;
+        default:
+            switch (walkMode) {
+                case WALK_CUSTOMER:
+                    setState(STATE_SERVE);
+                    break;
+                case WALK_WAITING:
+                    setState(STATE_WAITING);
+                    break;
+                case WALK_PLAYER:
+                    setState(STATE_AT_PLAYER);
+                    break;
+                default:
+                    setState(STATE_AWAY);
+                    break;
+            }
+            break;
+    }
+}
+
+void AIBarman::stopBlocked(const char* line, int seconds) {
+    play(LEGS_STAND, TORSO_STAND);
+    speak(line, 3);
+    readClock();
+    waitUntil = clockNow + seconds;
+    if (obstacle && !obstacleIsPlayer && !obstacle->dead) obstacle->askToMove();
+    moving = 0;
+    step = 1;
+}
+
+bool AIBarman::blockedWaitOver(float dt) {
+    blockedTime += dt;
+    readClock();
+    return clockNow > waitUntil;
+}
+
+void AIBarman::blockedState(float dt) {
+    switch (step) {
+        case 0:
+            if (blockedTime > kGiveUpBlocked) {
+                // He gives up and runs back to the counter.
+                setState(STATE_FLEE);
+                break;
+            }
+            {
+                // The line's roll comes before the wait's.
+                const char* line = roll100() <= 50 ? "Just let me work here! Move!" : "Move! I've got work to do.";
+                stopBlocked(line, 1 + pf::rand() % 3);
+            }
+            break;
+        case 1:
+            if (blockedWaitOver(dt)) step = 2;
+            break;
+        default:
+            setState(savedState);
+            break;
+    }
+}
+
+void AIBarman::fleeState(float dt) {
+    switch (step) {
+        case 0:
+            play(LEGS_RUN, TORSO_RUN);
+            if (pub) {
+                if (barIndex == -1) route.push_back(pub->doorPlace);
+                for (int i = barIndex + 1; i < kPubBarPlaceCount; ++i)
+                    if (i >= 0) route.push_back(pub->barPlaces[i]);
+                route.push_back(pub->counterPlace);
+            }
+            badlyHurt = 0;
+            savedState = STATE_FLEE;
+            moving = 1;
+            step = 1;
+            break;
+        case 1:
+            if (!fleeStep(dt) && state == STATE_FLEE && step == 1) step = 2;
+            break;
+        default:
+            setState(STATE_AWAY);
+            break;
+    }
+}
+
+void AIBarman::fleeBlockedState(float dt) {
+    switch (step) {
+        case 0:
+            stopBlocked(roll100() <= 50 ? "Let me through!" : "Move!", 1);
+            break;
+        case 1:
+            if (blockedWaitOver(dt)) step = 2;
+            break;
+        default:
+            fleeFromPosition = obstaclePosition;
+            fleeFrom = obstacleIsPlayer ? nullptr : obstacle;
+            if (savedState == STATE_FLEE) {
+                state = STATE_FLEE;
+                step = 1;
+                play(LEGS_RUN, TORSO_RUN);
+            } else {
+                setState(STATE_FLEE);
+            }
+            break;
+    }
+}
+
+void AIBarman::giveWayState() {
+    switch (step) {
+        case 0:
+            playFall(absBearingTo(fleeFromPosition) < kAhead ? FALL_AHEAD : FALL_BEHIND);
+            readClock();
+            waitUntil = clockNow + 2 + pf::rand() % 4;
+            moving = 0;
+            step = 1;
+            break;
+        case 1:
+            readClock();
+            if (clockNow >= waitUntil) step = 2;
+            break;
+        default:
+            if (badlyHurt)
+                setState(STATE_FLEE);
+            else
+                restoreState();
+            break;
+    }
+}
+
+void AIBarman::dyingState() {
+    if (step == 0) {
+        playFall(badlyHurt ? FALL_HEAVY : absBearingTo(fleeFromPosition) < kAhead ? FALL_AHEAD : FALL_BEHIND);
+        if (registry) registry->removeBarman(this);
+        if (pub) {
+            pub->barmanAway();
+            pub->closed = 1;
+            pub->barmanCalled = 0;
+            pub->talked = 0;
+        }
+        dead = 1;
+        speak("Aaaaaaaaargh!", 4);
+        active = 0;
+        moving = 0;
+        // A dead barman counts as Draxo's friend in his district's news.
+        setMirror(ANTAGONIST_FRIEND);
+        step = 2;
+    } else {
+        setState(STATE_DEAD);
+    }
+}
+
+void AIBarman::serveState() {
+    switch (step) {
+        case 0:
+            faceServingDirection();
+            play(LEGS_STAND, TORSO_SERVE);
+            readClock();
+            waitUntil = clockNow + kServeWait;
+            moving = 0;
+            step = 1;
+            break;
+        case 1:
+            readClock();
+            if (clockNow >= waitUntil) step = 2;
+            noticeVisits();
+            break;
+        default:
+            if (pub) pub->releaseSeat(barIndex);
+            route.clear();
+            afterService(true);
+            break;
+    }
+}
+
+void AIBarman::atPlayerState() {
+    switch (step) {
+        case 0:
+            faceServingDirection();
+            play(LEGS_STAND, TORSO_STAND);
+            offerWeapons();
+            readClock();
+            waitUntil = clockNow + kTalkWait;
+            moving = 0;
+            step = 1;
+            break;
+        case 1:
+            turnTowards(gPlayerPos);
+            readClock();
+            if (!pub) {
+                step = 2;
+            } else if (pub->offer.bribePrice > -1 && pub->bribePaid) {
+                acceptBribe();
+                pub->bribePaid = 0;
+                step = 2;
+            } else if (!pub->playerPresent || clockNow >= waitUntil) {
+                step = 2;
+            }
+            break;
+        default:
+            endTalk();
+            afterService(false);
+            break;
+    }
+}
+
+void AIBarman::waitingState() {
+    switch (step) {
+        case 0:
+            if (pub) barIndex = pub->barmanWaitingSpot;
+            faceIndex(barIndex);
+            faceServingDirection();
+            play(LEGS_STAND, TORSO_STAND);
+            moving = 0;
+            step = 1;
+            break;
+        case 1:
+            noticeVisits();
+            if (state != STATE_WAITING || step != 1) break;
+            if (!pub || (pub->firstOccupiedSeat() < 0 && pubOpen && !pub->barmanCalled)) break;
+            step = 2;
+            break;
+        default:
+            if (!pub) {
+                step = 1;
+            } else if (pub->barmanCalled) {
+                step = 1;  // unless the greeting sends him off, he stays
+                greetPlayer();
+            } else if (!pubOpen) {
+                walkToCounter();
+            } else if (pub->firstOccupiedSeat() >= 0) {
+                walkToCustomer();
+            } else {
+                step = 1;
+            }
+            break;
+    }
+}

@@ -173,6 +173,10 @@ void AICivilian::playBoth(int index) {
 void AICivilian::update(Kob_Draxo*, float dt) {
     // Whatever set dead without the dying state still falls.
     if (dead && state != STATE_DYING && state != STATE_DEAD) setState(STATE_DYING);
+    if (unplaced && !dead) {
+        active = 0;
+        return;
+    }
     switch (state) {
         case STATE_WALK:
             walkState(dt);

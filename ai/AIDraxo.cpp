@@ -117,7 +117,7 @@ AIDraxo::AIDraxo(GLBsp* lvl, GLBot* b, const char* n, int d, int column, int row
     if (registry) registry->addHunter(this);
     baseRunSpeed = t.routeRunSpeed;
     frustrationRate = t.frustrationRate;
-    active = 1;
+    active = houseRoom || !unplaced ? 1 : 0;  // with nowhere to stand he stays inactive
     hideAtFleeEnd = 0;
 
     standoffTimer = standoffDelay = tenths(t.standoffFirstMin, t.standoffFirstMax);

@@ -56,6 +56,7 @@ AIHuman::AIHuman(GLBsp* lvl, GLBot* b, const char* n, int d, int column, int row
     homeColumn = column;
     homeRow = row;
     Place* home = cellPlace(d, column, row);
+    unplaced = home ? 0 : 1;
     position.set(home ? home->x : 0.0f, kStandingHeight, home ? home->z : 0.0f);
     if (body) {
         // The model files stand with z up.

@@ -68,6 +68,9 @@ public:
     uint8_t isHunter = 0;
     uint8_t isPoliceman = 0;
     uint8_t isBarman = 0;
+    // The full constructor found no place for the home cell: the character
+    // stays inactive where it is rather than walk from nowhere.
+    uint8_t unplaced = 0;
     char name[15] = {};
     GLBsp* level = nullptr;
     int district = 0;

@@ -2,10 +2,15 @@
 // pauses and their lines, flights and their ends, the open-end side-step,
 // blocked runners, giving way, and the dead who stay where they fell.
 #include <cstring>
+#include <set>
 #include <string>
 
+#include "ai/AIRelaxedWoman.h"
 #include "ai/AIWalkingMan.h"
 #include "ai/AIWorkingDrinkingMan.h"
+#include "ai/AIWorkingWoman.h"
+#include "game/IndoorSpots.h"
+#include "game/SpotGroup.h"
 #include "game/WorldEvents.h"
 #include "tests/ai/CivilianKit.h"
 #include "tests/world/BspFixture.h"
@@ -388,3 +393,53 @@ TEST_F(Routine, EveryFlightGivesTheSeatBack) {
 }
 
 }  // namespace
+
+// A home cell without a place: whatever the clock tells them, the civilians of
+// every class stay inactive where they were made.
+TEST_F(Routine, WithoutAHomePlaceTheyStayInactive) {
+    int column = 0, row = 0;
+    bool found = false;
+    for (row = 0; row < kCellsPerSide && !found; ++row)
+        for (column = 0; column < kCellsPerSide && !found; ++column) found = !gCellGrid[0][row][column][kPlaceBuilding];
+    ASSERT_TRUE(found);
+    --row;
+    --column;
+    SpotGroup square;
+    IndoorSpots hall;
+    auto body = [&] { return bodies.emplace_back(civilians::codeBody()).get(); };
+    men.push_back(std::make_unique<AIWorkingWoman>(nullptr, body(), "WW", 0, column, row, workColumn, workRow,
+                                                   &registry, lists.all));
+    men.push_back(std::make_unique<AIWorkingDrinkingMan>(nullptr, body(), "WDM", 0, column, row, workColumn, workRow,
+                                                         pubRecords[0], &registry, lists.all));
+    men.push_back(
+        std::make_unique<AIRelaxedWoman>(nullptr, body(), "RW", 0, column, row, &square, &hall, &registry, lists.all));
+    men.push_back(std::make_unique<AIWalkingMan>(nullptr, body(), "WM", 0, column, row, false, 0, 0, 0, pubRecords, 0,
+                                                 &registry, lists.all));
+    for (auto& c : men) {
+        EXPECT_TRUE(c->unplaced) << c->name;
+        lists.district(0).add(c.get());
+    }
+    std::set<std::string> wentOut;
+    auto watch = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            frame(0.05f);
+            for (auto& c : men)
+                if (c->active) wentOut.insert(c->name);
+        }
+    };
+    for (auto& c : men) c->startWork();
+    watch(30);
+    for (auto& c : men) c->startLeisure();
+    watch(30);
+    for (auto& c : men) c->stopWork();
+    watch(30);
+    EXPECT_TRUE(wentOut.empty()) << *wentOut.begin();
+    for (auto& c : men) {
+        EXPECT_EQ(c->position.x, 0) << c->name;
+        EXPECT_EQ(c->position.z, 0) << c->name;
+        EXPECT_EQ(c->currentPlace, nullptr) << c->name;
+    }
+    EXPECT_EQ(square.slots[0].occupant, nullptr);
+    EXPECT_EQ(hall.slots[0].occupant, nullptr);
+    EXPECT_EQ(seatsHeldBy(men[1].get()) + seatsHeldBy(men[3].get()), 0);
+}

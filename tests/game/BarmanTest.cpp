@@ -15,44 +15,12 @@
 #include "game/PubRecord.h"
 #include "game/TownGraph.h"
 #include "platform/Random.h"
+#include "tests/game/BarmanKit.h"
 #include "tests/gamekit/Humans.h"
 
 namespace {
 
-class Barman : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { buildTownGraph(); }
-    static void TearDownTestSuite() { buildTownGraph(); }
-
-    void SetUp() override {
-        resetProgramState();
-        pf::scriptRandom({});
-        gPistolClipSize = 10;
-        gRifleClipSize = 5;
-        gDifficulty = 1;
-        gDay = 5;
-        gHour = 14;
-        gNewsLevel = 9;
-        for (int& alive : gPolicemenAlive) alive = 3;
-    }
-    void TearDown() override { pf::scriptRandom({}); }
-
-    AIBarman& make(int district, int pubIndex, int kind, uint8_t sellsWeapons = 1) {
-        const TownCell& cell = gPubCells[district][pubIndex];
-        pubs.push_back(std::make_unique<PubRecord>(district, pubIndex, sellsWeapons, cell.column, cell.row, 0));
-        barmen.push_back(std::make_unique<AIBarman>(nullptr, nullptr, "barman", district, pubs.back().get(),
-                                                    &population, lists.all, kind));
-        AIBarman& b = *barmen.back();
-        gPlayerPos = b.position;
-        return b;
-    }
-    static bool isPrice(int p, BarmanPriceRange r) { return p % 100 == 0 && p >= 100 * r.lo && p <= 100 * r.hi; }
-
-    gamekit::TownLists lists;
-    AIPopulation population{nullptr};
-    std::vector<std::unique_ptr<PubRecord>> pubs;
-    std::vector<std::unique_ptr<AIBarman>> barmen;
-};
+class Barman : public barmankit::BarmanKit {};
 
 TEST_F(Barman, FirstAttitudeByKindAndDifficultyPricesTheOffer) {
     const int expected[4][3] = {{0, 0, 1}, {0, 1, 2}, {1, 2, 3}, {2, 3, 3}};

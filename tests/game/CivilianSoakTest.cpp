@@ -1,0 +1,427 @@
+// The town's 118 civilians alone, built from the town tables as the scene
+// builds them (bodies made in code), run for game days on the registry's
+// clock with uneven frames, on the open level and on the stand-in town level,
+// every frame checked from outside. SALLOWMERE_SOAK_DAYS asks for a longer run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ai/AIRelaxedWoman.h"
+#include "ai/AIWalkingMan.h"
+#include "ai/AIWorkingDrinkingMan.h"
+#include "ai/AIWorkingWoman.h"
+#include "core/DRZipFile.h"
+#include "game/AIPopulation.h"
+#include "game/GameState.h"
+#include "game/IndoorSpots.h"
+#include "game/ProgramState.h"
+#include "game/PubRecord.h"
+#include "game/SpotGroup.h"
+#include "game/TownGraph.h"
+#include "game/TownPeople.h"
+#include "platform/Random.h"
+#include "platform/Timing.h"
+#include "tests/ai/CivilianKit.h"
+#include "tests/gamekit/Humans.h"
+#include "tests/gamekit/Stepper.h"
+#include "tests/gamekit/TownChecks.h"
+#include "tests/support/Offscreen.h"
+#include "world/GLBsp.h"
+#include "world/GLBspLoader.h"
+
+namespace {
+
+enum Kind { kWorkingWoman, kWorkingDrinkingMan, kRelaxedWoman, kWalkingMan, kKinds };
+const char* const kKindNames[kKinds] = {"working women", "working drinking men", "relaxed women", "walking men"};
+
+// One civilian and what the soak saw of its days.
+struct Watched {
+    AIHuman* human;
+    Kind kind;
+    Place* home;
+    bool out = false;  // seen in the street since it was last home
+    int outings = 0;   // came home after being out
+    int workdays = 0;  // reached work (workers)
+    bool atWork = false;
+};
+
+class CivilianTown {
+public:
+    gamekit::TownLists lists;
+    AIPopulation registry{nullptr};
+    std::unique_ptr<SpotGroup> squares[10];
+    std::unique_ptr<PubRecord> pubs[4][3];
+    PubRecord* pubTable[4][3] = {};
+    std::unique_ptr<IndoorSpots> hall;
+    std::vector<std::unique_ptr<GLBot>> bodies;
+    std::vector<std::unique_ptr<AIHuman>> civilians;
+    std::vector<Watched> watched;
+
+    explicit CivilianTown(GLBsp* level) {
+        buildTownGraph();
+        for (int i = 0; i < 10; ++i)
+            squares[i] = std::make_unique<SpotGroup>(level, kSpotSites[i].district, kSpotSites[i].cell.column,
+                                                     kSpotSites[i].cell.row);
+        for (int d = 0; d < 4; ++d)
+            for (int p = 0; p < 3; ++p) {
+                const PubSite& s = kPubSites[d][p];
+                pubs[d][p] = std::make_unique<PubRecord>(d, p, 0, s.cell.column, s.cell.row, s.shift);
+                pubTable[d][p] = pubs[d][p].get();
+            }
+        hall = std::make_unique<IndoorSpots>(1, kIndoorCell.column, kIndoorCell.row);
+
+        auto body = [&] {
+            bodies.push_back(civilians::codeBody());
+            return bodies.back().get();
+        };
+        auto add = [&](AIHuman* h, Kind kind, int list) {
+            civilians.emplace_back(h);
+            lists.lists[list].add(h);
+            watched.push_back({h, kind, h->currentPlace});
+        };
+        auto worker = [&](const WorkerEntry& e) {
+            if (e.drinks)
+                add(new AIWorkingDrinkingMan(level, body(), e.name, e.district, e.home.column, e.home.row,
+                                             e.work.column, e.work.row, pubTable[e.district][e.pub], &registry,
+                                             lists.all),
+                    kWorkingDrinkingMan, e.district);
+            else
+                add(new AIWorkingWoman(level, body(), e.name, e.district, e.home.column, e.home.row, e.work.column,
+                                       e.work.row, &registry, lists.all),
+                    kWorkingWoman, e.district);
+        };
+        auto walker = [&](const WalkerEntry& e, int list) {
+            add(new AIWalkingMan(level, body(), e.name, e.district, e.home.column, e.home.row, e.fixedRoute,
+                                 e.endDistrict, e.end.column, e.end.row, pubTable[e.district], e.pub, &registry,
+                                 lists.all),
+                kWalkingMan, list);
+        };
+        for (const WorkerEntry& e : kWorkers0) worker(e);
+        for (const WalkerEntry& e : kWalkers0) walker(e, 0);
+        for (int i = 0; i < kRelaxedWomen; ++i) {
+            char name[16];
+            const WomanEntry e = relaxedWoman(i, name);
+            add(new AIRelaxedWoman(level, body(), e.name, 1, e.home.column, e.home.row, squares[e.spotGroup].get(),
+                                   hall.get(), &registry, lists.all),
+                kRelaxedWoman, 1);
+        }
+        for (const WalkerEntry& e : kWalkers1) walker(e, 1);
+        for (const WorkerEntry& e : kWorkers2) worker(e);
+        for (const WalkerEntry& e : kWalkers2) walker(e, 2);
+        for (const WalkerEntry& e : kRoamingWalkers) walker(e, kRoamingList);
+    }
+
+    void watch(gamekit::TownChecks& checks) {
+        checks.registry = &registry;
+        for (auto& s : squares) checks.squares.push_back(s.get());
+        checks.halls.push_back(hall.get());
+        for (auto& district : pubs)
+            for (auto& p : district) checks.pubs.push_back(p.get());
+    }
+
+    // After every frame: who was out, who reached work, who came home.
+    void observe() {
+        for (Watched& w : watched) {
+            AIHuman* h = w.human;
+            if (h->active) w.out = true;
+            const bool working = (w.kind == kWorkingWoman && h->state == AIWorkingWoman::STATE_AT_WORK) ||
+                                 (w.kind == kWorkingDrinkingMan && h->state == AIWorkingDrinkingMan::STATE_AT_WORK);
+            if (working && !w.atWork) ++w.workdays;
+            w.atWork = working;
+            const bool home = !h->active && w.home && h->currentPlace == w.home;
+            if (home && w.out) {
+                ++w.outings;
+                w.out = false;
+            }
+        }
+    }
+};
+
+// A seeded schedule of trouble: shots heard, hits (some fatal), threats,
+// seated men asked to move, the time jumps and one showdown hour.
+class Trouble {
+public:
+    Trouble(CivilianTown& town, unsigned seed) : town_(town), draw_(seed) {}
+
+    // Called after every frame with the game time passed.
+    void after(double elapsed) {
+        if (elapsed < next_) return;
+        next_ = elapsed + 2 + draw_() % 6;
+        AIHuman* victim = someone();
+        if (!victim) return;
+        const M3tVectorf near(victim->position.x + float(int(draw_() % 601) - 300), 30,
+                              victim->position.z + float(int(draw_() % 601) - 300));
+        switch (draw_() % 10) {
+            case 0:
+            case 1:
+            case 2:  // a shot of the player's
+                for (AIHuman* h : everyone()) h->hearShot(near, draw_() % 2 == 0, nullptr);
+                ++shots;
+                break;
+            case 3:
+            case 4:  // a hit from near or far, the near ones may kill; a town left with a few dead
+                if (deaths() >= kMostDead) break;
+                victim->onHit(draw_() % 3 == 0 ? victim->position : near, true, nullptr);
+                ++hits;
+                break;
+            case 5:
+            case 6:
+                threat_.position = near;
+                victim->onThreatened(&threat_);
+                ++threats;
+                break;
+            case 7:
+                for (AIHuman* h : everyone()) h->askToMove();
+                break;
+            case 8:
+                jump();
+                break;
+            default:
+                break;
+        }
+        if (!showdownDone_ && elapsed > 1000 && town_.registry.hour == 14) {
+            gShowdownStarted = 1;
+            showdownHour_ = town_.registry.hour;
+            showdownDone_ = true;
+        }
+        if (gShowdownStarted && town_.registry.hour != showdownHour_) gShowdownStarted = 0;
+    }
+
+    int shots = 0, hits = 0, threats = 0, jumps = 0;
+
+    int deaths() const {
+        int n = 0;
+        for (auto& c : town_.civilians) n += c->dead;
+        return n;
+    }
+
+private:
+    static constexpr int kMostDead = 20;
+
+    std::vector<AIHuman*> everyone() {
+        std::vector<AIHuman*> all;
+        for (auto& c : town_.civilians) all.push_back(c.get());
+        return all;
+    }
+    AIHuman* someone() {
+        for (int tries = 0; tries < 20; ++tries) {
+            AIHuman* h = town_.civilians[draw_() % town_.civilians.size()].get();
+            if (h->active && !h->dead) return h;
+        }
+        return nullptr;
+    }
+    void jump() {
+        AIPopulation& r = town_.registry;
+        switch (jumps++ % 5) {
+            case 0:
+                r.skipHours(2);
+                break;
+            case 1:
+                if (r.hour < 17) r.passWorkDay();
+                break;
+            case 2:
+                r.sleepUntil8();
+                break;
+            case 3:
+                r.sleepUntil12();
+                break;
+            default:
+                r.skipDays(5);
+                break;
+        }
+    }
+
+    CivilianTown& town_;
+    std::minstd_rand draw_;
+    gamekit::Journal journal_;
+    gamekit::TownLists noLists_;
+    gamekit::RecordingHuman threat_{journal_, "Threat", noLists_.all};
+    double next_ = 30;
+    bool showdownDone_ = false;
+    int showdownHour_ = -1;
+};
+
+struct SoakFigures {
+    long frames = 0;
+    double seconds = 0;
+};
+
+// Game days of the town's clock: 96 steps of 10 real seconds each.
+constexpr double kDaySeconds = 960;
+
+int soakDays() {
+    const char* days = std::getenv("SALLOWMERE_SOAK_DAYS");
+    const int n = days ? std::atoi(days) : 1;
+    return n > 0 ? n : 1;
+}
+
+class CivilianSoak : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetProgramState();
+        pf::scriptRandom({});
+        gDifficulty = 1;
+        gPlayerPos.set(-90000, 30, -90000);  // away: nobody talks to him, nobody sees him
+    }
+    void TearDown() override {
+        pf::scriptRandom({});
+        buildTownGraph();  // the venues added places: later suites find the graph as built
+    }
+
+    // The soak: days of frames of 0.05 to 0.099 s, pubs opened at 12:00 and
+    // closed at 04:00; every fault of the checks fails the test. A calm town
+    // also holds no place at 06:00 and sees everybody's day through; a
+    // troubled one only keeps the checks.
+    SoakFigures soak(GLBsp* level, unsigned seed, int days, bool troubled = false) {
+        pf::srand(seed);
+        CivilianTown town(level);
+        gamekit::TownChecks checks(town.lists.all);
+        checks.level = level;
+        town.watch(checks);
+        gamekit::Stepper stepper(town.lists.all);
+        int hour = town.registry.hour;
+        stepper.clock = [&](float dt) {
+            town.registry.tick(dt);
+            if (town.registry.hour == hour) return;
+            hour = town.registry.hour;
+            if (hour == 6 && !troubled) heldAtSix += held(town);
+            for (auto& district : town.pubs)
+                for (auto& pub : district) {
+                    if (hour == 12) pub->barmanBack();
+                    if (hour == 4) pub->barmanAway();
+                }
+        };
+        std::minstd_rand frames(seed);
+        std::uniform_int_distribution<int> hundredths(50, 99);
+        SoakFigures figures;
+        float lowestShare = 0;
+        Trouble trouble(town, seed);
+        while (stepper.elapsed() < days * kDaySeconds) {
+            const float dt = float(hundredths(frames)) / 1000.0f;
+            stepper.frame(dt);
+            town.observe();
+            if (troubled) trouble.after(stepper.elapsed());
+            checks.frame(stepper.elapsed(), dt);
+            lowestShare = std::min(lowestShare, gIndoorWaitTotal);
+            ++figures.frames;
+            if (checks.faults.size() >= 20) break;
+        }
+        figures.seconds = stepper.elapsed();
+        for (const std::string& f : checks.faults) ADD_FAILURE() << f;
+        EXPECT_GE(lowestShare, 0.0f);
+        EXPECT_EQ(heldAtSix, 0) << "square, hall or pub places in use at 06:00";
+        std::printf("[soak] %ld frames, %.0f s of game time (%d days)\n", figures.frames, figures.seconds, days);
+        if (troubled) {
+            const int dead = trouble.deaths();
+            std::printf("[soak] %d shots, %d hits, %d threats, %d time jumps, %d dead\n", trouble.shots, trouble.hits,
+                        trouble.threats, trouble.jumps, dead);
+            return figures;
+        }
+
+        int count[kKinds] = {}, wentOut[kKinds] = {}, cameHome[kKinds] = {}, worked[kKinds] = {};
+        for (const Watched& w : town.watched) {
+            ++count[w.kind];
+            wentOut[w.kind] += w.outings > 0 || w.out;
+            cameHome[w.kind] += w.outings > 0;
+            worked[w.kind] += w.workdays > 0;
+            if (w.kind == kWorkingWoman || w.kind == kWorkingDrinkingMan) {
+                EXPECT_GE(w.workdays, days) << w.human->name << " went to work on fewer days";
+            }
+            EXPECT_GE(w.outings, 1) << w.human->name << " never came home from an outing";
+        }
+        EXPECT_EQ(count[kWorkingWoman], 14);
+        EXPECT_EQ(count[kWorkingDrinkingMan], 13);
+        EXPECT_EQ(count[kRelaxedWoman], 26);
+        EXPECT_EQ(count[kWalkingMan], 65);
+        for (int k = 0; k < kKinds; ++k)
+            std::printf("[soak] %s: %d, out %d, home again %d, at work %d\n", kKindNames[k], count[k], wentOut[k],
+                        cameHome[k], worked[k]);
+        return figures;
+    }
+
+    int heldAtSix = 0;
+
+    // The squares and the hall are empty after the evening; in the closed
+    // pubs nobody sits (walking men go on walking to seats all night).
+    static int held(CivilianTown& town) {
+        int n = 0;
+        for (auto& g : town.squares)
+            for (const SpotSlot& s : g->slots) n += s.occupant != nullptr;
+        for (const IndoorSlot& s : town.hall->slots) n += s.occupant != nullptr;
+        for (auto& district : town.pubs)
+            for (auto& pub : district)
+                for (const PubSeat& s : pub->seats) n += s.occupant && s.occupant->state == AICivilian::STATE_PUB_SEAT;
+        return n;
+    }
+};
+
+// The checks themselves: each kind of fault is seen, once.
+TEST_F(CivilianSoak, TheChecksSeeEachFault) {
+    gamekit::TownLists lists;
+    gamekit::Journal journal;
+    gamekit::RecordingHuman fine(journal, "Fine", lists.all, 500, -500),
+        outside(journal, "Outside", lists.all, -5, -500), twice(journal, "Twice", lists.all, 600, -600),
+        lost(journal, "Lost", lists.all, 700, -700), dead(journal, "Dead", lists.all, 800, -800),
+        stranger(journal, "Stranger", lists.all, 900, -900);
+    lost.velocity.x = std::nanf("");
+    lists.lists[0].add(&fine);
+    lists.lists[0].add(&outside);
+    lists.lists[1].add(&twice);
+    lists.lists[kRoamingList].add(&twice);
+    lists.lists[2].add(&lost);
+    lists.lists[3].add(&dead);
+    SpotGroup square;
+    square.slots[0].occupant = &twice;
+    square.slots[1].occupant = &twice;
+    square.slots[2].occupant = &stranger;
+    AIPopulation registry(nullptr);
+    registry.addPedestrian(&dead);
+    gamekit::TownChecks checks(lists.all);
+    checks.registry = &registry;
+    checks.squares.push_back(&square);
+    dead.dead = 1;
+    for (int frame = 0; frame < 4; ++frame) checks.frame(frame, 0.05f);
+    std::string all;
+    for (const std::string& f : checks.faults) all += f + "\n";
+    EXPECT_EQ(checks.faults.size(), 6u) << all;
+    for (const char* seen : {"Outside: outside the town's wall", "Twice: in the lists more than once",
+                             "Twice: holds two of a square slot", "Lost: position, heading or velocity not finite",
+                             "Stranger: an unknown holder", "Dead: dead and still registered"})
+        EXPECT_NE(all.find(seen), std::string::npos) << seen << "\n" << all;
+    dead.dead = 0;
+    checks.frame(5, 0.05f);
+    EXPECT_NE(checks.faults.back().find("Dead: dead, then alive again"), std::string::npos);
+}
+
+TEST_F(CivilianSoak, DaysOnTheOpenLevel) { soak(nullptr, 27, soakDays()); }
+
+TEST_F(CivilianSoak, ATroubledDayOnTheOpenLevel) { soak(nullptr, 29, soakDays(), true); }
+
+TEST_F(CivilianSoak, DaysOnTheTownLevel) {
+    test::OffscreenContext context(64, 64);
+    ASSERT_TRUE(context.ok());
+    DRZipFile zip(SALLOWMERE_STANDIN_ARCHIVE);
+    std::unique_ptr<GLBsp> level(loadBsp(zip, "maps/kob_full_map.bsp", 2.5f, nullptr));
+    ASSERT_NE(level, nullptr);
+    {
+        // The solid check sees one standing in the town's wall.
+        gamekit::TownLists lists;
+        gamekit::Journal journal;
+        gamekit::RecordingHuman walled(journal, "Walled", lists.all, -32, -5000);
+        lists.lists[0].add(&walled);
+        gamekit::TownChecks checks(lists.all);
+        checks.level = level.get();
+        for (int i = 0; i < 25; ++i) checks.checkSolid(0.05f);
+        ASSERT_EQ(checks.faults.size(), 1u);
+        EXPECT_NE(checks.faults[0].find("inside a solid brush"), std::string::npos);
+    }
+    soak(level.get(), 28, soakDays());
+}
+
+}  // namespace

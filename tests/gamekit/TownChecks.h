@@ -1,0 +1,67 @@
+// What every frame of a running town must keep, checked from outside: motion
+// finite and inside the town's wall, nobody inside a solid brush for long,
+// every character in one list once, the registry holding only the living, and
+// every square, hall and pub place held by one known, living character who
+// holds no second place of its kind. Each fault found is written once (per
+// character and kind) with the time it was seen. The dead stay dead.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ai/AIHuman.h"
+
+class AIPopulation;
+class GLBsp;
+class IndoorSpots;
+class PubRecord;
+class SpotGroup;
+
+namespace gamekit {
+
+class TownChecks {
+public:
+    explicit TownChecks(HumanList* const lists[kHumanLists]);
+
+    // What to look at besides the lists; any may stay unset.
+    GLBsp* level = nullptr;            // set: the solid-brush check runs
+    AIPopulation* registry = nullptr;  // set: the registry check runs
+    std::vector<SpotGroup*> squares;   // the venues whose places are checked
+    std::vector<IndoorSpots*> halls;
+    std::vector<PubRecord*> pubs;
+    // Holders the test itself puts into places (they need not be in the lists).
+    std::set<const AIHuman*> outsiders;
+    float solidLimit = 1.0f;  // seconds inside a brush before it counts
+    int deadFrames = 2;       // frames a dead character may keep its registry entries and places
+
+    std::vector<std::string> faults;
+
+    // All checks of one frame; time is the test's clock, for the messages.
+    void frame(double time, float dt);
+
+    void checkMotion();
+    void checkLists();
+    void checkPlaces();
+    void checkRegistry();
+    void checkSolid(float dt);
+
+    // Every character of the five lists, in list order, nulls skipped.
+    std::vector<AIHuman*> everyone() const;
+
+private:
+    // Frames since each character was first seen dead; the dead stay dead.
+    void countDead();
+    bool deadLong(const AIHuman* h) const;
+    void fault(const AIHuman* who, const std::string& kind, const std::string& text);
+
+    HumanList* lists_[kHumanLists];
+    double time_ = 0;
+    std::set<std::pair<const AIHuman*, std::string>> told_;
+    std::map<const AIHuman*, float> inSolid_;
+    std::map<const AIHuman*, int> deadFor_;
+};
+
+}  // namespace gamekit
