@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <jerror.h>
 
@@ -205,7 +206,11 @@ DRJpegImage* DRJpegReader::decode(jpeg_source_mgr* source, void (*init)(j_decomp
     jpeg_finish_decompress(&decompressor);
     jpeg_destroy_decompress(&decompressor);
 
-    DRJpegImage* image = new DRJpegImage(colourKey, true);
+    DRJpegImage* image = new (std::nothrow) DRJpegImage(colourKey, true);
+    if (!image) {
+        release();
+        return nullptr;
+    }
     image->grey = !keyed && components == 1;
     image->data = pixels;
     image->width = width;

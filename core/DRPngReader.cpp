@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/DRImage.h"
 #include "core/Exception.h"
@@ -158,7 +159,11 @@ DRPngImage* DRPngReader::decode() {
     }
     png_destroy_read_struct(&png, &info, &endInfo);
 
-    DRPngImage* image = new DRPngImage(alpha, grey, true);
+    DRPngImage* image = new (std::nothrow) DRPngImage(alpha, grey, true);
+    if (!image) {
+        release();
+        return nullptr;
+    }
     image->data = pixels;
     image->width = int(width);
     image->height = int(height);

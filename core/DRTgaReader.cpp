@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/DRImage.h"
 #include "core/DRMemoryFile.h"
@@ -70,7 +71,11 @@ DRTgaImage* DRTgaReader::makeImage(bool alpha) {
     const size_t bytes = size_t(width) * size_t(height) * (alpha ? 4 : 3);
     uint8_t* pixels = static_cast<uint8_t*>(std::malloc(bytes));
     if (!pixels) return nullptr;
-    DRTgaImage* image = new DRTgaImage(alpha, false, true);
+    DRTgaImage* image = new (std::nothrow) DRTgaImage(alpha, false, true);
+    if (!image) {
+        std::free(pixels);
+        return nullptr;
+    }
     image->data = pixels;
     image->width = width;
     image->height = height;

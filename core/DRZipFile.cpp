@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <jerror.h>
 
@@ -114,8 +115,8 @@ int DRZipFile::closeEntry(bool freeData) {
 
 DRMemoryFile* DRZipFile::readEntryBlock(const char* name) {
     if (!readEntry(name)) return nullptr;
-    DRMemoryFile* block = new DRMemoryFile(int(entrySize), entryData, true);
-    closeEntry(false);
+    DRMemoryFile* block = new (std::nothrow) DRMemoryFile(int(entrySize), entryData, true);
+    closeEntry(!block);
     return block;
 }
 

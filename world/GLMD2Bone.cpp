@@ -161,7 +161,12 @@ GLMD2Bone* readMd2(const uint8_t* d, size_t size) {
             out.normal = p[3];
         }
     }
-    GLMD2Bone* bone = new GLMD2Bone();
+    GLMD2Bone* bone = new (std::nothrow) GLMD2Bone();
+    if (!bone) {
+        delete[] commands;
+        delete[] vertices;
+        return nullptr;
+    }
     bone->frameCount = int32_t(frameCount);
     bone->geometry.vertexCount = int32_t(vertexCount);
     bone->geometry.frameVertices = vertices;

@@ -1,6 +1,7 @@
 #include "world/GLMD2Loader.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/DRZipFile.h"
 #include "world/GLBasicModel.h"
@@ -19,7 +20,12 @@ bool loadMd2(DRZipFile& zip, GLBasicModel* model, const char* name, const char* 
 }
 
 GLBasicModel* loadMd2Model(DRZipFile& zip, const char* name, const char* skin, const char* alphaMask) {
-    GLBasicModel* model = new GLBasicModel();
+    GLBasicModel* model = nullptr;
+    try {
+        model = new GLBasicModel();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     if (loadMd2(zip, model, name, skin, alphaMask)) return model;
     delete model;
     return nullptr;

@@ -171,11 +171,12 @@ void GLModel::releaseVertexBuffer() {
 }
 
 void GLModel::setBone(GLBone* newBone) {
+    // Sized first: when that fails the model keeps what it had.
+    GLObject** fresh = newBone && newBone->tagCount > 0 ? new GLObject*[newBone->tagCount]() : nullptr;
     releaseVertexBuffer();
     dmHold(bone, newBone);
     delete[] attachments;
-    attachments = nullptr;
-    if (bone && bone->tagCount > 0) attachments = new GLObject*[bone->tagCount]();
+    attachments = fresh;
     ownScratchFilled = 0;
     if (bone && bone->frameCount == 1) currentFrame = nextFrame = 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/DRImage.h"
@@ -226,24 +227,34 @@ bool readModelData(GLModel* model, const char* name, const uint8_t* data, size_t
         return false;  // like any other bad file; the half-read bone is gone
     }
     if (!bone) return false;
-    model->setBone(bone);
+    try {
+        model->setBone(bone);
+    } catch (const std::bad_alloc&) {
+        bone->destroy();  // the model is left as it was
+        return false;
+    }
     model->computeRadius();
     return true;
 }
 
 void applySkin(DRZipFile& zip, GLObject& object, GLBasicMaterialOwner& owner, const char* skin, const char* alphaMask) {
     if (!skin || !std::isalpha(static_cast<unsigned char>(skin[0]))) return;
-    DRImage* image = zip.loadImage(skin);
+    std::unique_ptr<DRImage> image(zip.loadImage(skin));
     if (!image) return;
-    if (alphaMask) {
-        DRImage* mask = zip.loadImage(alphaMask);
-        if (mask && image->combineAlpha(*mask, -1, 0)) object.translucent = 1;
-        delete mask;
+    // Memory short: no new material, as for a skin that cannot be read.
+    GLMaterial* material = nullptr;
+    try {
+        if (alphaMask) {
+            std::unique_ptr<DRImage> mask(zip.loadImage(alphaMask));
+            if (mask && image->combineAlpha(*mask, -1, 0)) object.translucent = 1;
+        }
+        material = new GLMaterial();
+        material->setTexture(new GLTexture(*image, false, true, GL_TEXTURE_2D));
+    } catch (const std::bad_alloc&) {
+        if (material) material->destroy();
+        return;
     }
-    GLMaterial* material = new GLMaterial();
-    material->setTexture(new GLTexture(*image, false, true, GL_TEXTURE_2D));
     material->shininess = 64.0f;
-    delete image;
     owner.setMaterial(material);
 }
 
@@ -257,7 +268,12 @@ bool loadModelData(DRZipFile& zip, GLModel* model, const char* name, const char*
 }
 
 GLModel* loadModel(DRZipFile& zip, const char* name, const char* skin, const char* alphaMask, bool ownScratch) {
-    GLModel* model = new GLModel(ownScratch);
+    GLModel* model = nullptr;
+    try {
+        model = new GLModel(ownScratch);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     if (loadModelData(zip, model, name, skin, alphaMask)) return model;
     delete model;
     return nullptr;

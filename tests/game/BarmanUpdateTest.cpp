@@ -12,6 +12,8 @@
 #include "platform/Random.h"
 #include "tests/game/BarmanKit.h"
 #include "tests/gamekit/Humans.h"
+#include "tests/gamekit/StandinBodies.h"
+#include "tests/support/Offscreen.h"
 
 namespace {
 
@@ -284,6 +286,43 @@ TEST_F(BarmanUpdate, WhileWaitingHeNoticesThePlayerAndDraxo) {
     EXPECT_EQ(p.antagonistVisitCounted, 0);
     EXPECT_EQ(b.antagonistVisitDay, 6);
     EXPECT_EQ(b.antagonistVisitHour, 2);
+}
+
+// The stand-in body has every animation the states play.
+TEST_F(BarmanUpdate, TheStandinBodyPlaysEachStatesAnimations) {
+    test::OffscreenContext context(16, 16);
+    ASSERT_TRUE(context.ok());
+    std::string error;
+    std::unique_ptr<GLBot> body = gamekit::standinBody("barman", &error);
+    ASSERT_TRUE(body) << error;
+    ASSERT_TRUE(body->torso);
+    const TownCell& cell = gPubCells[0][1];
+    PubRecord pub(0, 1, 1, cell.column, cell.row, 0);
+    AIBarman b(nullptr, body.get(), "barman", 0, &pub, &population, lists.all, 0);
+    gPlayerPos = b.position;
+    gPlayerPos.x += 300;
+    auto playing = [&](int legs, int torso) {
+        EXPECT_EQ(body->animation, legs);
+        EXPECT_EQ(body->torsoAnimation(), torso);
+    };
+    playing(AIHuman::LEGS_STAND, AIHuman::TORSO_STAND);
+    b.startWork();
+    ASSERT_TRUE(runUntil(b, AIHuman::STATE_WALK, 1));
+    run(b, 2 * kFrame);
+    playing(AIHuman::LEGS_WALK, AIHuman::TORSO_STAND);
+    ASSERT_TRUE(runUntil(b, AIBarman::STATE_WAITING, 30));
+    pub.markSeat(5);
+    ASSERT_TRUE(runUntil(b, AIBarman::STATE_SERVE, 30));
+    run(b, kFrame);
+    playing(AIHuman::LEGS_STAND, AIBarman::TORSO_SERVE);
+    b.setState(AIHuman::STATE_FLEE);
+    run(b, kFrame);
+    playing(AIHuman::LEGS_RUN, AIBarman::TORSO_RUN);
+    b.health = 10;
+    b.onHit(b.position, false, nullptr);
+    run(b, kFrame);
+    ASSERT_EQ(b.badlyHurt, 1);  // a rifle at no distance
+    EXPECT_EQ(body->animation, AIHuman::FALL_HEAVY);
 }
 
 }  // namespace

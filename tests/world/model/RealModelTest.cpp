@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/DRZipFile.h"
 #include "core/GLFrame.h"
 #include "tests/support/GLFixture.h"
+#include "tests/world/model/ModelFixture.h"
 #include "world/BotLoader.h"
+#include "world/GLAnimationSteps.h"
 #include "world/GLBone.h"
 #include "world/GLBot.h"
 #include "world/ModelLoader.h"
@@ -167,6 +171,125 @@ TEST_F(RealBody, HandWrittenDefinitionAnimatesAndHeadsTheTorso) {
     EXPECT_NE(body->vertexBuffer, nullptr);
     EXPECT_NEAR(coverage(), onProcessor, onProcessor / 20);
     gElapsedTime = 0;
+}
+
+// Every player folder with an animation table and its three parts.
+std::vector<Player> allPlayers() {
+    std::vector<Player> players;
+    for (const std::string& path : archives()) {
+        DRZipFile zip(path.c_str());
+        for (int at = unzGoToFirstFile(zip.archive); at == UNZ_OK; at = unzGoToNextFile(zip.archive)) {
+            char name[DRZipFile::kMaxEntryName];
+            unz_file_info info;
+            if (unzGetCurrentFileInfo(zip.archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+            const std::string s = name;
+            const std::string tail = "/animation.cfg";
+            if (s.compare(0, 15, "models/players/") == 0 && s.size() > tail.size() &&
+                s.compare(s.size() - tail.size(), tail.size(), tail) == 0)
+                players.push_back({path, s.substr(0, s.size() - tail.size())});
+        }
+    }
+    return players;
+}
+
+std::vector<uint8_t> entryBytes(DRZipFile& zip, const std::string& name) {
+    if (!zip.readEntry(name.c_str())) return {};
+    std::vector<uint8_t> bytes(zip.entryData, zip.entryData + zip.entrySize);
+    zip.closeEntry(true);
+    return bytes;
+}
+
+// A player's table: 6 lines for both parts, 7 for the torso, 12 for the legs,
+// each "first count looping fps"; the legs' first frames count the torso's
+// frames too, so the lower part's own numbers start that much earlier.
+// Gives the body definition, or "" when the table is not of that form.
+std::string definitionOf(const std::string& table, const std::string& folder) {
+    std::vector<std::vector<int>> rows;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<int> row;
+        std::string word;
+        while (row.size() < 4 && words >> word && (std::isdigit(uint8_t(word[0])) || word[0] == '-'))
+            row.push_back(std::atoi(word.c_str()));
+        if (row.size() == 4) rows.push_back(row);
+    }
+    if (rows.size() != 25) return "";
+    const int skip = rows[13][0] - rows[6][0];
+    std::string text = folder + "/lower.md3 - " + folder + "/upper.md3 * " + folder + "/head.md3 *\n";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int first = rows[i][0] - (i >= 13 ? skip : 0);
+        text += std::to_string(first) + " " + std::to_string(rows[i][1]) + " " + std::to_string(rows[i][2]) + " " +
+                std::to_string(rows[i][3]) + "\n";
+    }
+    return text;
+}
+
+// Runs every animation of the part through its frames, checking that each
+// shown frame is one the part has and that the tag is found, finite, at each step.
+void animateEveryRange(GLBot& body, GLModel& part, const char* tag) {
+    const GLBone& bone = *part.bone;
+    for (int a = 0; a < bone.animationCount; ++a) {
+        SCOPED_TRACE("animation " + std::to_string(a));
+        const GLAnimationRange& range = bone.animations[a];
+        const int low = std::min(range.first, std::abs(range.last));
+        const int high = std::max(range.first, std::abs(range.last));
+        ASSERT_GE(low, 0);
+        ASSERT_LT(high, bone.frameCount) << "the range runs past the part's frames";
+        gElapsedTime = 0;
+        part.currentFrame = part.nextFrame = -1;
+        part.startAnimation(a, false);
+        const float step = range.fps > 0 ? 0.5f / float(range.fps) : 0.5f;
+        for (int i = 0; i <= 2 * (high - low + 1) + 2; ++i) {
+            gElapsedTime = float(i) * step;
+            M3tMatrixf m;
+            ASSERT_TRUE(body.tagMatrix(tag, m)) << tag;
+            for (float v : m.m) ASSERT_TRUE(std::isfinite(v));
+            EXPECT_GE(part.currentFrame, low);
+            EXPECT_LE(part.currentFrame, high);
+            EXPECT_GE(part.nextFrame, low);
+            EXPECT_LE(part.nextFrame, high);
+        }
+    }
+    gElapsedTime = 0;
+}
+
+class RealPlayer : public test::GLFixture {};
+
+TEST_F(RealPlayer, EachTableMakesABodyThatAnimatesAndCarriesItsTags) {
+    const std::vector<Player> players = allPlayers();
+    if (players.empty()) {
+        if (std::getenv("CI")) ADD_FAILURE() << "no player animation table in the game data";
+        GTEST_SKIP() << "no player models under " << kDataFolder;
+    }
+    for (const Player& player : players) {
+        SCOPED_TRACE(player.folder);
+        DRZipFile real(player.archive.c_str());
+        const std::vector<uint8_t> table = entryBytes(real, player.folder + "/animation.cfg");
+        const std::string text = definitionOf(std::string(table.begin(), table.end()), player.folder);
+        ASSERT_FALSE(text.empty()) << "a table of 25 animation lines";
+        std::vector<fixtures::ZipEntry> entries = {{"models/body.mdl", fixtures::bytesOf(text), true}};
+        for (const char* part : {"/lower.md3", "/upper.md3", "/head.md3"}) {
+            entries.push_back({player.folder + part, entryBytes(real, player.folder + part), false});
+            ASSERT_FALSE(entries.back().data.empty()) << part;
+        }
+        test::Archive archive(entries);
+        gElapsedTime = 0;
+        std::unique_ptr<GLBot> body(loadBot(archive.zip(), "models/body.mdl", false));
+        ASSERT_TRUE(body);
+        ASSERT_TRUE(body->torso && body->head);
+        EXPECT_EQ(body->bone->animationCount, 18);
+        EXPECT_EQ(body->torso->bone->animationCount, 13);
+        EXPECT_EQ(body->animation, 15);
+        EXPECT_EQ(body->torso->animation, 11);
+        for (const char* tag : {"tag_torso", "tag_head", "tag_weapon"}) {
+            M3tMatrixf m;
+            EXPECT_TRUE(body->tagMatrix(tag, m)) << tag;
+        }
+        animateEveryRange(*body, *body, "tag_torso");
+        animateEveryRange(*body, *body->torso, "tag_weapon");
+        animateEveryRange(*body, *body->torso, "tag_head");
+    }
 }
 
 }  // namespace
