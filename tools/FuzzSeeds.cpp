@@ -22,6 +22,8 @@ const Kind kKinds[] = {
     {"mdl", seeds::definitionSeeds},
     {"strips", seeds::stripSeeds},
     {"md2", seeds::md2Seeds},
+    {"3ds", seeds::tdsSeeds},
+    {"obj", seeds::objSeeds},
 };
 }  // namespace
 
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
     for (const Kind& k : kKinds)
         if (argc == 3 && std::string(argv[1]) == k.name) kind = &k;
     if (!kind) {
-        std::fprintf(stderr, "usage: %s zip|png|jpeg|tga|level|md3|mdx|mdl|strips|md2 <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s zip|png|jpeg|tga|level|md3|mdx|mdl|strips|md2|3ds|obj <folder>\n", argv[0]);
         return 2;
     }
     const seeds::Seeds made = kind->make();

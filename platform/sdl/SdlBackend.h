@@ -102,6 +102,8 @@ struct State {
 };
 
 State& state();
+// Starts SDL's video and events once, for the process; false without a display.
+bool startVideo();
 
 // Events.
 int virtualKeyFor(SDL_Keycode sym, SDL_Scancode scancode);

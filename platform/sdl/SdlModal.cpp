@@ -5,6 +5,7 @@
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -20,11 +21,10 @@ namespace {
 
 constexpr float kBoxFontPixels = 16.0f;
 
-// The box layer lives in the context it was made in.
-bool startBoxLayer(ContextRecord* c) {
-    if (c->imgui) return true;
-    for (ContextRecord* other : state().contexts)
-        if (other->imgui) return false;  // one ImGui context at a time
+enum class ModalKey { None, Escape, Enter };
+
+// A new ImGui context, made current, with the boxes' look and font.
+void createImGuiContext() {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -38,6 +38,14 @@ bool startBoxLayer(ContextRecord* c) {
         closeSystemFont(sf);
     }
     if (!font) io.Fonts->AddFontDefault();
+}
+
+// The box layer lives in the context it was made in.
+bool startBoxLayer(ContextRecord* c) {
+    if (c->imgui) return true;
+    for (ContextRecord* other : state().contexts)
+        if (other->imgui) return false;  // one ImGui context at a time
+    createImGuiContext();
     if (!ImGui_ImplSDL2_InitForOpenGL(c->window->sdl, c->gl) || !ImGui_ImplOpenGL2_Init()) {
         ImGui::DestroyContext();
         return false;
@@ -46,7 +54,14 @@ bool startBoxLayer(ContextRecord* c) {
     return true;
 }
 
-enum class ModalKey { None, Escape, Enter };
+// Escape or Enter from a key press, if it is one.
+ModalKey modalKeyOf(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN || e.key.repeat) return ModalKey::None;
+    const SDL_Keycode k = e.key.keysym.sym;
+    if (k == SDLK_ESCAPE) return ModalKey::Escape;
+    if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_RETURN2) return ModalKey::Enter;
+    return ModalKey::None;
+}
 
 // Enters the modal state: the mouse is free while a box is open and taken back after.
 class ModalLoop {
@@ -72,11 +87,7 @@ public:
         bool have = visible ? SDL_PollEvent(&e) != 0 : SDL_WaitEventTimeout(&e, 100) != 0;
         while (have) {
             ImGui_ImplSDL2_ProcessEvent(&e);
-            if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-                SDL_Keycode k = e.key.keysym.sym;
-                if (k == SDLK_ESCAPE) onKey(ModalKey::Escape);
-                if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_RETURN2) onKey(ModalKey::Enter);
-            }
+            if (const ModalKey k = modalKeyOf(e); k != ModalKey::None) onKey(k);
             messages.clear();
             translateEvent(e, messages);
             for (const Message& m : messages) passModalMessage(m);
@@ -363,15 +374,20 @@ int drawControls(DialogRecord& d, const Units& u, ImVec2 origin) {
     return pressed;
 }
 
+// The dialog's size in pixels, without a title bar.
+ImVec2 dialogSize(const DialogTemplate& t) { return dialogUnits().at(t.width, t.height); }
+
 // The dialog's window and its controls; a control the user worked is given back as its index.
-int drawDialog(DialogRecord& record, const DialogTemplate& t) {
+// A dialog with a system window of its own fills it, the caption in the system's title bar.
+int drawDialog(DialogRecord& record, const DialogTemplate& t, bool ownWindow) {
     Units u = dialogUnits();
-    const bool titled = (t.style & DS_CAPTION) || !t.caption.empty();
+    const bool titled = !ownWindow && ((t.style & DS_CAPTION) || !t.caption.empty());
     const float title = titled ? ImGui::GetFrameHeight() : 0.0f;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImVec2 size = u.at(t.width, t.height);
     size.y += title;
-    ImVec2 pos = (t.style & DS_CENTRE)
+    ImVec2 pos = ownWindow ? vp->Pos
+                 : (t.style & DS_CENTRE)
                      ? ImVec2(vp->Pos.x + (vp->Size.x - size.x) / 2, vp->Pos.y + (vp->Size.y - size.y) / 2)
                      : ImVec2(vp->Pos.x + float(t.x) * u.x, vp->Pos.y + float(t.y) * u.y);
     ImGui::SetNextWindowPos(pos, ImGuiCond_Always);
@@ -388,37 +404,171 @@ int drawDialog(DialogRecord& record, const DialogTemplate& t) {
     return pressed;
 }
 
+// A key's command: Escape cancels, Enter presses the default button.
+void takeKey(ModalKey k, DialogRecord& record, int& key) {
+    if (k == ModalKey::Escape) key = ID_CANCEL;
+    if (k == ModalKey::Enter && !key) key = record.defaultButtonId();
+}
+
+// What the user did in one frame reaches the procedure after it: it may open a box of its own.
+void answerFrame(WindowHandle dialog, DialogRecord& record, int pressed, int key) {
+    if (pressed >= 0) {
+        const ControlTemplate& c = record.control(size_t(pressed)).layout;
+        if (c.kind == ControlKind::ListBox)
+            sendDialogCommand(dialog, c.id, LBN_SELCHANGE);
+        else
+            pressDialogControl(dialog, c.id);
+    }
+    if (key && !record.ended()) sendDialogCommand(dialog, key, BN_CLICKED);
+}
+
+// A dialog with no window to draw in (the settings dialog runs before the game's
+// window exists) gets a small window of its own with its own GL and ImGui contexts,
+// gone when it is answered; whatever was current before is current again.
+class OwnDialogWindow {
+public:
+    explicit OwnDialogWindow(const DialogTemplate& t) {
+        if (!startVideo()) return;
+        previousImGui_ = ImGui::GetCurrentContext();
+        previousWindow_ = SDL_GL_GetCurrentWindow();
+        previousGL_ = SDL_GL_GetCurrentContext();
+        // Sized once the font is known; hidden until then.
+        window_ = SDL_CreateWindow(t.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window_) gl_ = SDL_GL_CreateContext(window_);
+        if (!gl_ || SDL_GL_MakeCurrent(window_, gl_) != 0) return;
+        createImGuiContext();
+        imgui_ = ImGui::GetCurrentContext();
+        if (!ImGui_ImplSDL2_InitForOpenGL(window_, gl_)) return;
+        platformReady_ = true;
+        if (!ImGui_ImplOpenGL2_Init()) return;
+        rendererReady_ = true;
+        // One empty frame measures the font; the window is then made the dialog's size.
+        ImGui_ImplOpenGL2_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        const ImVec2 size = dialogSize(t);
+        ImGui::EndFrame();
+        SDL_SetWindowSize(window_, std::max(1, int(size.x + 0.5f)), std::max(1, int(size.y + 0.5f)));
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+        ready_ = true;
+    }
+    ~OwnDialogWindow() {
+        if (imgui_) {
+            ImGui::SetCurrentContext(imgui_);
+            if (rendererReady_) ImGui_ImplOpenGL2_Shutdown();
+            if (platformReady_) ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext(imgui_);
+            ImGui::SetCurrentContext(previousImGui_);
+        }
+        if (gl_) {
+            SDL_GL_MakeCurrent(previousWindow_, previousGL_);
+            SDL_GL_DeleteContext(gl_);
+        }
+        if (window_) SDL_DestroyWindow(window_);
+    }
+    OwnDialogWindow(const OwnDialogWindow&) = delete;
+    OwnDialogWindow& operator=(const OwnDialogWindow&) = delete;
+
+    bool ready() const { return ready_; }
+
+    // Takes the waiting events and draws one frame; a control worked is given back as its index.
+    int pass(DialogRecord& record, const DialogTemplate& t, int& key) {
+        const Uint32 own = SDL_GetWindowID(window_);
+        SDL_Event e;
+        std::vector<Message> messages;
+        bool have = SDL_WaitEventTimeout(&e, 10) != 0;
+        while (have) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            takeKey(modalKeyOf(e), record, key);
+            if (e.type == SDL_WINDOWEVENT && e.window.windowID == own && e.window.event == SDL_WINDOWEVENT_CLOSE)
+                key = ID_CANCEL;
+            // The game's window, if there is one, still hears of its own events.
+            if (eventWindow(e) != own) {
+                messages.clear();
+                translateEvent(e, messages);
+                for (const Message& m : messages) passModalMessage(m);
+            }
+            have = SDL_PollEvent(&e) != 0;
+        }
+        ImGui_ImplOpenGL2_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        const int pressed = drawDialog(record, t, true);
+        ImGui::Render();
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(window_, &width, &height);
+        glViewport(0, 0, width, height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(window_);
+        return pressed;
+    }
+
+private:
+    // The window an event is for; 0 for events of none (those pushed by a program, say).
+    static Uint32 eventWindow(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_WINDOWEVENT:
+                return e.window.windowID;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                return e.key.windowID;
+            case SDL_TEXTINPUT:
+                return e.text.windowID;
+            case SDL_MOUSEMOTION:
+                return e.motion.windowID;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                return e.button.windowID;
+            case SDL_MOUSEWHEEL:
+                return e.wheel.windowID;
+            default:
+                return 0;
+        }
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext gl_ = nullptr;
+    ImGuiContext* imgui_ = nullptr;
+    ImGuiContext* previousImGui_ = nullptr;
+    SDL_Window* previousWindow_ = nullptr;
+    SDL_GLContext previousGL_ = nullptr;
+    bool platformReady_ = false, rendererReady_ = false, ready_ = false;
+};
+
 }  // namespace
 }  // namespace sdl
 
 intptr_t dialogBox(int templateId, WindowHandle, DialogProc proc, LParam param) {
     return detail::runDialog<WindowRecord>(
         templateId, proc, param, [templateId](WindowHandle dialog, DialogRecord& record) {
+            const DialogTemplate& t = record.layout();
             if (!sdl::canDrawInWindow()) {
-                // No window to draw it in: it is closed as Escape would close it.
-                std::fprintf(stderr, "dialog %d: no window to show it in\n", templateId);
-                sendDialogCommand(dialog, ID_CANCEL, BN_CLICKED);
+                sdl::OwnDialogWindow own(t);
+                if (!own.ready()) {
+                    // No display at all: it is closed as Escape would close it.
+                    std::fprintf(stderr, "dialog %d: no window to show it in\n", templateId);
+                    sendDialogCommand(dialog, ID_CANCEL, BN_CLICKED);
+                    return;
+                }
+                sdl::ModalLoop loop;
+                while (!record.ended()) {
+                    int key = 0;
+                    const int pressed = own.pass(record, t, key);
+                    sdl::answerFrame(dialog, record, pressed, key);
+                }
                 return;
             }
             sdl::ModalLoop loop;
-            const DialogTemplate& t = record.layout();
             while (!record.ended()) {
                 int key = 0, pressed = -1;
-                loop.pass(
-                    [&](sdl::ModalKey k) {
-                        if (k == sdl::ModalKey::Escape) key = ID_CANCEL;
-                        if (k == sdl::ModalKey::Enter && !key) key = record.defaultButtonId();
-                    },
-                    [&] { pressed = sdl::drawDialog(record, t); });
-                // The procedure runs after the frame: it may open a box of its own.
-                if (pressed >= 0) {
-                    const ControlTemplate& c = record.control(size_t(pressed)).layout;
-                    if (c.kind == ControlKind::ListBox)
-                        sendDialogCommand(dialog, c.id, LBN_SELCHANGE);
-                    else
-                        pressDialogControl(dialog, c.id);
-                }
-                if (key && !record.ended()) sendDialogCommand(dialog, key, BN_CLICKED);
+                loop.pass([&](sdl::ModalKey k) { sdl::takeKey(k, record, key); },
+                          [&] { pressed = sdl::drawDialog(record, t, false); });
+                sdl::answerFrame(dialog, record, pressed, key);
             }
         });
 }

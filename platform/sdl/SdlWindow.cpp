@@ -17,8 +17,6 @@ State& state() {
     return s;
 }
 
-namespace {
-
 // Video starts with the first window and stays for the process: a display
 // connection opened again and again is not always granted.
 bool startVideo() {
@@ -43,6 +41,8 @@ bool startVideo() {
     s.video = true;
     return true;
 }
+
+namespace {
 
 void setIcon(WindowRecord* w) {
     IconImage icon;

@@ -19,6 +19,9 @@ Seeds modelSeeds(bool md3);
 Seeds definitionSeeds();
 Seeds stripSeeds();
 Seeds md2Seeds();
+Seeds tdsSeeds();
+// Inputs of the OBJ target: the OBJ text, then an MTL text of the same length.
+Seeds objSeeds();
 
 // Calls visit(archive stem, entry name, bytes) for every entry of the pk3
 // archives under the folder (Debian's game data, when installed) whose name
