@@ -138,6 +138,10 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
         say("Aaaaaaaargh...", 2);
         setState(STATE_DYING);
         dead = 1;
+        // The dead hold nothing and are told nothing, from the hit on: his
+        // own update may already have run this frame.
+        releasePlaces();
+        if (registry_) registry_->removePedestrian(this);
         if (!shooter)
             countPlayerKill(district);
         else if (isAntagonist(shooter))

@@ -112,11 +112,23 @@ private:
         return subEnd >= 0;
     }
 
-    bool string(std::string& text, int32_t end, size_t capacity) {
-        std::vector<char> buffer(capacity);
-        if (!s_.readString(buffer.data(), capacity, end)) return false;
-        text = buffer.data();
+    // A material name: it must end inside the chunk and fit its buffer.
+    bool name(std::string& text, int32_t end) {
+        char buffer[kNameBuffer];
+        if (!s_.readString(buffer, sizeof buffer, end)) return false;
+        text = buffer;
         return true;
+    }
+
+    // Any other text: it must end inside the chunk.
+    bool text(std::string& out, int32_t end) {
+        out.clear();
+        while (s_.position < end) {
+            const char c = char(s_.readU8());
+            if (c == 0) return true;
+            out += c;
+        }
+        return false;
     }
 
     bool material(int32_t end) {
@@ -128,7 +140,7 @@ private:
         if (id == MATERIAL_NAME) {
             out_.materials.emplace_back();
             current_ = &out_.materials.back();
-            return string(current_->name, end, kNameBuffer);
+            return name(current_->name, end);
         }
         if (id == TEXTURE_MAP) return chunks(end, [&](uint16_t m, int32_t e) { return m != MAP_NAME || mapName(e); });
         if (id == MAP_NAME) return mapName(end);
@@ -167,15 +179,15 @@ private:
     }
 
     bool mapName(int32_t end) {
-        std::string name;
-        if (!string(name, end, size_t(end - s_.position))) return false;
-        if (current_) current_->textures.push_back(name);
+        std::string file;
+        if (!text(file, end)) return false;
+        if (current_) current_->textures.push_back(file);
         return true;
     }
 
     bool object(int32_t end) {
-        std::string name;
-        if (!string(name, end, size_t(end - s_.position))) return false;
+        std::string unused;
+        if (!text(unused, end)) return false;
         RawObject raw;
         if (!chunks(end, [&](uint16_t id, int32_t e) {
                 return id != TRIANGLES || chunks(e, [&](uint16_t m, int32_t me) { return mesh(raw, m, me); });
@@ -223,7 +235,7 @@ private:
     bool group(RawObject& raw, int32_t end) {
         RawGroup g;
         uint16_t n;
-        if (!string(g.material, end, kNameBuffer) || !count(end, 2, n)) return false;
+        if (!name(g.material, end) || !count(end, 2, n)) return false;
         g.faces.resize(n);
         s_.readU16s(g.faces.data(), n);
         raw.groups.push_back(std::move(g));

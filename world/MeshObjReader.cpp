@@ -3,48 +3,66 @@
 // of n corners becomes a fan of n - 2 triangles. Indices count from 1, or
 // back from the last one read when negative; a face with any corner out of
 // range is dropped.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "world/MeshDescription.h"
 
 namespace {
 
-// Calls line(text) for each non-empty line.
-template <typename Line>
-void forEachLine(const uint8_t* data, size_t size, Line line) {
-    const char* p = reinterpret_cast<const char*>(data);
-    const char* end = p + size;
-    while (p < end) {
-        const char* stop = p;
-        while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
-        if (stop > p) line(std::string(p, stop));
-        p = stop + 1;
-    }
-}
+struct Line {
+    const char* text;  // ends with a 0
+    size_t size;
+};
 
-bool startsWith(const std::string& line, const char* prefix) {
-    return line.compare(0, std::strlen(prefix), prefix) == 0;
+// The text split in place at CR and LF; a 0 byte inside a line is a blank.
+class Lines {
+public:
+    Lines(const uint8_t* data, size_t size) : text_(data, data + size) {
+        for (char& c : text_) c = c == 0 ? ' ' : c == '\n' || c == '\r' ? 0 : c;
+        text_.push_back(0);
+    }
+
+    // Calls line(Line) for each non-empty line.
+    template <typename Visit>
+    void forEach(Visit line) const {
+        const char* p = text_.data();
+        const char* end = p + text_.size() - 1;
+        while (p < end) {
+            const size_t n = std::strlen(p);
+            if (n) line(Line{p, n});
+            p += n + 1;
+        }
+    }
+
+private:
+    std::vector<char> text_;
+};
+
+bool startsWith(const Line& line, const char* prefix) {
+    return std::strncmp(line.text, prefix, std::strlen(prefix)) == 0;
 }
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // The first word from offset on, without the blanks before it.
-std::string word(const std::string& line, size_t offset) {
-    size_t b = offset;
-    while (b < line.size() && blank(line[b])) ++b;
+std::string word(const Line& line, size_t offset) {
+    size_t b = std::min(offset, line.size);
+    while (b < line.size && blank(line.text[b])) ++b;
     size_t e = b;
-    while (e < line.size() && !blank(line[e])) ++e;
-    return line.substr(b, e - b);
+    while (e < line.size && !blank(line.text[e])) ++e;
+    return std::string(line.text + b, line.text + e);
 }
 
 // Up to n floats from offset on; those missing keep their value.
-void floats(const std::string& line, size_t offset, float* out, int n) {
-    if (offset > line.size()) return;
-    const char* p = line.c_str() + offset;
+void floats(const Line& line, size_t offset, float* out, int n) {
+    if (offset > line.size) return;
+    const char* p = line.text + offset;
     for (int i = 0; i < n; ++i) {
         char* next;
         const float v = std::strtof(p, &next);
@@ -54,7 +72,7 @@ void floats(const std::string& line, size_t offset, float* out, int n) {
     }
 }
 
-void colour(const std::string& line, MeshColour& c) {
+void colour(const Line& line, MeshColour& c) {
     floats(line, 3, c.rgb, 3);
     c.set = true;
 }
@@ -65,28 +83,32 @@ struct Corner {
     long p = 0, t = 0, n = 0;
 };
 
-// Reads an index of the token at p (moving p on); false when there is none.
+bool endOfToken(char c) { return c == 0 || blank(c); }
+
+// Reads an index at p, moving p past it; false when there is none.
 bool index(const char*& p, long& out) {
     char* next;
     errno = 0;
     const long v = std::strtol(p, &next, 10);
-    if (next == p || errno || (*next && *next != '/')) return false;
+    if (next == p || errno || (*next != '/' && !endOfToken(*next))) return false;
     out = v;
     p = next;
     return true;
 }
 
-// Forms v, v/vt, v//vn, v/vt/vn and v//; false for anything else.
-bool parseCorner(const std::string& token, Corner& c) {
-    const char* p = token.c_str();
+// Forms v, v/vt, v//vn, v/vt/vn and v// at p, moving p past the corner;
+// false for anything else.
+bool parseCorner(const char*& p, Corner& c) {
     if (!index(p, c.p)) return false;
-    if (*p == 0) return true;
-    ++p;  // the first '/'
-    if (*p != '/' && *p != 0 && (!index(p, c.t) || c.t == 0)) return false;
-    if (*p == 0) return true;
-    ++p;  // the second '/'
-    if (*p != 0 && (!index(p, c.n) || c.n == 0)) return false;
-    return *p == 0;
+    if (*p == '/') {
+        ++p;
+        if (*p != '/' && !endOfToken(*p) && (!index(p, c.t) || c.t == 0)) return false;
+        if (*p == '/') {
+            ++p;
+            if (!endOfToken(*p) && (!index(p, c.n) || c.n == 0)) return false;
+        }
+    }
+    return endOfToken(*p);
 }
 
 // A positive index stands; a negative one counts back from the count so far
@@ -99,7 +121,7 @@ long resolve(long i, size_t soFar) {
 
 struct Face {
     uint32_t group;
-    std::vector<Corner> corners;
+    size_t first, count;  // in the list of all corners
 };
 
 struct CornerKey {
@@ -116,7 +138,7 @@ struct CornerHash {
 
 void readMtl(const uint8_t* data, size_t size, std::vector<MeshMaterialDescription>& materials) {
     MeshMaterialDescription* m = nullptr;
-    forEachLine(data, size, [&](const std::string& line) {
+    Lines(data, size).forEach([&](const Line& line) {
         if (startsWith(line, "newmtl ")) {
             materials.emplace_back();
             m = &materials.back();
@@ -151,7 +173,8 @@ bool readObj(const uint8_t* data, size_t size, const MeshLibraryReader& readLibr
     out = MeshDescription();
     // Group 0 holds the faces before any "usemtl " and those of unknown names.
     out.materials.emplace_back();
-    forEachLine(data, size, [&](const std::string& line) {
+    const Lines lines(data, size);
+    lines.forEach([&](const Line& line) {
         if (!startsWith(line, "mtllib ") || !readLibrary) return;
         const std::vector<uint8_t> text = readLibrary(word(line, 7));
         readMtl(text.data(), text.size(), out.materials);
@@ -161,8 +184,9 @@ bool readObj(const uint8_t* data, size_t size, const MeshLibraryReader& readLibr
 
     std::vector<float> positions, texCoords, normals;
     std::vector<Face> faces;
+    std::vector<Corner> all;
     uint32_t group = 0;
-    forEachLine(data, size, [&](const std::string& line) {
+    lines.forEach([&](const Line& line) {
         if (startsWith(line, "v ")) {
             float v[3] = {0, 0, 0};
             floats(line, 2, v, 3);
@@ -178,22 +202,25 @@ bool readObj(const uint8_t* data, size_t size, const MeshLibraryReader& readLibr
         } else if (startsWith(line, "usemtl ")) {
             const auto found = groupOf.find(word(line, 7));
             group = found == groupOf.end() ? 0 : found->second;
-        } else if (line.size() > 1 && line[0] == 'f' && blank(line[1])) {
-            Face f{group, {}};
-            for (size_t at = 2;;) {
-                while (at < line.size() && blank(line[at])) ++at;
-                if (at == line.size()) break;
-                const size_t start = at;
-                while (at < line.size() && !blank(line[at])) ++at;
-                const std::string token = line.substr(start, at - start);
+        } else if (line.text[0] == 'f' && blank(line.text[1])) {
+            const size_t first = all.size();
+            for (const char* p = line.text + 2;;) {
+                while (blank(*p)) ++p;
+                if (!*p) break;
                 Corner c;
-                if (!parseCorner(token, c)) return;
+                if (!parseCorner(p, c)) {
+                    all.resize(first);
+                    return;
+                }
                 c.p = resolve(c.p, positions.size() / 3);
                 c.t = resolve(c.t, texCoords.size() / 2);
                 c.n = resolve(c.n, normals.size() / 3);
-                f.corners.push_back(c);
+                all.push_back(c);
             }
-            if (f.corners.size() >= 3) faces.push_back(std::move(f));
+            if (all.size() - first >= 3)
+                faces.push_back({group, first, all.size() - first});
+            else
+                all.resize(first);
         }
     });
 
@@ -208,18 +235,20 @@ bool readObj(const uint8_t* data, size_t size, const MeshLibraryReader& readLibr
     for (const Face& f : faces) {
         corners.clear();
         bool inRange = true;
-        for (const Corner& c : f.corners) {
+        const Corner* begin = &all[f.first];
+        const Corner* end = begin + f.count;
+        for (const Corner* c = begin; c != end; ++c) {
             // A corner without a texture coordinate or normal takes zeros.
-            inRange = inRange && c.p >= 1 && c.p <= P && (c.t == 0 || (c.t >= 1 && c.t <= T)) &&
-                      (c.n == 0 || (c.n >= 1 && c.n <= N));
+            inRange = inRange && c->p >= 1 && c->p <= P && (c->t == 0 || (c->t >= 1 && c->t <= T)) &&
+                      (c->n == 0 || (c->n >= 1 && c->n <= N));
         }
         if (!inRange) continue;
-        for (const Corner& c : f.corners) {
+        for (const Corner* c = begin; c != end; ++c) {
             if (!combine) {
-                corners.push_back(uint16_t(c.p - 1));
+                corners.push_back(uint16_t(c->p - 1));
                 continue;
             }
-            const CornerKey key{c.p, c.t, c.n};
+            const CornerKey key{c->p, c->t, c->n};
             auto found = combinations.find(key);
             if (found == combinations.end()) {
                 if (order.size() >= kMaxMeshVertices) return false;

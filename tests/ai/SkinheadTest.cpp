@@ -287,6 +287,30 @@ TEST_F(Skinhead, TheSpotSlotIsGivenBackHoweverHeLeaves) {
     EXPECT_EQ(late.state, AIHuman::STATE_WALK);
 }
 
+// The fatal hit may land after his own update of the frame: his slot and his
+// place in the registry go at once, not at his next update.
+TEST_F(Skinhead, AFatalHitGivesBackHisSlotAndSignsHimOutAtOnce) {
+    const Place* home = streetCell(3);
+    SpotGroup group(nullptr, 3, home->column, home->row);
+    ASSERT_TRUE(group.slots[0].place);
+    AISkinhead& s = skin(3, &group);
+    s.active = 1;
+    s.goToSpotGroup();
+    ASSERT_EQ(group.slots[0].occupant, &s);
+    s.setState(AISkinhead::STATE_SPOT);
+    const int pedestrians = registry.pedestrians.count();
+    ASSERT_GT(pedestrians, 0);
+    s.health = 1;
+    gPlayerPos.set(s.position.x + 300, 30, s.position.z);
+    s.onHit(gPlayerPos, true, nullptr);
+    ASSERT_TRUE(s.dead);
+    EXPECT_EQ(group.slots[0].occupant, nullptr);
+    EXPECT_EQ(registry.pedestrians.count(), pedestrians - 1);
+    frames(s, 2);
+    EXPECT_EQ(s.state, AIHuman::STATE_DEAD);
+    EXPECT_EQ(registry.pedestrians.count(), pedestrians - 1);
+}
+
 TEST_F(Skinhead, FindingThePlayerDeadEndsTheGameOnce) {
     AISkinhead& s = outSkin();
     gPlayerPos.set(s.position.x + 300, 30, s.position.z);

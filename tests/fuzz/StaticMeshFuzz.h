@@ -14,9 +14,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa\nl
 
 namespace fuzz {
 
-// Every index inside its arrays, or a trap.
+// Every index inside its arrays, or a trap; gives the vertices and
+// triangles of all objects together.
 inline uint32_t checkDescription(const MeshDescription& d) {
-    uint32_t vertices = 0;
+    uint32_t vertices = 0, corners = 0;
     for (const MeshObjectDescription& o : d.objects) {
         const uint32_t n = o.vertexCount();
         if (n > kMaxMeshVertices || o.positions.size() % 3 || (!o.texCoords.empty() && o.texCoords.size() != n * 2u) ||
@@ -28,17 +29,19 @@ inline uint32_t checkDescription(const MeshDescription& d) {
             if (g.material >= d.materials.size() || g.faces.size() % 3) __builtin_trap();
             for (uint16_t i : g.faces)
                 if (i >= n) __builtin_trap();
+            corners += uint32_t(g.faces.size());
         }
         vertices += n;
     }
-    return vertices;
+    return vertices + corners / 3;
 }
 
-// Small descriptions are built, with the kind the input picks, and drawn.
-inline void buildSmall(const MeshDescription& d, uint32_t vertices, int kind) {
+// Small descriptions are built, with the kind the input picks, and drawn:
+// strips of large ones would take the time from the reader.
+inline void buildSmall(const MeshDescription& d, uint32_t size, int kind) {
     static test::OffscreenContext context(8, 8);
     if (!context.ok()) __builtin_trap();
-    if (vertices > 512) return;
+    if (size > 384) return;
     GLObjects* group = buildMeshes(d, kind, nullptr);
     for (GLObject* o = group->children.firstObject(); o; o = group->children.nextObject()) {
         GLBasicMesh* mesh = dynamic_cast<GLBasicMesh*>(o);

@@ -25,6 +25,7 @@
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
 #include "platform/Random.h"
+#include "tests/gamekit/Frames.h"
 #include "tests/support/ArchiveEntries.h"
 #include "tests/support/TempFolder.h"
 #include "tools/fixtures/ZipFixture.h"
@@ -95,7 +96,7 @@ protected:
     // What the difficulty dialog saw.
     int dialogRuns = 0;
     int cursorDuringDialog = -100;
-    double wallFraction = 0;
+    gamekit::FrameClock clock;
 
     void SetUp() override {
         resetProgramState();
@@ -135,17 +136,7 @@ protected:
     }
     // One pass of the loop that runs a frame (messages first), the wall clock
     // following the summed frame time.
-    void frame(double dt) {
-        pf::headless::advanceSeconds(dt);
-        wallFraction += dt;
-        const int64_t whole = int64_t(wallFraction);
-        pf::headless::advanceWallClock(whole);
-        wallFraction -= double(whole);
-        const int swaps = pf::headless::swapCount();
-        uintptr_t last = 0;
-        for (int i = 0; i < 64 && pf::headless::swapCount() == swaps; ++i)
-            if (!framePass(app, last)) break;
-    }
+    void frame(double dt) { clock.frame(app, dt); }
     MainScene* mainScene() { return dynamic_cast<MainScene*>(app->scenes.at(1)); }
 };
 

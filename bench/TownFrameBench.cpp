@@ -1,0 +1,119 @@
+// The cost of a frame of the whole game on the stand-in archive, at 640 x 480
+// on OSMesa: the start to the first town frame, then ten game minutes of
+// frames (0.05 to 0.099 s each) with the player walking his day, each frame
+// timed in two parts: the CPU side (the scene's update: clock, player, the 200
+// characters, the dispatch) and the drawing (the world pass and the 2-D pass,
+// finished). Prints the mean, the 99th percentile and the worst of each.
+//
+//   town_frame_bench [game minutes]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/GLFrame.h"
+#include "core/GLHeaders.h"
+#include "game/GameState.h"
+#include "game/Kob_Draxo.h"
+#include "game/MainScene.h"
+#include "game/ProgramState.h"
+#include "platform/Headless.h"
+#include "platform/Window.h"
+#include "tests/game/WholeGamePlayer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+struct Summary {
+    double mean, p99, worst;
+};
+
+Summary summarise(std::vector<double> v) {
+    if (v.empty()) return {0, 0, 0};
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v) sum += x;
+    const size_t p = std::min(v.size() - 1, size_t(double(v.size()) * 0.99));
+    return {sum / double(v.size()), v[p], v.back()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double gameMinutes = argc > 1 ? std::atof(argv[1]) : 10.0;
+    pf::headless::reset();
+    pf::headless::setUnscriptedBoxHandler([](const pf::headless::BoxRecord&) {});
+    pf::headless::scriptDialog([](pf::WindowHandle) {});  // Escape: normal
+    resetProgramState();
+    gArchiveName = SALLOWMERE_STANDIN_ARCHIVE;
+
+    const Clock::time_point started = Clock::now();
+    Kob_Draxo* app = makeApplication();
+    app->width = app->displayWidth = 640;
+    app->height = app->displayHeight = 480;
+    if (!app->createWindow()) {
+        std::fprintf(stderr, "no window\n");
+        return 1;
+    }
+    auto* scene = dynamic_cast<MainScene*>(app->scenes.at(1));
+    // The menu's frame hands over; the main scene's entry runs in the next.
+    uintptr_t last = 0;
+    for (int i = 0; i < 256 && !(scene && scene->entered && app->currentScene() == scene); ++i) framePass(app, last);
+    if (!scene || !scene->entered) {
+        std::fprintf(stderr, "the town did not load\n");
+        return 1;
+    }
+    pf::headless::advanceSeconds(0.05);
+    for (int swaps = pf::headless::swapCount(); pf::headless::swapCount() == swaps;) framePass(app, last);
+    glFinish();
+    const double firstFrame = millisecondsSince(started);
+
+    TownPlayer player(*app, *scene);
+    std::vector<double> cpu, draw;
+    uint32_t roll = 12345;
+    double wall = 0;
+    // The town clock turns 15 game minutes every 10 real seconds.
+    for (double played = 0; played < gameMinutes * 10.0 / 15.0;) {
+        roll = roll * 1103515245u + 12345u;
+        const float dt = 0.05f + float((roll >> 16) % 50) / 1000.0f;
+        player.input(dt);
+        pf::Message m;
+        while (pf::peekMessage(m)) {
+            pf::translateMessage(m);
+            pf::dispatchMessage(m);
+        }
+        wall += dt;
+        if (wall >= 1.0) {
+            pf::headless::advanceWallClock(1);
+            wall -= 1.0;
+        }
+        gFrameTime = dt;
+        gFramesPerSecond = 1.0f / dt;
+        gElapsedTime += dt;
+        Clock::time_point t = Clock::now();
+        app->update();
+        cpu.push_back(millisecondsSince(t));
+        t = Clock::now();
+        app->renderFrame();
+        glFinish();
+        draw.push_back(millisecondsSince(t));
+        pf::swapBuffers(app->deviceContext);
+        played += dt;
+    }
+    const Summary c = summarise(cpu), d = summarise(draw);
+    std::printf("start to the first town frame: %.0f ms\n", firstFrame);
+    std::printf("%zu frames (%.1f game minutes, 200 characters), 640 x 480:\n", cpu.size(), gameMinutes);
+    std::printf("  CPU side: mean %.3f ms, p99 %.3f ms, worst %.3f ms\n", c.mean, c.p99, c.worst);
+    std::printf("  drawing:  mean %.3f ms, p99 %.3f ms, worst %.3f ms\n", d.mean, d.p99, d.worst);
+    std::printf("  CPU side share of the frame: %.1f %%\n", 100.0 * c.mean / (c.mean + d.mean));
+    app->shutdown();
+    app->killWindow();
+    delete app;
+    return 0;
+}

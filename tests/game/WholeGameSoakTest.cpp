@@ -1,0 +1,273 @@
+// Whole games on the headless backend and the build's stand-in archive, the
+// player at the keys and the mouse: the real main scene with its 200
+// characters, frames of 0.05 to 0.099 s with the wall clock in step, every
+// frame checked (tests/game/WholeGameChecks.h). A game lasts until it ends or
+// its days are played; the question at its end is asked once and answered
+// with play on, and Escape and Yes close it.
+//
+// One game day on each difficulty by default; SALLOWMERE_SOAK_DAYS=10 plays
+// ten (a game that ends early is followed by a new one) and prints the run's
+// figures.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/AIBarman.h"
+#include "ai/AIDraxo.h"
+#include "ai/AIPoliceman.h"
+#include "ai/AIRelaxedWoman.h"
+#include "ai/AISkinhead.h"
+#include "ai/AIWalkingMan.h"
+#include "ai/AIWorkingDrinkingMan.h"
+#include "ai/AIWorkingWoman.h"
+#include "core/GLFrame.h"
+#include "game/GameState.h"
+#include "game/Kob_Draxo.h"
+#include "game/MainScene.h"
+#include "game/ProgramState.h"
+#include "platform/Headless.h"
+#include "platform/Keys.h"
+#include "platform/MessageBox.h"
+#include "tests/game/WholeGameChecks.h"
+#include "tests/game/WholeGamePlayer.h"
+#include "tests/gamekit/Frames.h"
+
+namespace {
+
+using pf::headless::boxes;
+
+const char* kindOf(AIHuman* h) {
+    if (dynamic_cast<AIDraxo*>(h)) return "Draxo";
+    if (dynamic_cast<AIBarman*>(h)) return "barman";
+    if (dynamic_cast<AIPoliceman*>(h)) return "policeman";
+    if (dynamic_cast<AISkinhead*>(h)) return "skinhead";
+    if (dynamic_cast<AIRelaxedWoman*>(h)) return "relaxed woman";
+    if (dynamic_cast<AIWorkingWoman*>(h)) return "working woman";
+    if (dynamic_cast<AIWorkingDrinkingMan*>(h)) return "working man";
+    if (dynamic_cast<AIWalkingMan*>(h)) return "walking man";
+    return "other";
+}
+
+long residentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+int soakDays() {
+    const char* days = std::getenv("SALLOWMERE_SOAK_DAYS");
+    const int n = days ? std::atoi(days) : 1;
+    return n > 0 ? n : 1;
+}
+
+// The end question the frame loop's table gives for the flags.
+std::pair<std::string, std::string> expectedQuestion() {
+    if (gAntagonistDead && gPlayerDead) return {"     GAME OVER", "Both you and Draxo are dead. Do you wish to quit?"};
+    if (gAntagonistDead && gAntagonistKilledBySkinhead)
+        return {"     YOU WIN!", "Draxo got killed by a skinhead.  Do you wish to quit?"};
+    if (gAntagonistDead && gAntagonistKilledByPolice)
+        return {"     YOU WIN!", "Draxo got killed by police.  Do you wish to quit?"};
+    if (gAntagonistDead) return {"     YOU WIN!", "You killed Draxo!  Do you wish to quit?"};
+    return {"     GAME OVER", "You got killed. Do you wish to quit?"};
+}
+
+struct Figures {
+    long frames = 0;
+    double gameSeconds = 0;
+    int days = 0, games = 0, arrests = 0, policeReports = 0;
+    std::map<std::string, int> deaths;
+    std::vector<std::string> ends;
+    std::vector<long> residentByDay;  // KiB at the start of each game day after the first
+    std::vector<long> heapByDay;      // KiB in use on the heap, likewise
+    TownPlayer::Tally tally;
+};
+
+struct SoakCase {
+    int radio;
+    int difficulty;
+};
+
+class WholeGameSoak : public ::testing::TestWithParam<SoakCase> {
+protected:
+    Kob_Draxo* app = nullptr;
+    gamekit::FrameClock clock;
+    uint32_t frameRoll = 12345;
+    int questions = 0;
+
+    void SetUp() override {
+        gElapsedTime = 0;
+        gLastCounter = 0;
+    }
+    void TearDown() override {
+        if (app) close();
+    }
+    void start() {
+        resetProgramState();
+        const int radio = GetParam().radio;
+        pf::headless::scriptDialog([radio](pf::WindowHandle dialog) {
+            EXPECT_TRUE(pf::headless::pressDialogItem(dialog, radio));
+            EXPECT_TRUE(pf::headless::pressDialogItem(dialog, 1));
+        });
+        // The end question is answered with neither yes nor no: play goes on.
+        pf::headless::setUnscriptedBoxHandler([this](const pf::headless::BoxRecord&) { ++questions; });
+        gArchiveName = SALLOWMERE_STANDIN_ARCHIVE;
+        app = makeApplication();
+        app->width = app->displayWidth = 320;
+        app->height = app->displayHeight = 240;
+        ASSERT_TRUE(app->createWindow());
+    }
+    void close() {
+        app->shutdown();
+        app->killWindow();
+        delete app;
+        app = nullptr;
+        gArchiveName = "Kob_Draxo.pk3";
+    }
+    // The next frame's length, 0.05 to 0.099 s.
+    float nextFrameTime() {
+        frameRoll = frameRoll * 1103515245u + 12345u;
+        return 0.05f + float((frameRoll >> 16) % 50) / 1000.0f;
+    }
+    void frame(double dt) { clock.frame(app, dt); }
+    MainScene* mainScene() { return dynamic_cast<MainScene*>(app->scenes.at(1)); }
+
+    // One game, until it ends (and half a minute after) or its days are played.
+    void playGame(int days, Figures& fig);
+};
+
+void WholeGameSoak::playGame(int days, Figures& fig) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    frame(0);
+    MainScene* scene = mainScene();
+    ASSERT_TRUE(scene && scene->entered && app->currentScene() == scene);
+    ASSERT_EQ(gDifficulty, GetParam().difficulty);
+    ++fig.games;
+    SceneChecks checks(*app, *scene);
+    TownPlayer player(*app, *scene);
+    std::map<AIHuman*, int> policeStates;
+    const size_t boxesBefore = boxes().size();
+    questions = 0;
+    int endedAtFrame = -1, day = gDay;
+    bool arrested = false;
+    const bool trace = std::getenv("SALLOWMERE_SOAK_TRACE") != nullptr;
+    for (long n = 0;; ++n) {
+        const float dt = nextFrameTime();
+        player.input(dt);
+        frame(dt);
+        ++fig.frames;
+        fig.gameSeconds += dt;
+        checks.check(fig.gameSeconds, dt, fig.frames);
+        if (gBeingArrested && !arrested) ++fig.arrests;
+        arrested = gBeingArrested;
+        for (AIPoliceman* p : scene->policemen) {
+            if (!p) continue;
+            int& before = policeStates[p];
+            if (p->state == AIPoliceman::STATE_TO_REPORT && before != AIPoliceman::STATE_TO_REPORT) ++fig.policeReports;
+            before = p->state;
+        }
+        if (day < 1) {
+            day = gDay;
+        } else if (gDay > day) {
+            day = gDay;
+            ++fig.days;
+            fig.residentByDay.push_back(residentKiB());
+            fig.heapByDay.push_back(long(mallinfo2().uordblks / 1024));
+        }
+        if (trace && n % 400 == 0)
+            std::printf("day %d %02d:%02d at %.0f, %.0f: %s, energy %d, money %d\n", gDay, gHour, gMinute, gPlayerPos.x,
+                        gPlayerPos.z, player.doing().c_str(), gPlayerEnergy, gPlayerMoney);
+        if (endedAtFrame < 0 && questions > 0) {
+            endedAtFrame = int(n);
+            ASSERT_EQ(boxes().size(), boxesBefore + 1);
+            const auto [caption, text] = expectedQuestion();
+            EXPECT_EQ(boxes().back().caption, caption);
+            EXPECT_EQ(boxes().back().text, text);
+            fig.ends.push_back(text + " (day " + std::to_string(gDay) + " " + std::to_string(gHour) + ":" +
+                               std::to_string(gMinute) + ")");
+        }
+        const bool over = endedAtFrame >= 0 && n - endedAtFrame > 400;
+        if (over || fig.days >= days) break;
+        if (!app->running) break;
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_LE(questions, 1) << "the end question is asked once";
+    if (endedAtFrame < 0) fig.ends.push_back("played on to day " + std::to_string(gDay));
+    for (const std::string& f : checks.faults()) ADD_FAILURE() << f;
+    for (HumanList& list : scene->humans)
+        for (int i = 0; i < list.count; ++i)
+            if (list.data[i] && list.data[i]->dead) ++fig.deaths[kindOf(list.data[i])];
+    if (gPlayerDead) ++fig.deaths["the player"];
+    const TownPlayer::Tally& t = player.tally();
+    fig.tally.workDays += t.workDays, fig.tally.pubVisits += t.pubVisits, fig.tally.trips += t.trips;
+    fig.tally.sleeps += t.sleeps, fig.tally.shots += t.shots, fig.tally.reloads += t.reloads;
+    fig.tally.stuck += t.stuck, fig.tally.errands += t.errands;
+
+    // Escape and Yes end the loop.
+    pf::headless::scriptBoxAnswers({pf::ID_YES});
+    pf::headless::postMessage(pf::MSG_KEYDOWN, pf::VK_ESCAPE, 0);
+    frame(0.05);
+    EXPECT_FALSE(app->running);
+    EXPECT_EQ(boxes().back().caption, "Game Paused");
+    close();
+}
+
+TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
+    const int days = soakDays();
+    Figures fig;
+    const auto began = std::chrono::steady_clock::now();
+    while (fig.days < days && !HasFatalFailure()) {
+        const int before = fig.days;
+        playGame(days, fig);
+        // A game that ended within its first day counts as one.
+        if (fig.days == before) ++fig.days;
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+    std::printf("difficulty %d: %d game days in %d games, %ld frames, %.0f s of game time, %.1f s wall\n",
+                GetParam().difficulty, fig.days, fig.games, fig.frames, fig.gameSeconds, wall);
+    std::printf(
+        "  police reports %d, arrests %d; player: %d work days, %d pub visits, %d trips, %d sleeps, "
+        "%d reloads, %d errands given up of %d\n",
+        fig.policeReports, fig.arrests, fig.tally.workDays, fig.tally.pubVisits, fig.tally.trips, fig.tally.sleeps,
+        fig.tally.reloads, fig.tally.stuck, fig.tally.errands);
+    std::printf("  deaths:");
+    for (const auto& [kind, n] : fig.deaths) std::printf(" %s %d;", kind.c_str(), n);
+    std::printf("\n  ends:");
+    for (const std::string& e : fig.ends) std::printf(" [%s]", e.c_str());
+    std::printf("\n  resident KiB by day from day 2:");
+    for (long kib : fig.residentByDay) std::printf(" %ld", kib);
+    std::printf("\n  heap KiB in use by day from day 2:");
+    for (long kib : fig.heapByDay) std::printf(" %ld", kib);
+    std::printf("\n");
+
+    // Memory stays put from the second game day on. The sanitizers keep freed
+    // blocks in quarantine, so only the plain build can say.
+#if !defined(__SANITIZE_ADDRESS__)
+    if (fig.residentByDay.size() >= 2) {
+        const auto [lo, hi] = std::minmax_element(fig.residentByDay.begin(), fig.residentByDay.end());
+        EXPECT_LE(double(*hi), double(*lo) * 1.05) << "resident size grew from day 2 on";
+    }
+#endif
+}
+
+std::string difficultyName(const ::testing::TestParamInfo<SoakCase>& info) {
+    static const char* const names[] = {"Easy", "Normal", "Hard"};
+    return names[info.param.difficulty];
+}
+
+INSTANTIATE_TEST_SUITE_P(Difficulty, WholeGameSoak,
+                         ::testing::Values(SoakCase{1000, 0}, SoakCase{1001, 1}, SoakCase{1002, 2}), difficultyName);
+
+}  // namespace

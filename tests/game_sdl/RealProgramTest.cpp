@@ -1,0 +1,233 @@
+// The program itself, started as scripts/play starts it (in a folder that
+// holds the data archive) on the X server the suite runs under, and played
+// from outside through the server: the difficulty dialog answered with the
+// keyboard, W held for three seconds in the town, the picture kept, then
+// Escape and Yes, and the program's exit code.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using FakeKey = int (*)(Display*, unsigned keycode, Bool press, unsigned long delay);
+
+FakeKey fakeKey() {
+    static FakeKey key = [] {
+        void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        return library ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
+    }();
+    return key;
+}
+
+std::string outputDirectory() {
+    const char* dir = std::getenv("SALLOWMERE_TEST_OUTPUT");
+    std::string out = dir ? dir : "test-output";
+    std::filesystem::create_directories(out);
+    return out;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // top row first
+
+    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+
+// The program's windows come and go while it starts: a request to one
+// already gone is no failure of the test.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// The shown window with the title, searched through the whole tree.
+Window findWindow(Display* display, Window from, const char* title) {
+    char* name = nullptr;
+    if (XFetchName(display, from, &name) && name) {
+        const bool match = std::strcmp(name, title) == 0;
+        XFree(name);
+        XWindowAttributes a{};
+        if (match && XGetWindowAttributes(display, from, &a) && a.map_state == IsViewable) return from;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, from, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) found = findWindow(display, children[i], title);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+class RealProgram : public ::testing::Test {
+protected:
+    Display* display = nullptr;
+    Window window = 0;
+    pid_t child = -1;
+    test::TempFolder folder;
+
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        if (!display) GTEST_SKIP() << "no X server: run under xvfb-run";
+        XSetErrorHandler(ignoreErrors);
+        if (!fakeKey()) GTEST_SKIP() << "no XTEST library (libxtst6) to type with";
+    }
+    void TearDown() override {
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        if (display) XCloseDisplay(display);
+    }
+
+    // As scripts/play: the archive in the folder, the program started there.
+    void start() {
+        ASSERT_TRUE(folder.ok());
+        std::filesystem::copy_file(SALLOWMERE_STANDIN_ARCHIVE, folder.file("Kob_Draxo.pk3"));
+        const std::string log = outputDirectory() + "/game-program.log";
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(folder.path().c_str()) != 0) _exit(127);
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            execl(SALLOWMERE_PROGRAM, SALLOWMERE_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 300 && !window; ++i) {
+            std::this_thread::sleep_for(100ms);
+            window = findWindow(display, DefaultRootWindow(display), "Sallowmere");
+        }
+        ASSERT_NE(window, 0u) << "the program's window never showed";
+    }
+    void key(KeySym sym, bool down) {
+        if (Window shown = findWindow(display, DefaultRootWindow(display), "Sallowmere")) window = shown;
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        fakeKey()(display, XKeysymToKeycode(display, sym), down ? True : False, 0);
+        XSync(display, False);
+    }
+    void press(KeySym sym) {
+        key(sym, true);
+        std::this_thread::sleep_for(80ms);
+        key(sym, false);
+        std::this_thread::sleep_for(80ms);
+    }
+    Picture grab() {
+        Picture p;
+        if (Window shown = findWindow(display, DefaultRootWindow(display), "Sallowmere")) window = shown;
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display, window, &a)) return p;
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+        if (!image) return p;
+        p.width = a.width;
+        p.height = a.height;
+        p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const unsigned long v = XGetPixel(image, x, y);
+                uint8_t* out = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
+                out[0] = uint8_t((v & image->red_mask) >> __builtin_ctzl(image->red_mask));
+                out[1] = uint8_t((v & image->green_mask) >> __builtin_ctzl(image->green_mask));
+                out[2] = uint8_t((v & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+            }
+        XDestroyImage(image);
+        return p;
+    }
+    static bool save(const Picture& p, const std::string& name) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = png_uint_32(p.width);
+        image.height = png_uint_32(p.height);
+        image.format = PNG_FORMAT_RGB;
+        const std::string path = outputDirectory() + "/" + name + ".png";
+        return png_image_write_to_file(&image, path.c_str(), 0, p.rgb.data(), 0, nullptr) != 0;
+    }
+    // White strokes of the HUD's top-right clock row ("Day 1  8:00"): bright
+    // pixels with many edges along the rows, which no sky has.
+    static int clockRowEdges(const Picture& p) {
+        if (p.width < 140 || p.height < 40) return 0;
+        int edges = 0;
+        for (int y = 4; y < 36; ++y) {
+            bool last = false;
+            for (int x = p.width - 136; x < p.width - 4; ++x) {
+                const uint8_t* c = p.at(x, y);
+                const bool bright = c[0] > 200 && c[1] > 200 && c[2] > 200;
+                edges += bright != last;
+                last = bright;
+            }
+        }
+        return edges;
+    }
+    // The share of the picture its commonest colour covers.
+    static double commonestShare(const Picture& p) {
+        std::map<uint32_t, int> counts;
+        int most = 0;
+        for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+            most = std::max(most, ++counts[uint32_t(p.rgb[i]) << 16 | uint32_t(p.rgb[i + 1]) << 8 | p.rgb[i + 2]]);
+        return p.rgb.empty() ? 1.0 : double(most) / double(p.rgb.size() / 3);
+    }
+    int waitForExit(std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) {
+                child = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return -1;
+    }
+};
+
+TEST_F(RealProgram, PlaysFromTheDialogToTheQuitQuestion) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Enter takes the dialog's preset; pressed again until the town's clock
+    // shows (before the dialog is up, and in the town, Enter changes nothing
+    // that matters here: the menu ignores it, the town toggles walk and run).
+    Picture town;
+    for (int i = 0; i < 30 && clockRowEdges(town) < 20; ++i) {
+        std::this_thread::sleep_for(1000ms);
+        press(XK_Return);
+        std::this_thread::sleep_for(1000ms);
+        town = grab();
+    }
+    ASSERT_GE(clockRowEdges(town), 20) << "the town with its clock never showed";
+
+    key(XK_w, true);
+    std::this_thread::sleep_for(3s);
+    key(XK_w, false);
+    std::this_thread::sleep_for(300ms);
+    town = grab();
+    EXPECT_TRUE(save(town, "game-program-town"));
+    EXPECT_LT(commonestShare(town), 0.9) << "one colour covers the picture";
+    EXPECT_GE(clockRowEdges(town), 20) << "the HUD's clock row";
+
+    press(XK_Escape);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(save(grab(), "game-program-quit"));
+    press(XK_Return);  // Yes, the box's first button
+    EXPECT_EQ(waitForExit(20s), 0);
+}
+
+}  // namespace
