@@ -1,45 +1,62 @@
 // The archive reader's loaders of drawing resources: textures, animated
 // textures, cube maps and assembly programs from entries by name.
+#include <memory>
+#include <new>
+
 #include "core/DRImage.h"
 #include "core/DRMemoryFile.h"
 #include "core/DRZipFile.h"
 #include "core/GLProgram.h"
 #include "core/GLTexture.h"
 
+// Memory running out while a picture becomes a texture gives no texture, as a
+// bad picture does.
 GLTexture* DRZipFile::loadTexture(const char* name, bool repeat, bool mipmap, GLenum target) {
-    DRImage* image = loadImage(name);
+    std::unique_ptr<DRImage> image(loadImage(name));
     if (!image) return nullptr;
-    GLTexture* texture = new GLTexture(*image, repeat, mipmap, target);
-    delete image;
-    return texture;
+    try {
+        return new GLTexture(*image, repeat, mipmap, target);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 GLAnimatedTexture* DRZipFile::loadAnimatedTexture(int count, const char* const* names, float period, bool repeat,
                                                   bool mipmap) {
-    GLAnimatedTexture* texture = new GLAnimatedTexture(count, period);
-    for (int i = 0; i < texture->frameCount(); ++i) {
-        DRImage* image = names ? loadImage(names[i]) : nullptr;
-        if (!image) {
-            texture->destroy();  // with the names of the frames already loaded
-            return nullptr;
+    GLAnimatedTexture* texture = nullptr;
+    try {
+        texture = new GLAnimatedTexture(count, period);
+        for (int i = 0; i < texture->frameCount(); ++i) {
+            std::unique_ptr<DRImage> image(names ? loadImage(names[i]) : nullptr);
+            if (!image) {
+                texture->destroy();  // with the names of the frames already loaded
+                return nullptr;
+            }
+            texture->loadFrame(i, *image, repeat, mipmap);
         }
-        texture->loadFrame(i, *image, repeat, mipmap);
-        delete image;
+    } catch (const std::bad_alloc&) {
+        if (texture) texture->destroy();
+        return nullptr;
     }
     return texture;
 }
 
 GLCubeMapTexture* DRZipFile::loadCubeMap(const char* const* names, bool mipmap) {
     if (!names) return nullptr;
-    GLCubeMapTexture* texture = new GLCubeMapTexture();
-    for (int face = 0; face < 6; ++face) {
-        DRImage* image = loadImage(names[face]);
-        if (!image) {
-            texture->destroy();
-            return nullptr;
+    GLCubeMapTexture* texture = nullptr;
+    try {
+        texture = new GLCubeMapTexture();
+        for (int face = 0; face < 6; ++face) {
+            std::unique_ptr<DRImage> image(loadImage(names[face]));
+            if (!image) {
+                texture->destroy();
+                return nullptr;
+            }
+            texture->loadFace(face, *image, mipmap);
         }
-        texture->loadFace(face, *image, mipmap);
-        delete image;
+    } catch (const std::bad_alloc&) {
+        if (texture) texture->destroy();
+        return nullptr;
     }
     return texture;
 }
