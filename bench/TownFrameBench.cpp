@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
 
     TownPlayer player(*app, *scene);
     std::vector<double> cpu, draw;
+    double worstCpu = 0;
+    int worstAt = 0;
+    char worstClock[32] = "";
     uint32_t roll = 12345;
     double wall = 0;
     // The town clock turns 15 game minutes every 10 real seconds.
@@ -99,6 +102,11 @@ int main(int argc, char** argv) {
         Clock::time_point t = Clock::now();
         app->update();
         cpu.push_back(millisecondsSince(t));
+        if (cpu.back() > worstCpu) {
+            worstCpu = cpu.back();
+            worstAt = int(cpu.size()) - 1;
+            std::snprintf(worstClock, sizeof worstClock, "day %d %d:%02d", gDay, gHour, gMinute);
+        }
         t = Clock::now();
         app->renderFrame();
         glFinish();
@@ -109,7 +117,8 @@ int main(int argc, char** argv) {
     const Summary c = summarise(cpu), d = summarise(draw);
     std::printf("start to the first town frame: %.0f ms\n", firstFrame);
     std::printf("%zu frames (%.1f game minutes, 200 characters), 640 x 480:\n", cpu.size(), gameMinutes);
-    std::printf("  CPU side: mean %.3f ms, p99 %.3f ms, worst %.3f ms\n", c.mean, c.p99, c.worst);
+    std::printf("  CPU side: mean %.3f ms, p99 %.3f ms, worst %.3f ms (frame %d, %s)\n", c.mean, c.p99, c.worst,
+                worstAt, worstClock);
     std::printf("  drawing:  mean %.3f ms, p99 %.3f ms, worst %.3f ms\n", d.mean, d.p99, d.worst);
     std::printf("  CPU side share of the frame: %.1f %%\n", 100.0 * c.mean / (c.mean + d.mean));
     app->shutdown();

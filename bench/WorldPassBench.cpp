@@ -1,64 +1,111 @@
 // Frames of the world pass at 640 x 480 on three real maps (Debian's
-// OpenArena data), each seen from its first spawn point, and the visibility
-// walk of those frames alone: what is left of a frame is the GL calls.
+// OpenArena data, textured from its texture archive) and on the stand-in town,
+// each seen from its first spawn point, the level drawn from its buffer
+// objects and from client memory; and the visibility walk of those frames
+// alone. Each frame reports its time, the CPU time of the submission (up to
+// the last GL call, before glFinish) and the level's draw calls.
+//
+// The rasteriser's threads are set by LP_NUM_THREADS before the run; freed
+// memory is kept as the program keeps it (pf::keepFreedMemory) unless
+// --no-keep-freed-memory is given.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/DRZipFile.h"
+#include "core/GLRenderer.h"
 #include "core/GLTexture.h"
 #include "platform/Headless.h"
+#include "platform/Memory.h"
 #include "tests/support/Offscreen.h"
 #include "tests/support/RendererWindow.h"
 #include "tests/world/RealMaps.h"
 #include "tests/world/SpawnView.h"
 #include "world/GLBsp.h"
+#include "world/GLBspBuffers.h"
 #include "world/GLBspLoader.h"
 #include "world/GLWorld.h"
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
-const char* const kMaps[] = {"maps/oa_dm1.bsp", "maps/ctf_inyard.bsp", "maps/q3dm6ish.bsp"};
 
-// One map loaded into a world, the renderer's camera at its first spawn point.
+struct Place {
+    const char* label;
+    const char* map;
+};
+// The town last: its archive is the stand-in the build writes.
+const Place kPlaces[] = {{"oa_dm1", "maps/oa_dm1.bsp"},
+                         {"ctf_inyard", "maps/ctf_inyard.bsp"},
+                         {"q3dm6ish", "maps/q3dm6ish.bsp"},
+                         {"town", "maps/kob_full_map.bsp"}};
+constexpr int kTown = 3;
+
+std::string textureArchive() { return std::string(realmaps::folder()) + "/baseoa/pak4-textures.pk3"; }
+
+// One level loaded into a world as the game sets it up, the renderer's camera
+// at its first spawn point.
 class Scene {
 public:
-    explicit Scene(const char* mapName) {
+    explicit Scene(int place) {
         if (!context_.ok()) return;
         pf::headless::setUnscriptedBoxHandler([](const pf::headless::BoxRecord&) {});
         window_ = std::make_unique<test::RendererWindow>(kWidth, kHeight);
-        for (const realmaps::MapEntry& map : realmaps::allMaps()) {
-            if (map.name != mapName) continue;
-            DRZipFile zip(map.archive.c_str());
-            realmaps::Spawn spawn;
-            if (!realmaps::readSpawn(zip, map.name.c_str(), spawn)) return;
-            GLBspLoader loader(zip, 2.5f, nullptr);
-            level_ = loader.load(map.name.c_str());
+        realmaps::Spawn spawn;
+        if (place == kTown) {
+            DRZipFile zip(SALLOWMERE_STANDIN_ARCHIVE);
+            level_ = loadBsp(zip, kPlaces[place].map, 2.5f, nullptr);
+            if (!level_ || level_->playerStarts.count == 0) return;
+            spawn.origin = level_->playerStarts.data[0];
+            dmHold(level_->fallbackTexture,
+                   zip.loadTexture("textures/kob_draxo/asphalt.jpg", true, true, GL_TEXTURE_2D));
+        } else {
+            if (!std::filesystem::exists(textureArchive())) return;
+            for (const realmaps::MapEntry& map : realmaps::allMaps()) {
+                if (map.name != kPlaces[place].map) continue;
+                DRZipFile zip(map.archive.c_str());
+                DRZipFile textures(textureArchive().c_str());
+                if (!realmaps::readSpawn(zip, map.name.c_str(), spawn)) return;
+                level_ = loadBsp(zip, map.name.c_str(), 2.5f, &textures);
+                break;
+            }
             if (!level_) return;
-            level_->showBareMeshes = level_->showBarePatches = 1;
-            level_->visible = 1;
             const uint8_t grey[12] = {110, 110, 110, 110, 110, 110, 110, 110, 110, 110, 110, 110};
             dmHold(level_->fallbackTexture, new GLTexture(grey, 2, 2, true, false));
-            world_.setScenery(level_);
-            setFloat4(world_.ambient, 0.2f, 0.2f, 0.2f, 1);
-            camera().setPerspective(60, 3, 12000);
-            spawn.placeEye(camera());
-            return;
         }
+        level_->showBareMeshes = level_->showBarePatches = 1;
+        level_->visible = 1;
+        world_.setScenery(level_);
+        setFloat4(world_.ambient, 0.2f, 0.2f, 0.2f, 1);
+        camera().setPerspective(60, 3, 12000);
+        spawn.placeEye(camera());
+        buffers_ = gHasVertexBufferObject;
     }
-    ~Scene() { world_.clear(); }
+    ~Scene() {
+        gHasVertexBufferObject = buffers_;
+        world_.clear();
+    }
 
     bool ok() const { return level_ != nullptr; }
+    bool hasBuffers() const { return level_->buffers != nullptr; }
+    void useBuffers(bool on) { gHasVertexBufferObject = on && buffers_; }
     GLCamera& camera() { return *window_->camera; }
-    void frame() {
+    // The frame; returns the seconds up to the last GL call of the pass.
+    double frame() {
+        const auto start = std::chrono::steady_clock::now();
         world_.render(window_->camera);
+        const auto submitted = std::chrono::steady_clock::now();
         glFinish();
+        return std::chrono::duration<double>(submitted - start).count();
     }
     void visibilityWalk() { level_->findVisibleLeaves(window_->camera); }
+    int drawCalls() const { return level_->drawCalls; }
     int visibleLeaves() const {
         int n = 0;
         for (int s = 0; s < level_->leafOrder.count; ++s) n += level_->leafOrder[s] > 0;
@@ -70,35 +117,68 @@ private:
     std::unique_ptr<test::RendererWindow> window_;
     GLWorld world_;
     GLBsp* level_ = nullptr;  // the world's
+    bool buffers_ = false;
 };
 
+// Arguments: the place, then 1 to draw from the buffers, 0 from client memory.
 void worldPass(benchmark::State& state) {
-    Scene scene(kMaps[state.range(0)]);
+    const int place = int(state.range(0));
+    const bool buffers = state.range(1) != 0;
+    Scene scene(place);
     if (!scene.ok()) {
-        state.SkipWithError("map not installed");
+        state.SkipWithError("level not found");
         return;
     }
+    if (buffers && !scene.hasBuffers()) {
+        state.SkipWithError("no buffer objects");
+        return;
+    }
+    scene.useBuffers(buffers);
     scene.frame();
-    for (auto _ : state) scene.frame();
-    state.SetLabel(kMaps[state.range(0)]);
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    double submit = 0;
+    for (auto _ : state) submit += scene.frame();
+    state.SetLabel(std::string(kPlaces[place].label) + (buffers ? " buffers" : " client"));
+    const double frames = double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["submit_ms"] = submit * 1000 / frames;
+    state.counters["draws"] = scene.drawCalls();
     state.counters["leaves"] = scene.visibleLeaves();
 }
 
 void visibilityWalk(benchmark::State& state) {
-    Scene scene(kMaps[state.range(0)]);
+    Scene scene(int(state.range(0)));
     if (!scene.ok()) {
-        state.SkipWithError("map not installed");
+        state.SkipWithError("level not found");
         return;
     }
     scene.frame();  // the frustum of the spawn view
     for (auto _ : state) scene.visibilityWalk();
-    state.SetLabel(kMaps[state.range(0)]);
+    state.SetLabel(kPlaces[state.range(0)].label);
 }
 
-BENCHMARK(worldPass)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(visibilityWalk)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(worldPass)
+    ->ArgsProduct({{0, 1, 2, kTown}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(visibilityWalk)->DenseRange(0, kTown)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bool keep = true;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-keep-freed-memory") == 0)
+            keep = false;
+        else
+            args.push_back(argv[i]);
+    }
+    if (keep) pf::keepFreedMemory();
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::AddCustomContext("freed memory", keep ? "kept" : "returned");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -57,8 +57,48 @@ DRZipFile::~DRZipFile() {
     if (archive) unzClose(archive);
 }
 
+namespace {
+// minizip's comparison without regard to case folds ASCII letters alone.
+std::string foldCase(const char* name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
+}
+}  // namespace
+
+bool DRZipFile::buildIndex() {
+    auto index = std::make_unique<EntryIndex>();
+    // As minizip reads names for its own search: at most kMaxEntryName characters.
+    char name[kMaxEntryName + 1];
+    int at = unzGoToFirstFile(archive);
+    for (; at == UNZ_OK; at = unzGoToNextFile(archive)) {
+        unz64_file_pos pos;
+        unz_file_info info;
+        if (unzGetCurrentFileInfo(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzGetFilePos64(archive, &pos) != UNZ_OK)
+            return false;
+        name[kMaxEntryName] = 0;
+        index->emplace(foldCase(name), pos);
+    }
+    if (at != UNZ_END_OF_LIST_OF_FILE) return false;
+    index_ = std::move(index);
+    return true;
+}
+
 bool DRZipFile::locate(const char* name) {
     if (!archive || !name || std::strlen(name) >= kMaxEntryName) return false;
+    // Without the memory for the index the names are looked up one by one.
+    try {
+        if (!index_ && !indexFailed_) indexFailed_ = !buildIndex();
+        if (index_) {
+            auto found = index_->find(foldCase(name));
+            return found != index_->end() && unzGoToFilePos64(archive, &found->second) == UNZ_OK;
+        }
+    } catch (std::bad_alloc&) {
+        indexFailed_ = true;
+        index_.reset();
+    }
     return unzLocateFile(archive, name, kCaseInsensitive) == UNZ_OK;
 }
 

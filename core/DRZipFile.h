@@ -3,6 +3,9 @@
 // and decodes the pictures among them.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include <unzip.h>
 
@@ -63,4 +66,14 @@ public:
     GLCubeMapTexture* loadCubeMap(const char* const* names, bool mipmap);
     GLVertexProgram* loadVertexProgram(const char* name);
     GLFragmentProgram* loadFragmentProgram(const char* name);
+
+private:
+    // Where each entry lies, by its name in lower case, the first of equal
+    // names; made at the first look-up. A walk of the whole central directory
+    // for every name costs a second and more on an archive of thousands of
+    // entries when a level looks up its textures.
+    using EntryIndex = std::unordered_map<std::string, unz64_file_pos>;
+    std::unique_ptr<EntryIndex> index_;
+    bool indexFailed_ = false;  // the walk broke off: look names up one by one
+    bool buildIndex();
 };

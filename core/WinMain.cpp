@@ -3,8 +3,12 @@
 #include "core/Console.h"
 #include "core/Exception.h"
 #include "core/GLApp.h"
+#include "platform/Memory.h"
 
 int WinMain(const char* commandLine) {
+    // Before the context: the GL driver frees and takes again large blocks
+    // every frame, which glibc would otherwise hand back to the system each time.
+    pf::keepFreedMemory();
     // Keeps the console's object file, and so its initialiser, in the program.
     Console* volatile console = &gConsole;
     (void)console;

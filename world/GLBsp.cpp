@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/GLTexture.h"
+#include "world/GLBspBuffers.h"
 
 GLBsp::GLBsp() {
     const float grey[3] = {0.5f, 0.5f, 0.5f};
@@ -18,6 +19,7 @@ GLBsp::GLBsp() {
 // The arrays, bit sets, lists and faces free themselves; the texture arrays
 // let go of their references.
 GLBsp::~GLBsp() {
+    delete buffers;
     if (greyTexture) glDeleteTextures(1, &greyTexture);
     dmRelease(fallbackTexture);
     std::free(visBits);

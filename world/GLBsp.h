@@ -5,6 +5,7 @@
 // so the queries here trust the data they were given.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/DSContainers.h"
 #include "core/GLHeaders.h"
@@ -15,6 +16,14 @@
 #include "world/GLScenery.h"
 
 class GLTexture;
+class GLBspBuffers;
+
+// An entry of the drawing's depth sorts: its key, its place and its value.
+struct GLBspSortEntry {
+    float key;
+    int32_t slot;
+    uint32_t value;
+};
 
 // The state of the last trace of a level.
 struct GLBspTrace {
@@ -63,6 +72,11 @@ public:
     uint8_t showBarePatches = 0;
     uint8_t showBarePolygons = 0;
     uint8_t twoPass = 0;
+    // The geometry in buffer objects, made at load when the driver has them
+    // (null: drawn from client memory), and the GL draw calls of the last frame.
+    GLBspBuffers* buffers = nullptr;
+    int32_t drawCalls = 0;
+    std::vector<GLBspSortEntry> sortScratch;  // kept between frames: the sorts allocate nothing
     // Entity positions, world axes.
     DSStaticArray<M3tVectorf> playerStarts{8};
     DSStaticArray<M3tVectorf> healthItems{1};

@@ -15,6 +15,7 @@
 #include "world/GLBone.h"
 #include "world/GLBsp.h"
 #include "world/GLBspBezierPatch.h"
+#include "world/GLBspBuffers.h"
 
 namespace {
 
@@ -25,20 +26,23 @@ bool combines() {
 
 // Sorts the marked entries of a run, largest key first, in the slots the marked
 // entries hold; the others keep their places. Ties keep their order, as an
-// exchange sort would leave them, but in n log n even after a fast turn.
+// exchange sort would leave them, but in n log n even after a fast turn. The
+// scratch is the level's, kept between frames: the sort allocates nothing.
 template <typename T, typename Marked, typename Key>
-void sortMarkedFarthestFirst(T* entries, int32_t count, Marked marked, Key key) {
-    std::vector<int32_t> slots;
-    std::vector<std::pair<float, T>> items;
+void sortMarkedFarthestFirst(T* entries, int32_t count, Marked marked, Key key, std::vector<GLBspSortEntry>& items) {
+    items.clear();
     for (int32_t i = 0; i < count; ++i) {
         if (!marked(entries[i])) continue;
-        float k = key(entries[i]);
-        slots.push_back(i);
-        items.emplace_back(std::isnan(k) ? -INFINITY : k, entries[i]);
+        const float k = key(entries[i]);
+        items.push_back({std::isnan(k) ? -INFINITY : k, i, uint32_t(entries[i])});
     }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const std::pair<float, T>& a, const std::pair<float, T>& b) { return a.first > b.first; });
-    for (size_t i = 0; i < slots.size(); ++i) entries[slots[i]] = items[i].second;
+    std::sort(items.begin(), items.end(), [](const GLBspSortEntry& a, const GLBspSortEntry& b) {
+        return a.key > b.key || (a.key == b.key && a.slot < b.slot);
+    });
+    // The marked slots are still the marked ones, in order.
+    size_t next = 0;
+    for (int32_t i = 0; i < count && next < items.size(); ++i)
+        if (marked(entries[i])) entries[i] = T(items[next++].value);
 }
 
 // The face a leaf list names, or null for a number past the faces or an empty slot.
@@ -47,41 +51,76 @@ GLBspFace* faceOf(const GLBsp& level, uint32_t number) {
 }
 
 // What a pass remembers between faces, so that equal neighbours bind nothing.
+// With the level's buffers (and the driver's buffer objects) faces are queued
+// by range and drawn when the texture state changes or the pass ends; without
+// them each face is drawn from client memory at once.
 class FacePass {
 public:
-    FacePass(GLBsp& level, bool combine) : level_(level), combine_(combine) {}
+    FacePass(GLBsp& level, bool combine)
+        : level_(level), combine_(combine), buffers_(gHasVertexBufferObject ? level.buffers : nullptr) {
+        if (buffers_) buffers_->bind(combine_);
+    }
 
     // The face of that number, once a frame: the drawn-faces set marks it.
     void drawUnmarked(uint32_t number) {
         GLBspFace* face = faceOf(level_, number);
         if (!face || level_.drawnFaces.test(int32_t(number))) return;
         level_.drawnFaces.set(int32_t(number));
-        drawFace(*face);
+        drawFace(int32_t(number), *face);
     }
 
+    // Draws what is queued and leaves no buffer bound.
+    void finish() {
+        if (!buffers_) return;
+        flush();
+        GLBspBuffers::unbind();
+    }
+
+private:
     // Binds the face's texture and lightmap, then draws it unless it is a bare face kept hidden.
-    void drawFace(const GLBspFace& face) {
+    void drawFace(int32_t number, const GLBspFace& face) {
         bind(face);
         // Billboards and unknown kinds are bound and marked, never drawn.
         if (face.type != GLBspFace::POLYGON && face.type != GLBspFace::MESH && face.type != GLBspFace::PATCH) return;
         if (face.lightmap < 0 && !texture_ && !bareShown(face.type)) return;
-        if (face.type == GLBspFace::PATCH)
+        if (buffers_) {
+            if (number < buffers_->faceCount()) buffers_->queue(buffers_->range(number));
+        } else if (face.type == GLBspFace::PATCH) {
             drawPatch(static_cast<const GLBspPatch&>(face));
-        else
+        } else {
             drawTriangles(static_cast<const GLBspPolygon&>(face));
+        }
     }
 
-private:
     bool bareShown(int32_t type) const {
         if (type == GLBspFace::POLYGON) return level_.showBarePolygons;
         if (type == GLBspFace::MESH) return level_.showBareMeshes;
         return level_.showBarePatches;
     }
 
+    void flush() {
+        if (buffers_ && buffers_->queued()) level_.drawCalls += buffers_->flush();
+    }
+
     void bind(const GLBspFace& face) {
-        if (!bound_ || face.texture != textureIndex_) {
+        const bool textureChange = !bound_ || face.texture != textureIndex_;
+        const bool lightmapChange = combine_ && (!bound_ || face.lightmap != lightmapIndex_);
+        GLTexture* t = textureChange ? level_.textures.at(face.texture) : texture_;
+        // What unit 0 shows (null: untextured) and unit 1's lightmap; the fallback keeps the mode it finds.
+        GLTexture* shown = t ? t : level_.fallbackTexture;
+        const bool replace = t && combine_ ? true : replace_;
+        GLTexture* lightmap = face.lightmap >= 0 ? level_.lightmaps.at(face.lightmap) : nullptr;
+        const GLuint lightmapName = lightmap ? lightmap->name : level_.greyTexture;
+        // Queued faces are drawn before the state changes under them. A new
+        // index naming what is bound already changes nothing, so the batch goes on.
+        bool bindTexture = textureChange, bindLightmap = lightmapChange;
+        if (buffers_ && bound_) {
+            bindTexture = textureChange && (shown != shown_ || replace != replace_);
+            bindLightmap = lightmapChange && lightmapName != lightmapName_;
+        }
+        if (bindTexture || bindLightmap) flush();
+        if (bindTexture) {
             if (combine_) ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-            GLTexture* t = level_.textures.at(face.texture);
             if (t) {
                 glEnable(GL_TEXTURE_2D);
                 t->bind();
@@ -92,11 +131,15 @@ private:
             } else {
                 glDisable(GL_TEXTURE_2D);
             }
+            shown_ = shown;
+            replace_ = replace;
+        }
+        if (textureChange) {
             textureIndex_ = face.texture;
             texture_ = t;
         }
         // The first face binds its lightmap too, even when it has none.
-        if (combine_ && (!bound_ || face.lightmap != lightmapIndex_)) {
+        if (bindLightmap) {
             ext::glActiveTextureARB(GL_TEXTURE1_ARB);
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
             glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_MODULATE);
@@ -106,13 +149,13 @@ private:
             glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
             glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
             glEnable(GL_TEXTURE_2D);
-            GLTexture* lightmap = face.lightmap >= 0 ? level_.lightmaps.at(face.lightmap) : nullptr;
             if (lightmap)
                 lightmap->bind();
             else
                 glBindTexture(GL_TEXTURE_2D, level_.greyTexture);
-            lightmapIndex_ = face.lightmap;
+            lightmapName_ = lightmapName;
         }
+        if (lightmapChange) lightmapIndex_ = face.lightmap;
         bound_ = true;
     }
 
@@ -128,14 +171,15 @@ private:
         glTexCoordPointer(2, GL_FLOAT, stride, vertex + 3);
     }
 
-    void drawTriangles(const GLBspPolygon& p) const {
+    void drawTriangles(const GLBspPolygon& p) {
         // The loader checked both ranges against the level's arrays.
         if (p.indexCount <= 0 || p.vertexCount <= 0) return;
         pointAt(level_.vertices[p.firstVertex].position);
         glDrawElements(GL_TRIANGLES, p.indexCount, GL_UNSIGNED_INT, &level_.indices[p.firstIndex]);
+        ++level_.drawCalls;
     }
 
-    void drawPatch(const GLBspPatch& patch) const {
+    void drawPatch(const GLBspPatch& patch) {
         for (int32_t i = 0; i < patch.pieceCount; ++i) {
             const GLBspBezierPatch& piece = patch.pieces[i];
             const int rows = piece.level;
@@ -144,20 +188,27 @@ private:
             if (gHasMultiDrawArrays && piece.rowCounts && piece.rowIndices) {
                 ext::glMultiDrawElementsEXT(GL_TRIANGLE_STRIP, piece.rowCounts, GL_UNSIGNED_INT,
                                             reinterpret_cast<const void* const*>(piece.rowIndices), rows);
+                ++level_.drawCalls;
             } else {
                 for (int r = 0; r < rows; ++r)
                     glDrawElements(GL_TRIANGLE_STRIP, 2 * rows + 2, GL_UNSIGNED_INT,
                                    piece.indices + size_t(r) * size_t(rows + 1) * 2);
+                level_.drawCalls += rows;
             }
         }
     }
 
     GLBsp& level_;
     const bool combine_;
+    GLBspBuffers* const buffers_;
     bool bound_ = false;
     int32_t textureIndex_ = -1;
     int32_t lightmapIndex_ = -1;
     GLTexture* texture_ = nullptr;
+    // What is bound: unit 0's texture (null: untextured) and mode, unit 1's lightmap.
+    GLTexture* shown_ = nullptr;
+    bool replace_ = false;
+    GLuint lightmapName_ = 0;
 };
 
 M3tVectorf cameraPosition(const GLCamera* camera) { return M3tVectorf(camera->m[12], camera->m[13], camera->m[14]); }
@@ -206,6 +257,7 @@ const GLBspLeaf* leafOfSlot(const GLBsp& level, int32_t slot) {
 void leafPass(GLBsp& level, GLCamera* camera, bool combine) {
     beginFaces(combine);
     level.drawnFaces.clearAll();
+    level.drawCalls = 0;
     glCullFace(GL_FRONT);
     level.findVisibleLeaves(camera);
 }
@@ -266,7 +318,8 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
     }
     if (!depths) return;
     sortMarkedFarthestFirst(
-        leafOrder.data, slots, [](int32_t v) { return v > 0; }, [this](int32_t v) { return leafDepth[v - 1]; });
+        leafOrder.data, slots, [](int32_t v) { return v > 0; }, [this](int32_t v) { return leafDepth[v - 1]; },
+        sortScratch);
 }
 
 void GLBsp::drawObject(GLCamera* camera, GLObject* object) {
@@ -283,6 +336,7 @@ void GLBsp::drawLevel(GLCamera* camera) {
         for (int32_t k = leaf->firstLeafFace + leaf->leafFaceCount - 1; k >= leaf->firstLeafFace; --k)
             pass.drawUnmarked(leafFaces[k]);
     }
+    pass.finish();
     endFaces(combine);
     glCullFace(GL_BACK);
 }
@@ -305,12 +359,14 @@ void GLBsp::drawOpaque(GLCamera* camera) {
             GLBspFace* face = faceOf(*this, list[k]);
             faceDepth(*this, *face, eye, axis, face->depth);
         }
-        sortMarkedFarthestFirst(list, leaf->leafFaceCount, translucent,
-                                [this](uint32_t number) { return faceOf(*this, number)->depth; });
+        sortMarkedFarthestFirst(
+            list, leaf->leafFaceCount, translucent, [this](uint32_t number) { return faceOf(*this, number)->depth; },
+            sortScratch);
         // Translucent faces stay unmarked for the second pass.
         for (int32_t k = leaf->leafFaceCount - 1; k >= 0; --k)
             if (!translucent(list[k])) pass.drawUnmarked(list[k]);
     }
+    pass.finish();
     endFaces(combine);
     glCullFace(GL_BACK);
 }
@@ -329,6 +385,7 @@ void GLBsp::drawTranslucent(GLCamera*) {
         for (int32_t k = leaf->firstLeafFace; k < leaf->firstLeafFace + leaf->leafFaceCount; ++k)
             pass.drawUnmarked(leafFaces[k]);
     }
+    pass.finish();
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);

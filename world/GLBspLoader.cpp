@@ -12,6 +12,7 @@
 #include "core/GLTexture.h"
 #include "world/GLBsp.h"
 #include "world/GLBspBezierPatch.h"
+#include "world/GLBspBuffers.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "level records are copied as they are stored");
 static_assert(sizeof(GLBspLoader::FileTexture) == 72, "texture record");
@@ -620,5 +621,6 @@ bool GLBspLoader::finish() {
     DSStaticArray<M3tVectorf>* lists[kEntityLists] = {&l.playerStarts, &l.healthItems, &l.regenItems, &l.armorItems,
                                                       &l.bulletAmmo,   &l.grenadeAmmo, &l.machineGuns};
     for (int k = 0; k < kEntityLists; ++k) appendAll(*lists[k], entities_[k]);
+    l.buffers = GLBspBuffers::build(l);
     return true;
 }

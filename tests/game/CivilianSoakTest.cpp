@@ -6,16 +6,19 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ai/AIRelaxedWoman.h"
 #include "ai/AIWalkingMan.h"
 #include "ai/AIWorkingDrinkingMan.h"
 #include "ai/AIWorkingWoman.h"
+#include "ai/Routes.h"
 #include "core/DRZipFile.h"
 #include "game/AIPopulation.h"
 #include "game/GameState.h"
@@ -23,6 +26,7 @@
 #include "game/ProgramState.h"
 #include "game/PubRecord.h"
 #include "game/SpotGroup.h"
+#include "game/TownGeometry.h"
 #include "game/TownGraph.h"
 #include "game/TownPeople.h"
 #include "platform/Random.h"
@@ -62,6 +66,7 @@ public:
     std::vector<std::unique_ptr<GLBot>> bodies;
     std::vector<std::unique_ptr<AIHuman>> civilians;
     std::vector<Watched> watched;
+    double nextService_ = 0;
 
     explicit CivilianTown(GLBsp* level) {
         buildTownGraph();
@@ -125,6 +130,16 @@ public:
             for (auto& p : district) checks.pubs.push_back(p.get());
     }
 
+    // The barmen the soak leaves out: while a pub is open, one waiting seat
+    // is served every 3 s.
+    void serve(double elapsed) {
+        if (elapsed < nextService_) return;
+        nextService_ = elapsed + 3;
+        for (auto& district : pubs)
+            for (auto& pub : district)
+                if (pub->barmanPresent) pub->releaseSeat(pub->firstOccupiedSeat());
+    }
+
     // After every frame: who was out, who reached work, who came home.
     void observe() {
         for (Watched& w : watched) {
@@ -143,11 +158,40 @@ public:
     }
 };
 
-// A seeded schedule of trouble: shots heard, hits (some fatal), threats,
-// seated men asked to move, the time jumps and one showdown hour.
+// A seeded schedule of trouble: a player walking the streets, his shots
+// heard, hits (some fatal), threats, seated men asked to move, the time jumps
+// and one showdown hour.
 class Trouble {
 public:
     Trouble(CivilianTown& town, unsigned seed) : town_(town), draw_(seed) {}
+
+    // The player walks the graph from building to building at a walker's pace.
+    void walkPlayer(float dt) {
+        if (!at_) {
+            at_ = AIHuman::cellPlace(0, kWalkers0[0].home.column, kWalkers0[0].home.row);
+            if (!at_) return;
+            gPlayerPos.set(at_->x, 30, at_->z);
+        }
+        if (path_.empty()) {
+            const int d = int(draw_() % 4);
+            if (gRandomDestinationCounts[d] <= 0) return;
+            const TownCell& c = gRandomDestinations[d][draw_() % gRandomDestinationCounts[d]];
+            planRoute(at_, AIHuman::cellPlace(d, c.column, c.row), path_);
+            if (path_.empty()) return;
+        }
+        Place* next = path_.front();
+        const float dx = next->x - gPlayerPos.x, dz = next->z - gPlayerPos.z;
+        const float left = std::sqrt(dx * dx + dz * dz), step = 150.0f * dt;
+        if (left <= step) {
+            gPlayerPos.set(next->x, 30, next->z);
+            at_ = next;
+            path_.pop_front();
+        } else {
+            gPlayerPos.set(gPlayerPos.x + dx / left * step, 30, gPlayerPos.z + dz / left * step);
+        }
+        gPlayerDistrict = gPlayerPos.x <= kTownCentreX ? (gPlayerPos.z > kTownCentreZ ? 0 : 3)
+                                                       : (gPlayerPos.z > kTownCentreZ ? 1 : 2);
+    }
 
     // Called after every frame with the game time passed.
     void after(double elapsed) {
@@ -185,7 +229,7 @@ public:
             default:
                 break;
         }
-        if (!showdownDone_ && elapsed > 1000 && town_.registry.hour == 14) {
+        if (!showdownDone_ && elapsed > 300) {
             gShowdownStarted = 1;
             showdownHour_ = town_.registry.hour;
             showdownDone_ = true;
@@ -243,6 +287,8 @@ private:
     gamekit::TownLists noLists_;
     gamekit::RecordingHuman threat_{journal_, "Threat", noLists_.all};
     double next_ = 30;
+    Place* at_ = nullptr;
+    PlaceRoute path_;
     bool showdownDone_ = false;
     int showdownHour_ = -1;
 };
@@ -275,7 +321,7 @@ protected:
     }
 
     // The soak: days of frames of 0.05 to 0.099 s, pubs opened at 12:00 and
-    // closed at 04:00; every fault of the checks fails the test. A calm town
+    // closed at 04:00 and their waiting seats served; every fault of the checks fails the test. A calm town
     // also holds no place at 06:00 and sees everybody's day through; a
     // troubled one only keeps the checks.
     SoakFigures soak(GLBsp* level, unsigned seed, int days, bool troubled = false) {
@@ -306,7 +352,11 @@ protected:
             const float dt = float(hundredths(frames)) / 1000.0f;
             stepper.frame(dt);
             town.observe();
-            if (troubled) trouble.after(stepper.elapsed());
+            town.serve(stepper.elapsed());
+            if (troubled) {
+                trouble.walkPlayer(dt);
+                trouble.after(stepper.elapsed());
+            }
             checks.frame(stepper.elapsed(), dt);
             lowestShare = std::min(lowestShare, gIndoorWaitTotal);
             ++figures.frames;
@@ -356,10 +406,65 @@ protected:
         for (const IndoorSlot& s : town.hall->slots) n += s.occupant != nullptr;
         for (auto& district : town.pubs)
             for (auto& pub : district)
-                for (const PubSeat& s : pub->seats) n += s.occupant && s.occupant->state == AICivilian::STATE_PUB_SEAT;
+                for (const PubSeat& s : pub->seats)  // arriving at a closed pub, step 2 leaves at once
+                    n += s.occupant && s.occupant->state == AICivilian::STATE_PUB_SEAT && s.occupant->step == 1;
         return n;
     }
 };
+
+// Every place the tables send a civilian to is reached from home by a route
+// search, and home from it: work, the random buildings and pubs of the
+// district, a fixed route's end, a woman's square and the hall.
+TEST_F(CivilianSoak, EveryPlaceOfTheTablesIsReachedFromHome) {
+    CivilianTown town(nullptr);
+    std::vector<std::string> unreached;
+    int searches = 0;
+    auto both = [&](const char* who, Place* home, Place* there, const char* what) {
+        ASSERT_NE(home, nullptr) << who;
+        if (!there) return;  // the venues' places that the graph has not got
+        PlaceRoute route;
+        for (const auto& [from, to, way] : {std::tuple{home, there, "to"}, std::tuple{there, home, "from"}}) {
+            ++searches;
+            if (!planRoute(from, to, route)) unreached.push_back(std::string(who) + ": home " + way + " " + what);
+        }
+    };
+    auto cell = [](int d, const TownCell& c) { return AIHuman::cellPlace(d, c.column, c.row); };
+    auto district = [&](const char* who, int d, Place* home, int pub) {
+        for (int i = 0; i < gRandomDestinationCounts[d]; ++i)
+            both(who, home, cell(d, gRandomDestinations[d][i]), "a random building");
+        for (int p = 0; p < 3; ++p)
+            if (pub < 0 || p == pub)
+                for (const PubSeat& seat : town.pubs[d][p]->seats) both(who, home, seat.place, "a pub seat");
+    };
+    std::vector<WorkerEntry> workers(std::begin(kWorkers0), std::end(kWorkers0));
+    workers.insert(workers.end(), std::begin(kWorkers2), std::end(kWorkers2));
+    for (const WorkerEntry& e : workers) {
+        Place* home = cell(e.district, e.home);
+        both(e.name, home, cell(e.district, e.work), "work");
+        district(e.name, e.district, home, e.drinks ? e.pub : 3);
+    }
+    std::vector<WalkerEntry> walkers;
+    for (const auto& [first, last] : {std::pair{std::begin(kWalkers0), std::end(kWalkers0)},
+                                      {std::begin(kWalkers1), std::end(kWalkers1)},
+                                      {std::begin(kWalkers2), std::end(kWalkers2)},
+                                      {std::begin(kRoamingWalkers), std::end(kRoamingWalkers)}})
+        walkers.insert(walkers.end(), first, last);
+    for (const WalkerEntry& e : walkers) {
+        Place* home = cell(e.district, e.home);
+        district(e.name, e.district, home, -1);
+        if (e.fixedRoute) both(e.name, home, cell(e.endDistrict, e.end), "the fixed route's end");
+    }
+    for (int i = 0; i < kRelaxedWomen; ++i) {
+        char name[16];
+        const WomanEntry e = relaxedWoman(i, name);
+        Place* home = cell(1, e.home);
+        for (const SpotSlot& slot : town.squares[e.spotGroup]->slots) both(name, home, slot.place, "her square");
+        for (const IndoorSlot& slot : town.hall->slots) both(name, home, slot.place, "the hall");
+    }
+    EXPECT_GT(searches, 5000);
+    for (size_t i = 0; i < unreached.size() && i < 20; ++i) ADD_FAILURE() << unreached[i];
+    EXPECT_TRUE(unreached.empty()) << unreached.size() << " of " << searches << " searches";
+}
 
 // The checks themselves: each kind of fault is seen, once.
 TEST_F(CivilianSoak, TheChecksSeeEachFault) {
@@ -386,13 +491,23 @@ TEST_F(CivilianSoak, TheChecksSeeEachFault) {
     checks.registry = &registry;
     checks.squares.push_back(&square);
     dead.dead = 1;
-    for (int frame = 0; frame < 4; ++frame) checks.frame(frame, 0.05f);
+    buildTownGraph();
+    Place* a = AIHuman::cellPlace(0, kWorkers0[0].home.column, kWorkers0[0].home.row);
+    Place* b = AIHuman::cellPlace(0, kWorkers0[1].home.column, kWorkers0[1].home.row);
+    ASSERT_TRUE(a && b);
+    twice.previousPlace = twice.currentPlace = a;
+    square.slots[0].place = a;  // his while he stands there
+    for (int frame = 0; frame < 4; ++frame) {
+        checks.frame(frame, 0.05f);
+        twice.currentPlace = b;  // a step across the district
+    }
     std::string all;
     for (const std::string& f : checks.faults) all += f + "\n";
-    EXPECT_EQ(checks.faults.size(), 6u) << all;
-    for (const char* seen : {"Outside: outside the town's wall", "Twice: in the lists more than once",
-                             "Twice: holds two of a square slot", "Lost: position, heading or velocity not finite",
-                             "Stranger: an unknown holder", "Dead: dead and still registered"})
+    EXPECT_EQ(checks.faults.size(), 8u) << all;
+    for (const char* seen :
+         {"Outside: outside the town's wall", "Twice: in the lists more than once", "Twice: holds two of a square slot",
+          "Lost: position, heading or velocity not finite", "Stranger: an unknown holder",
+          "Dead: dead and still registered", "Twice: stepped from place"})
         EXPECT_NE(all.find(seen), std::string::npos) << seen << "\n" << all;
     dead.dead = 0;
     checks.frame(5, 0.05f);
@@ -403,12 +518,21 @@ TEST_F(CivilianSoak, DaysOnTheOpenLevel) { soak(nullptr, 27, soakDays()); }
 
 TEST_F(CivilianSoak, ATroubledDayOnTheOpenLevel) { soak(nullptr, 29, soakDays(), true); }
 
-TEST_F(CivilianSoak, DaysOnTheTownLevel) {
-    test::OffscreenContext context(64, 64);
-    ASSERT_TRUE(context.ok());
-    DRZipFile zip(SALLOWMERE_STANDIN_ARCHIVE);
-    std::unique_ptr<GLBsp> level(loadBsp(zip, "maps/kob_full_map.bsp", 2.5f, nullptr));
-    ASSERT_NE(level, nullptr);
+// The stand-in town level, loaded as the game loads it.
+class CivilianSoakOnTown : public CivilianSoak {
+protected:
+    void SetUp() override {
+        CivilianSoak::SetUp();
+        ASSERT_TRUE(context.ok());
+        DRZipFile zip(SALLOWMERE_STANDIN_ARCHIVE);
+        level.reset(loadBsp(zip, "maps/kob_full_map.bsp", 2.5f, nullptr));
+        ASSERT_NE(level, nullptr);
+    }
+    test::OffscreenContext context{64, 64};
+    std::unique_ptr<GLBsp> level;
+};
+
+TEST_F(CivilianSoakOnTown, Days) {
     {
         // The solid check sees one standing in the town's wall.
         gamekit::TownLists lists;
@@ -423,5 +547,7 @@ TEST_F(CivilianSoak, DaysOnTheTownLevel) {
     }
     soak(level.get(), 28, soakDays());
 }
+
+TEST_F(CivilianSoakOnTown, ATroubledDay) { soak(level.get(), 30, soakDays(), true); }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "tests/support/ArchiveEntries.h"
 #include "tests/support/TempFolder.h"
 #include "tools/fixtures/ZipFixture.h"
+#include "world/GLBone.h"
 #include "world/GLWorld.h"
 
 namespace {
@@ -168,6 +169,8 @@ protected:
     }
 };
 
+const char* const kBodyFiles[6] = {"man", "woman", "barman", "policeman", "skinhead", "draxo"};
+
 std::string kindOf(AIHuman* h) {
     if (dynamic_cast<AIDraxo*>(h)) return "Draxo";
     if (dynamic_cast<AIBarman*>(h)) return "B";
@@ -255,6 +258,81 @@ TEST_F(PeopledTown, ListsRegistryGangsAndBodies) {
     for (int i = 0; i < 10; ++i) EXPECT_NE(scene->spotGroups[i], nullptr);
     EXPECT_NE(scene->indoorSpots, nullptr);
 }
+
+// Each kind wears its own prototype: the copies share its bone.
+TEST_F(PeopledTown, EveryKindWearsItsPrototype) {
+    MainScene* scene = enter();
+    ASSERT_TRUE(scene && scene->entered);
+    const std::map<std::string, int> prototypeOf = {{"WM", 0}, {"WDM", 0}, {"WW", 1}, {"RW", 1}, {"B", 2},
+                                                    {"P", 3},  {"S", 4},   {"Draxo", 5}};
+    std::set<const GLBone*> bones;
+    for (GLBot* prototype : scene->bodies) {
+        ASSERT_NE(prototype, nullptr);
+        EXPECT_TRUE(bones.insert(prototype->bone).second) << "two prototypes share a bone";
+    }
+    int wearing[6] = {};
+    for (const HumanList& list : scene->humans)
+        for (int i = 0; i < list.count; ++i) {
+            AIHuman* h = list.data[i];
+            const int k = prototypeOf.at(kindOf(h));
+            ASSERT_NE(h->body, nullptr);
+            EXPECT_EQ(h->body->bone, scene->bodies[k]->bone) << h->name;
+            ++wearing[k];
+        }
+    const int expected[6] = {78, 40, 12, 9, 60, 1};  // man, woman, barman, policeman, skinhead, Draxo
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(wearing[k], expected[k]) << kBodyFiles[k];
+}
+
+// A whole entry with every draw the same value v: the pubs' flags, the
+// barmen's first attitudes by difficulty and Draxo's start follow.
+struct EntryCase {
+    int radio;  // the difficulty dialog's button
+    int difficulty;
+    int draw;
+    uint8_t sells[4][3];
+    const char* attitudes[4];  // per district, pubs 0 to 2: F friend, N neutral, H hostile, D Draxo's friend
+    int column, row, start;
+};
+
+class PeopledEntry : public PeopledTown, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(PeopledEntry, DrawsAndAttitudesThroughTheEntry) {
+    const EntryCase& c = GetParam();
+    pf::headless::scriptDialog([&c](pf::WindowHandle dialog) {
+        EXPECT_TRUE(pf::headless::pressDialogItem(dialog, c.radio));
+        EXPECT_TRUE(pf::headless::pressDialogItem(dialog, 1));
+    });
+    pf::scriptRandom(std::vector<int>(40000, c.draw));
+    MainScene* scene = enter();
+    pf::scriptRandom({});
+    ASSERT_TRUE(scene && scene->entered);
+    ASSERT_EQ(gDifficulty, c.difficulty);
+    const char letters[] = "FNHD";
+    for (int d = 0; d < 4; ++d)
+        for (int p = 0; p < 3; ++p) {
+            EXPECT_EQ(scene->pubs[d][p]->sellsWeapons, c.sells[d][p]) << "district " << d << " pub " << p;
+            ASSERT_NE(gBarmen[d][p], nullptr);
+            EXPECT_EQ(letters[gBarmen[d][p]->attitude], c.attitudes[d][p]) << "district " << d << " pub " << p;
+            EXPECT_EQ(gBarmen[d][p]->pub, scene->pubs[d][p]);
+        }
+    AIDraxo* draxo = scene->draxo;
+    ASSERT_NE(draxo, nullptr);
+    EXPECT_EQ(draxo->homeColumn, c.column);
+    EXPECT_EQ(draxo->homeRow, c.row);
+    const int r = c.draw % 100 + 1;
+    EXPECT_EQ(draxo->houseRoom, gAntagonistStartPlaces[c.start][r >= 50 ? 1 : 0]);
+}
+
+// Easy: every pub but (v % 30) / 10; normal and hard districts 0 and 1 by
+// r = v % 100 + 1 (pub 0 below 50, else pub 1 or 2); normal 2 and 3 pub
+// (v % 30) / 10, hard none. Draxo by r: up to 33, up to 66, above.
+INSTANTIATE_TEST_SUITE_P(
+    Difficulties, PeopledEntry,
+    ::testing::Values(
+        EntryCase{1000, 0, 32, {{0, 1, 1}, {0, 1, 1}, {0, 1, 1}, {0, 1, 1}}, {"FFF", "FNF", "NHH", "FNF"}, 6, 4, 0},
+        EntryCase{1001, 1, 33, {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}}, {"FFN", "NHN", "HDD", "NHN"}, 8, 2, 1},
+        EntryCase{1001, 1, 65, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}}, {"FFN", "NHN", "HDD", "NHN"}, 8, 2, 1},
+        EntryCase{1002, 2, 66, {{0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}}, {"NNH", "HDH", "DDD", "HDH"}, 9, 4, 2}));
 
 TEST_F(PeopledTown, AnArchiveWithoutABodyDefinitionStopsTheEntry) {
     std::vector<fixtures::ZipEntry> entries;

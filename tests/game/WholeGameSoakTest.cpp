@@ -57,7 +57,10 @@ const char* kindOf(AIHuman* h) {
     return "other";
 }
 
+// Freed memory goes back to the system first: the GL driver's frame-sized
+// blocks come and go, and what the allocator keeps of them is not the game's.
 long residentKiB() {
+    malloc_trim(0);
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
@@ -89,7 +92,7 @@ struct Figures {
     int days = 0, games = 0, arrests = 0, policeReports = 0;
     std::map<std::string, int> deaths;
     std::vector<std::string> ends;
-    std::vector<long> residentByDay;  // KiB at the start of each game day after the first
+    std::vector<long> residentByDay;  // KiB early in each game day after the first
     std::vector<long> heapByDay;      // KiB in use on the heap, likewise
     TownPlayer::Tally tally;
 };
@@ -160,6 +163,7 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
     const size_t boxesBefore = boxes().size();
     questions = 0;
     int endedAtFrame = -1, day = gDay;
+    long sampleAt = -1;
     bool arrested = false;
     const bool trace = std::getenv("SALLOWMERE_SOAK_TRACE") != nullptr;
     for (long n = 0;; ++n) {
@@ -182,6 +186,10 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
         } else if (gDay > day) {
             day = gDay;
             ++fig.days;
+            sampleAt = n + 100;
+        }
+        // A while into the day, away from the night's jump.
+        if (n == sampleAt) {
             fig.residentByDay.push_back(residentKiB());
             fig.heapByDay.push_back(long(mallinfo2().uordblks / 1024));
         }

@@ -7,6 +7,7 @@
 #include "game/IndoorSpots.h"
 #include "game/PubRecord.h"
 #include "game/SpotGroup.h"
+#include "game/TownGraph.h"
 #include "tools/town/TownPlan.h"
 #include "world/GLBsp.h"
 
@@ -48,6 +49,7 @@ void TownChecks::frame(double time, float dt) {
     time_ = time;
     countDead();
     checkMotion();
+    checkLinks();
     checkLists();
     checkPlaces();
     checkRegistry();
@@ -61,7 +63,34 @@ void TownChecks::checkMotion() {
             continue;
         }
         if (!town::kTownArea.contains(h->position.x, h->position.z))
-            fault(h, "wall", "outside the town's wall at " + at(h->position));
+            fault(h, "wall",
+                  "outside the town's wall at " + at(h->position) + ", state " + std::to_string(h->state) + " step " +
+                      std::to_string(h->step) + ", walking to " + at(h->waypoint) + ", side-step " + at(h->subGoal));
+    }
+}
+
+void TownChecks::checkLinks() {
+    auto linked = [](const Place* a, const Place* b) {
+        for (const PlaceLink* l = a->links.first; l; l = l->next)
+            if (l->place == b) return true;
+        return false;
+    };
+    for (AIHuman* h : everyone()) {
+        const Place* now = h->currentPlace;
+        auto it = lastPlace_.find(h);
+        if (it == lastPlace_.end()) {
+            lastPlace_[h] = now;
+            continue;
+        }
+        const Place* before = it->second;
+        it->second = now;
+        if (now == before || !now || !before || h->previousPlace != before) continue;
+        if (!linked(before, now) && !linked(now, before)) {
+            std::ostringstream s;
+            s << "stepped from place " << before->index << " (" << before->x << ", " << before->z << ") to "
+              << now->index << " (" << now->x << ", " << now->z << "), not linked";
+            fault(h, "link", s.str());
+        }
     }
 }
 
@@ -75,7 +104,8 @@ void TownChecks::checkPlaces() {
     std::set<const AIHuman*> known(outsiders);
     for (AIHuman* h : everyone()) known.insert(h);
     // A holder of a place of one kind: one place of that kind at most.
-    auto check = [&](std::map<const AIHuman*, int>& held, const AIHuman* occupant, const char* kind) {
+    auto check = [&](std::map<const AIHuman*, int>& held, const AIHuman* occupant, const char* kind,
+                     const Place* place) {
         if (!occupant) return;
         if (!known.count(occupant)) {
             fault(occupant, std::string("unknown ") + kind, std::string("an unknown holder of a ") + kind);
@@ -84,17 +114,24 @@ void TownChecks::checkPlaces() {
         if (outsiders.count(occupant)) return;
         if (deadLong(occupant)) fault(occupant, std::string("dead ") + kind, std::string("dead and holding a ") + kind);
         if (++held[occupant] == 2) fault(occupant, std::string("two ") + kind, std::string("holds two of a ") + kind);
+        const bool there =
+            occupant->currentPlace == place || (!occupant->route.empty() && occupant->route.back() == place);
+        if (holdersHeadThere && place && !occupant->dead && !there) {
+            std::ostringstream s;
+            s << "holds a " << kind << " it neither walks to nor stands at (state " << occupant->state << ")";
+            fault(occupant, std::string("away ") + kind, s.str());
+        }
     };
     std::map<const AIHuman*, int> slots, hallPlaces, seats;
     for (SpotGroup* g : squares)
         if (g)
-            for (const SpotSlot& s : g->slots) check(slots, s.occupant, "square slot");
+            for (const SpotSlot& s : g->slots) check(slots, s.occupant, "square slot", s.place);
     for (IndoorSpots* hall : halls)
         if (hall)
-            for (const IndoorSlot& s : hall->slots) check(hallPlaces, s.occupant, "hall place");
+            for (const IndoorSlot& s : hall->slots) check(hallPlaces, s.occupant, "hall place", s.place);
     for (PubRecord* pub : pubs)
         if (pub)
-            for (const PubSeat& s : pub->seats) check(seats, s.occupant, "pub seat");
+            for (const PubSeat& s : pub->seats) check(seats, s.occupant, "pub seat", s.place);
 }
 
 void TownChecks::checkRegistry() {

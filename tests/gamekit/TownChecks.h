@@ -1,6 +1,7 @@
 // What every frame of a running town must keep, checked from outside: motion
 // finite and inside the town's wall, nobody inside a solid brush for long,
-// every character in one list once, the registry holding only the living, and
+// every step from place to place along a link of the graph, every character
+// in one list once, the registry holding only the living, and
 // every square, hall and pub place held by one known, living character who
 // holds no second place of its kind. Each fault found is written once (per
 // character and kind) with the time it was seen. The dead stay dead.
@@ -14,6 +15,7 @@
 
 #include "ai/AIHuman.h"
 
+struct Place;
 class AIPopulation;
 class GLBsp;
 class IndoorSpots;
@@ -34,6 +36,8 @@ public:
     std::vector<PubRecord*> pubs;
     // Holders the test itself puts into places (they need not be in the lists).
     std::set<const AIHuman*> outsiders;
+    // The holder of a place walks to it (the route's last place) or stands at it.
+    bool holdersHeadThere = true;
     float solidLimit = 1.0f;  // seconds inside a brush before it counts
     int deadFrames = 2;       // frames a dead character may keep its registry entries and places
 
@@ -43,6 +47,9 @@ public:
     void frame(double time, float dt);
 
     void checkMotion();
+    // A character's current place that moves on while its previous place
+    // follows (a step of a walk or flight) is linked to it, either way.
+    void checkLinks();
     void checkLists();
     void checkPlaces();
     void checkRegistry();
@@ -61,6 +68,7 @@ private:
     double time_ = 0;
     std::set<std::pair<const AIHuman*, std::string>> told_;
     std::map<const AIHuman*, float> inSolid_;
+    std::map<const AIHuman*, const Place*> lastPlace_;
     std::map<const AIHuman*, int> deadFor_;
 };
 
