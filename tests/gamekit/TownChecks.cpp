@@ -185,7 +185,10 @@ void TownChecks::checkSolid(float dt) {
             inSolid_.erase(h);
             continue;
         }
-        if ((inSolid_[h] += dt) > solidLimit) fault(h, "solid", "inside a solid brush at " + at(h->position));
+        if ((inSolid_[h] += dt) > solidLimit)
+            fault(h, "solid",
+                  "inside a solid brush at " + at(h->position) + ", state " + std::to_string(h->state) + " step " +
+                      std::to_string(h->step) + ", walking to " + at(h->waypoint) + ", side-step " + at(h->subGoal));
     }
 }
 
