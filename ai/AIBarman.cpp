@@ -426,7 +426,7 @@ void AIBarman::walkToWaitingPlace() {
 
 void AIBarman::walkToCounter() {
     if (!pub) return;
-    for (int i = barIndex + 1; i < kPubBarPlaceCount; ++i)
+    for (int i = pub->barPlaceReached(currentPlace, barIndex) + 1; i < kPubBarPlaceCount; ++i)
         if (i >= 0) route.push_back(pub->barPlaces[i]);
     route.push_back(pub->counterPlace);
     setState(STATE_WALK);

@@ -249,7 +249,8 @@ void AIBarman::fleeState(float dt) {
             play(LEGS_RUN, TORSO_RUN);
             if (pub) {
                 if (barIndex == -1) route.push_back(pub->doorPlace);
-                for (int i = barIndex + 1; i < kPubBarPlaceCount; ++i)
+                // Broken off mid-walk, he runs on from the last bar place he reached.
+                for (int i = pub->barPlaceReached(currentPlace, barIndex) + 1; i < kPubBarPlaceCount; ++i)
                     if (i >= 0) route.push_back(pub->barPlaces[i]);
                 route.push_back(pub->counterPlace);
             }

@@ -134,7 +134,9 @@ void copySpeech(char* line, const char* text) {
 
 }  // namespace
 
-void showMessage(int id, uint8_t sticky, int a, int b, int c) {
+void showMessage(int id, uint8_t sticky, int a, int b, int c) { showMessageFor(gCurrentWeapon, id, sticky, a, b, c); }
+
+void showMessageFor(int weapon, int id, uint8_t sticky, int a, int b, int c) {
     if (gStatusSticky) return;
     const int64_t now = pf::wallClockSeconds();
     gPubOfferShown = 0;
@@ -146,7 +148,7 @@ void showMessage(int id, uint8_t sticky, int a, int b, int c) {
     if (id < 0 || id >= kStatusMessageCount) return;
 
     const StatusText& entry = kStatusTexts[id];
-    const int clip = gCurrentWeapon == 1 ? gPistolClipSize : gRifleClipSize;
+    const int clip = weapon == 1 ? gPistolClipSize : gRifleClipSize;
     switch (id) {
         case 10:
         case 11:
@@ -163,11 +165,11 @@ void showMessage(int id, uint8_t sticky, int a, int b, int c) {
         case 26:
         case 28:
         case 30:
-            if (gCurrentWeapon != 1 && gCurrentWeapon != 2) break;  // the line keeps its text
+            if (weapon != 1 && weapon != 2) break;  // the line keeps its text
             if (id == 28)
-                formatStatus(entry.pad, gCurrentWeapon == 1 ? entry.text : rifleText(id), a, b, c);
+                formatStatus(entry.pad, weapon == 1 ? entry.text : rifleText(id), a, b, c);
             else
-                formatStatus(entry.pad, gCurrentWeapon == 1 ? entry.text : rifleText(id), clip, a, b);
+                formatStatus(entry.pad, weapon == 1 ? entry.text : rifleText(id), clip, a, b);
             break;
         case 24:
             formatStatus(entry.pad, entry.text, a, gPistolClipSize, b);

@@ -21,6 +21,9 @@ extern int64_t gSpeechExpiry;
 
 // Puts status text id on the line; callers pass -1 for the values they do not use.
 void showMessage(int id, uint8_t sticky, int a, int b, int c);
+// The same, with the texts that name a weapon chosen by weapon (1 pistol,
+// 2 rifle) rather than by the one in hand.
+void showMessageFor(int weapon, int id, uint8_t sticky, int a, int b, int c);
 void clearStatus(uint8_t force);
 void say(const char* text, int seconds);
 void say2(const char* line1, const char* line2, int seconds);

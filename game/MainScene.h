@@ -13,6 +13,7 @@
 #include "ai/AIHuman.h"
 #include "core/GLScene.h"
 #include "game/PlayerControl.h"
+#include "game/PubRecord.h"
 
 class AIDraxo;
 class DRZipFile;
@@ -28,7 +29,6 @@ class GLModel;
 class GLOverlaySprite;
 class GLTexture;
 class IndoorSpots;
-class PubRecord;
 class SpotGroup;
 struct TownRect;
 
@@ -57,6 +57,7 @@ public:
     bool pubFlags[8] = {};
     bool promptShown = false;
     bool bribePaid = false;
+    PubOffer offer = {};  // the pub's offer as last shown
     int lessonDay = 0, workoutDay = 0, lastWorkDay = 0;
     int roomsDistrict = 0;  // the district whose rooms pubFlags speak of
     AIPopulation* population = nullptr;
@@ -107,9 +108,15 @@ public:
     void locationTriggers(GLApp* app);
     // Two hours' trip to a district's arrival point (MainSceneKeys.cpp).
     void travelToDistrict(int district);
-    // Each step inside a pub (PubDeals.cpp).
+    // Each step inside a pub: the money found, the notices, the offer line,
+    // the deals on the keys and the bar (PubDeals.cpp).
     void pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& entered, const TownRect& bar);
-    // Somebody is after the player; the district's arrival point is taken.
+    // The first n living members of a district-3 gang are hired (Gangs.cpp).
+    void hireSkinheads(int district, int gang, int n);
+    // The duel with Draxo in district 2 (PubDeals.cpp).
+    void startShowdown();
+    // Somebody is after the player; the district's arrival point is taken
+    // (MainScenePlaces.cpp).
     bool isChased();
     bool isArrivalOccupied(int district);
     // Every character, the police reports and the notices (MainSceneDispatch.cpp).
@@ -127,6 +134,8 @@ private:
     void fire(GLApp* app, float frameTime);
     void walk(GLApp* app, GLCamera* view, float frameTime);
     void runArrest(GLApp* app, float frameTime);
+    // The offer's keys in a pub, read while its line is up (PubDeals.cpp).
+    void dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex);
     void flight(GLApp* app, GLCamera* view, float frameTime);
     bool build(GLApp* app, DRZipFile& zip);
     void loadSky(DRZipFile& zip, GLApp* app);

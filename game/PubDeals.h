@@ -1,18 +1,15 @@
-// Stand-ins for the pub deals until they are built: the answers of isChased
-// and isArrivalOccupied are set here, and pubInteraction only takes the pub's
-// entry and counts the steps it was given.
+// What the player does in a pub: the barman's offer as one status line, and
+// the line chosen from what is on offer and what the player has.
 #pragma once
 
-class PubRecord;
+#include "game/PubRecord.h"
 
-struct PubDealsStandIn {
-    bool chased = false;
-    bool occupied[4] = {};
-    int interactions = 0;  // steps handed to pubInteraction
-    PubRecord* lastPub = nullptr;
-    int lastPubIndex = -1;
+// A status message and its values; id -1: no line.
+struct OfferLine {
+    int id = -1;
+    int weapon = 0;  // whose texts the message uses: 1 pistol, 2 rifle, 0 the one in hand
+    int a = -1, b = -1, c = -1;
 };
 
-// The one stand-in; tests put it back with reset.
-PubDealsStandIn& pubDealsStandIn();
-void resetPubDealsStandIn();
+// The line for the offer, from the weapons the player owns and holds.
+OfferLine chooseOfferLine(const PubOffer& offer, bool antagonistAlive, bool chased);

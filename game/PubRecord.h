@@ -101,6 +101,12 @@ public:
     void barmanBack();
     bool isOpen(int hour) const;  // an hour above 27 asks whether the barman is present
     int servingSection(uint8_t ask) const;
+    // The index of the bar place given, or otherwise when it is none of them.
+    int barPlaceReached(const Place* place, int otherwise) const {
+        for (int i = 0; i < kPubBarPlaceCount; ++i)
+            if (place && barPlaces[i] == place) return i;
+        return otherwise;
+    }
 
     // The player.
     int playerEnters();  // dollars found, or -1

@@ -165,7 +165,7 @@ TEST_F(Triggers, NoSleepWhileChased) {
     setClock(2, 22);
     gPlayerEnergy = 10;
     enter(kHomeRoom);
-    pubDealsStandIn().chased = true;
+    chase(true);
     app.keys['8'] = 1;
     stepTo(gPlayerPos.x + 1, gPlayerPos.z);
     EXPECT_EQ(status(), messageText(8));
@@ -302,7 +302,7 @@ TEST_P(Activities, YPaysPassesTheHoursAndTurnsThePlayerAbout) {
 TEST_P(Activities, NothingWhileChased) {
     const ActivityCase& a = GetParam();
     enter(a.room);
-    pubDealsStandIn().chased = true;
+    chase(true);
     app.keys['Y'] = 1;
     stepTo(gPlayerPos.x + 1, gPlayerPos.z);
     EXPECT_EQ(app.keys['Y'], 0);
@@ -358,10 +358,10 @@ TEST_F(Triggers, WorkPaysFromEightToTenUntilTwoDaysAreMissed) {
 TEST_F(Triggers, AChaseAtWorkIsNotTriedAgainUntilTheNextVisit) {
     setClock(2, 9);
     gDailyWage = 50;
-    pubDealsStandIn().chased = true;
+    chase(true);
     enter(kWorkplaceRoom);
     EXPECT_EQ(status(), messageText(7));
-    pubDealsStandIn().chased = false;
+    chase(false);
     clearStatus(1);
     stepTo(gPlayerPos.x + 1, gPlayerPos.z);
     EXPECT_EQ(gPlayerMoney, 0);
@@ -377,10 +377,11 @@ TEST_F(Triggers, APubIsHandedEveryStepAndToldWhenHeLeaves) {
     makePubs();
     PubRecord* pub = scene.pubs[1][2];
     const TownRect& room = kPubRooms[1][2];
+    pub->barmanBack();
+    pf::scriptRandom({99});  // no money found
     for (int i = 0; i < 3; ++i) stepTo(centreX(room) + float(i), centreZ(room));
-    EXPECT_EQ(pubDealsStandIn().interactions, 3);
-    EXPECT_EQ(pubDealsStandIn().lastPub, pub);
-    EXPECT_EQ(pubDealsStandIn().lastPubIndex, 2);
+    EXPECT_TRUE(pub->playerPresent);
+    EXPECT_EQ(status(), messageText(12));  // the pub's own notice, not another's
     EXPECT_TRUE(scene.pubFlags[6]);
 
     pub->playerPresent = pub->playerAtBar = 1;
@@ -395,7 +396,6 @@ TEST_F(Triggers, APubIsHandedEveryStepAndToldWhenHeLeaves) {
     EXPECT_FALSE(scene.promptShown);
     EXPECT_EQ(status(), "");
     EXPECT_FALSE(gSpeechShown);
-    EXPECT_EQ(pubDealsStandIn().interactions, 3);
 }
 
 // A trip, an arrest or the showdown puts the player in another district: every

@@ -231,14 +231,17 @@ TEST_F(Travel, RefusalsCostNothing) {
         {"chased before occupied", 1, true, 50, true, true, 62},
         {"no such district", 4, true, 50, false, false, -1},
     };
+    gamekit::RecordingHuman* blockers[kDistrictCount];
+    for (int d = 0; d < kDistrictCount; ++d)
+        blockers[d] = &add("Blocker", d, kArrivalPoints[d].x + 49, kArrivalPoints[d].z - 49);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clearStatus(1);
         setClock(2, 12);
         if (c.to < 4) gDistrictKnown[c.to] = c.known;
         gPlayerEnergy = c.energy;
-        pubDealsStandIn().chased = c.chased;
-        for (bool& o : pubDealsStandIn().occupied) o = c.occupied;
+        chase(c.chased);
+        for (gamekit::RecordingHuman* b : blockers) b->active = c.occupied;
         scene.travelToDistrict(c.to);
         EXPECT_EQ(status(), c.message < 0 ? "" : messageText(c.message));
         EXPECT_EQ(bool(gStatusSticky), c.message >= 0);

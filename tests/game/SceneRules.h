@@ -1,6 +1,7 @@
 // The main scene's rules without its entry: the stand-in player body, the real
-// registry's clock, the pub-deal stand-ins, the key table of an application
-// that has no window, and the status line read back as the texts it shows.
+// registry's clock, a policeman who can be set after the player, the key table
+// of an application that has no window, and the status line read back as the
+// texts it shows.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ai/AIPoliceman.h"
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
 #include "game/AIPopulation.h"
@@ -15,7 +17,7 @@
 #include "game/GameState.h"
 #include "game/HudMessages.h"
 #include "game/MainScene.h"
-#include "game/PubDeals.h"
+#include "game/TownGraph.h"
 #include "platform/Headless.h"
 #include "platform/Keys.h"
 #include "tests/gamekit/GameTest.h"
@@ -51,7 +53,6 @@ class SceneRules : public gamekit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        resetPubDealsStandIn();
         ASSERT_TRUE(context_.ok());
         std::string error;
         body_ = gamekit::standinBody("player", &error);
@@ -70,7 +71,6 @@ protected:
     void TearDown() override {
         if (body_ && body_->torso) body_->torso->attach("tag_weapon", nullptr);
         gPlayerModel = nullptr;
-        resetPubDealsStandIn();
         GameTest::TearDown();
     }
 
@@ -92,6 +92,22 @@ protected:
         app.keys[key & 0xFF] = 1;
         scene.keyDown(&app, key);
     }
+    // A policeman out on the street with nobody else to chase is after the
+    // player; off, he is back inside his station.
+    void chase(bool on) {
+        if (!chaser_) {
+            chaserBody_ = gamekit::bareBody();
+            const Place* home = nullptr;
+            for (int r = 1; r < kCellsPerSide && !home; ++r)
+                for (int c = 1; c < kCellsPerSide && !home; ++c)
+                    if (gamekit::cellPlace(0, c, r, kPlaceAccess)) home = gamekit::cellPlace(0, c, r, kPlaceBuilding);
+            ASSERT_TRUE(home);
+            chaser_ = std::make_unique<AIPoliceman>(nullptr, chaserBody_.get(), "Cop", 0, home->column, home->row,
+                                                    nullptr, &population, lists.all, false, 0.0f);
+            scene.policemen[0] = chaser_.get();
+        }
+        chaser_->active = on;
+    }
     // One step of the player to (x, z), his height kept.
     void stepTo(float x, float z) {
         gPlayerPos.x = x;
@@ -105,6 +121,8 @@ protected:
     MainScene scene;
     AIPopulation population{nullptr};
     std::unique_ptr<GLBot> body_;
+    std::unique_ptr<GLBot> chaserBody_;
+    std::unique_ptr<AIPoliceman> chaser_;
 };
 
 }  // namespace scenerules

@@ -1,29 +1,26 @@
 // Every real map no one here wrote (Debian's OpenArena packages) drawn by the
-// world pass from its first spawn point at 640 x 480. Skipped when they are not
-// installed, except under CI.
+// world pass with its textures at 640 x 480: from its first spawn point, and
+// from every spawn point once with the visibility data and once without.
+// Skipped when they are not installed, except under CI.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "core/DRZipFile.h"
-#include "core/GLTexture.h"
-#include "platform/Headless.h"
-#include "tests/support/GLFixture.h"
-#include "tests/support/Offscreen.h"
-#include "tests/support/RendererWindow.h"
+#include "tests/world/RealMapView.h"
 #include "tests/world/RealMaps.h"
 #include "tests/world/SpawnView.h"
-#include "world/GLBsp.h"
-#include "world/GLBspLoader.h"
-#include "world/GLWorld.h"
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
+using realmaps::TexturedMapView;
+constexpr int kWidth = TexturedMapView::kWidth, kHeight = TexturedMapView::kHeight;
 // The one picture kept for a person to look at.
 const char* const kShownMap = "maps/oa_dm1.bsp";
 
@@ -36,46 +33,92 @@ std::string mapLabel(const realmaps::MapEntry& map) {
     return name;
 }
 
+bool sameColour(const test::Rgba& a, const test::Rgba& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// Where a map's own visibility data hides what is in plain view: from the
+// viewer's cluster, slivers of these clusters far off through a gap (the two
+// bases of one map, mirrored).
+struct DataHole {
+    const char* archive;  // the archive's file name
+    const char* map;
+    int32_t viewer;
+    std::set<int32_t> clusters;
+};
+const DataHole kDataHoles[] = {
+    {"pak1-maps.pk3", "maps/ctf_compromise.bsp", 1381, {755, 763}},
+    {"pak1-maps.pk3", "maps/ctf_compromise.bsp", 685, {1279, 1299}},
+};
+
+// The clusters the map's data is known to hide from the viewer in error.
+std::set<int32_t> knownHoles(const realmaps::MapEntry& map, int32_t viewer) {
+    const std::string archive = map.archive.substr(map.archive.find_last_of('/') + 1);
+    for (const DataHole& hole : kDataHoles)
+        if (archive == hole.archive && map.name == hole.map && viewer == hole.viewer) return hole.clusters;
+    return {};
+}
+
 class RealMapDraw : public ::testing::TestWithParam<realmaps::MapEntry> {};
 
-TEST_P(RealMapDraw, RendersFromItsFirstSpawnPoint) {
+TEST_P(RealMapDraw, RendersFromItsFirstSpawnPointWithItsTextures) {
     const realmaps::MapEntry& map = GetParam();
-    test::OffscreenContext context(kWidth, kHeight);
-    ASSERT_TRUE(context.ok());
-    test::CapabilityFlags flags;
-    test::RendererWindow window(kWidth, kHeight);
-    pf::headless::setUnscriptedBoxHandler([](const pf::headless::BoxRecord&) {});  // textures that fail to decode
+    TexturedMapView view(map);
+    ASSERT_TRUE(view.ok()) << view.failure();
+    if (view.texturesOpen()) {
+        int32_t textured = 0;
+        for (int32_t i = 0; i < view.level().textures.count; ++i) textured += view.level().textures.data[i] != nullptr;
+        EXPECT_GT(textured, 0) << "no texture found in " << realmaps::textureArchivePath();
+    }
 
     DRZipFile zip(map.archive.c_str());
     realmaps::Spawn spawn;
-    const bool spawnFound = realmaps::readSpawn(zip, map.name.c_str(), spawn);
-    GLBspLoader loader(zip, 2.5f, nullptr);
-    GLBsp* level = loader.load(map.name.c_str());
-    ASSERT_TRUE(level) << loader.failure();
-    // As the game sets it up, with a grey stand-in for its asphalt as the fallback.
-    level->showBareMeshes = level->showBarePatches = 1;
-    const uint8_t grey[12] = {110, 110, 110, 110, 110, 110, 110, 110, 110, 110, 110, 110};
-    dmHold(level->fallbackTexture, new GLTexture(grey, 2, 2, true, false));
-    level->visible = 1;
-    GLWorld world;
-    world.setScenery(level);
-    setFloat4(world.ambient, 0.2f, 0.2f, 0.2f, 1);
-
-    ASSERT_TRUE(spawnFound) << "no spawn point";
-    GLCamera& camera = *window.camera;
-    camera.setPerspective(60, 3, 12000);
-    spawn.placeEye(camera);
-    world.render(&camera);
-    glFinish();
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-
+    ASSERT_TRUE(realmaps::readSpawn(zip, map.name.c_str(), spawn)) << "no spawn point";
     std::set<uint32_t> colours;
-    for (const test::Rgba& p : test::readPixels(kWidth, kHeight)) colours.insert(p.r | p.g << 8 | p.b << 16);
+    for (const test::Rgba& p : view.draw(spawn)) colours.insert(p.r | p.g << 8 | p.b << 16);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_GT(colours.size(), 1u) << "a picture of one colour";
     if (map.name == kShownMap || colours.size() == 1) {
         EXPECT_FALSE(test::savePicture("RealMap-" + mapLabel(map), kWidth, kHeight).empty());
     }
-    world.clear();
+}
+
+// The visibility data may only hide what the eye cannot see. A pixel that
+// differs from the all-visible picture must show there either a surface at
+// the same depth (coplanar faces drawn in another order) or one behind a wall
+// from the eye: some maps are rooms or islands sealed in by sky, which this
+// engine leaves undrawn, so drawing every leaf shows the next region through it.
+// Besides, the few holes of the maps' own data listed above.
+TEST_P(RealMapDraw, VisibilityHidesOnlyWhatWallsHide) {
+    TexturedMapView view(GetParam());
+    ASSERT_TRUE(view.ok()) << view.failure();
+    std::set<std::tuple<float, float, float, float, float>> seen;
+    int index = -1;
+    for (const realmaps::Spawn& spawn : view.spawns()) {
+        ++index;
+        if (!seen.insert({spawn.origin.x, spawn.origin.y, spawn.origin.z, spawn.facing.x, spawn.facing.z}).second)
+            continue;
+        const std::vector<test::Rgba> all = view.drawAllVisible(spawn);
+        const std::vector<float> allDepth = view.depths();
+        const std::vector<test::Rgba> culled = view.draw(spawn);
+        const std::vector<float> culledDepth = view.depths();
+        const GLCamera& camera = view.camera();
+        const M3tVectorf eye(camera.m[12], camera.m[13], camera.m[14]);
+        const std::set<int32_t> holes = knownHoles(GetParam(), camera.viewerCluster);
+        int64_t wrong = 0;
+        std::ostringstream first;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const size_t k = size_t(y) * kWidth + size_t(x);
+                if (sameColour(all[k], culled[k]) || allDepth[k] == culledDepth[k]) continue;
+                const M3tVectorf point = view.surfacePoint(x, y, allDepth[k]);
+                if (view.wallBetween(eye, point)) continue;
+                const int32_t cluster = view.clusterInFront(eye, point);
+                if (holes.count(cluster)) continue;
+                if (wrong++ == 0)
+                    first << " first at pixel (" << x << ", " << y << "), a surface in cluster " << cluster;
+            }
+        EXPECT_EQ(wrong, 0) << "spawn " << index << " seen from cluster " << camera.viewerCluster << ": " << wrong
+                            << " pixels in plain view hidden by the visibility data;" << first.str();
+    }
 }
 
 std::string testName(const ::testing::TestParamInfo<realmaps::MapEntry>& info) { return mapLabel(info.param); }
@@ -84,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Maps, RealMapDraw, ::testing::ValuesIn(realmaps::allMap
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RealMapDraw);
 
 TEST(RealMapDrawData, IsInstalled) {
-    if (!realmaps::allMaps().empty()) return;
-    if (std::getenv("CI")) FAIL() << "no maps under " << realmaps::folder() << " (CI installs them)";
+    if (!realmaps::allMaps().empty() && !realmaps::textureArchivePath().empty()) return;
+    if (std::getenv("CI")) FAIL() << "no maps or textures under " << realmaps::folder() << " (CI installs them)";
     GTEST_SKIP() << "no game data under " << realmaps::folder();
 }
 

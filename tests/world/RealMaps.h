@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct MapEntry {
     std::string archive;
     std::string name;
 };
+// For test parameters: the archive and the entry.
+inline void PrintTo(const MapEntry& map, std::ostream* out) { *out << map.archive << ":" << map.name; }
 
 // Every entry ending in ".bsp" of every archive under the folder, sorted.
 inline std::vector<MapEntry> allMaps() {

@@ -1,10 +1,12 @@
 // The view a player first has of a real map: where he enters and the way he
 // faces, for the rendering tests and the benchmarks.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,7 @@ struct Spawn {
     }
 };
 
-// The entity text of a level file, or empty when the file has none.
+// The entity text of a level file; empty when its lump is out of the file.
 inline std::string entityText(const uint8_t* file, uint32_t size) {
     uint32_t offset = 0, length = 0;
     if (size < 16) return std::string();
@@ -37,8 +39,8 @@ inline std::string entityText(const uint8_t* file, uint32_t size) {
     return std::string(reinterpret_cast<const char*>(file + offset), length);
 }
 
-// The spawn point of one entity's text, world axes; false without an origin.
-inline bool spawnOfEntity(const std::string& block, Spawn& out) {
+// The place and facing of one entity's text; false without a whole origin.
+inline bool readPlacement(const std::string& block, Spawn& out) {
     const size_t origin = block.find("\"origin\"");
     float x, y, z, angle = 0;
     if (origin == std::string::npos || std::sscanf(block.c_str() + origin, "\"origin\" \"%f %f %f", &x, &y, &z) != 3)
@@ -59,24 +61,32 @@ inline bool firstSpawn(const uint8_t* file, uint32_t size, Spawn& out) {
         for (size_t at = text.find(kind); at != std::string::npos; at = text.find(kind, at + 1)) {
             const size_t begin = text.rfind('{', at), end = text.find('}', at);
             if (begin == std::string::npos || end == std::string::npos) continue;
-            if (spawnOfEntity(text.substr(begin, end - begin), out)) return true;
+            if (readPlacement(text.substr(begin, end - begin), out)) return true;
         }
     }
     return false;
 }
 
-// Every player and team spawn point of the level file, in file order.
+// Every spawn point of the entity text, in its order: the deathmatch and
+// single-player starts and the team spawns, each with the way it faces.
 inline std::vector<Spawn> allSpawns(const uint8_t* file, uint32_t size) {
+    static const char* const kKinds[] = {"info_player_deathmatch", "info_player_start", "team_CTF_redplayer",
+                                         "team_CTF_blueplayer",    "team_CTF_redspawn", "team_CTF_bluespawn"};
     const std::string text = entityText(file, size);
     std::vector<Spawn> spawns;
     for (size_t begin = text.find('{'); begin != std::string::npos; begin = text.find('{', begin + 1)) {
         const size_t end = text.find('}', begin);
         if (end == std::string::npos) break;
         const std::string block = text.substr(begin, end - begin);
+        char kind[64] = "";
+        const size_t name = block.find("\"classname\"");
+        if (name == std::string::npos || std::sscanf(block.c_str() + name, "\"classname\" \"%63[^\"]", kind) != 1)
+            continue;
+        if (std::none_of(std::begin(kKinds), std::end(kKinds),
+                         [&](const char* k) { return std::strcmp(k, kind) == 0; }))
+            continue;
         Spawn spawn;
-        if ((block.find("\"info_player_") != std::string::npos || block.find("\"team_CTF_") != std::string::npos) &&
-            spawnOfEntity(block, spawn))
-            spawns.push_back(spawn);
+        if (readPlacement(block, spawn)) spawns.push_back(spawn);
     }
     return spawns;
 }

@@ -1,0 +1,51 @@
+// The SDL backend's present path on a real X server (run under xvfb-run):
+// milliseconds a swap of a 640 x 480 frame takes with the gamma back at 1.0
+// after F5 and F6 (an identity ramp: the frame is copied, not read back) and
+// with a gamma of 1.05 after F5 alone (read back, mapped and uploaded).
+#include <benchmark/benchmark.h>
+
+#include "core/GLWin.h"
+#include "game/GameState.h"
+#include "platform/Keys.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
+#include "platform/sdl/SdlBackend.h"
+#include "tests/core/TestApp.h"
+
+namespace {
+
+void press(GLWin& window, int key) {
+    GLWin::windowProc(window.windowHandle, pf::MSG_KEYDOWN, pf::WParam(key), 0);
+    GLWin::windowProc(window.windowHandle, pf::MSG_KEYUP, pf::WParam(key), 0);
+}
+
+void swapAfterKeys(benchmark::State& state, std::initializer_list<int> keys) {
+    test::TestApp app;
+    app.width = 640;
+    app.height = 480;
+    if (!app.createWindow()) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    gDaylight = true;
+    for (int key : keys) press(app, key);
+    state.counters["gamma"] = app.gamma;
+    state.counters["identity"] = pf::sdl::state().rampIdentity;
+    glClearColor(0.3f, 0.5f, 0.7f, 1);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        pf::swapBuffers(app.deviceContext);
+        glFinish();
+    }
+    app.killWindow();
+}
+
+void BM_SwapAtGammaOneAfterF5F6(benchmark::State& state) { swapAfterKeys(state, {pf::VK_F5, pf::VK_F6}); }
+void BM_SwapAtGammaAfterF5(benchmark::State& state) { swapAfterKeys(state, {pf::VK_F5}); }
+
+BENCHMARK(BM_SwapAtGammaOneAfterF5F6)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SwapAtGammaAfterF5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
