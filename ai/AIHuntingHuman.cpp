@@ -95,6 +95,11 @@ void writeTuning() {
 
 int AIHuntingHuman::roll100() { return pf::rand() % 100 + 1; }
 
+const char* AIHuntingHuman::oneOfThree(int a, const char* first, int b, const char* second, const char* third) {
+    const int r = roll100();
+    return r <= a ? first : r <= b ? second : third;
+}
+
 void AIHuntingHuman::pose(int legs, int torso, bool moves, bool restart) {
     startLegs(body, legs, restart);
     startTorso(body, torso, restart);

@@ -181,10 +181,8 @@ void AIPoliceman::onShotHeard(const M3tVectorf& shot, AIHuman* shooter) {
             }
         } else if (state == STATE_ATTACK || state == STATE_CHASE) {
             if (tauntTimer >= kTauntPause && !gSpeechShown) {
-                const int r = roll100();
-                say(r <= 40   ? "You better learn to shoot first!"
-                    : r <= 66 ? "And YOU wanted to kill ME?  HAHA!"
-                              : "What a loser!",
+                say(oneOfThree(40, "You better learn to shoot first!", 66, "And YOU wanted to kill ME?  HAHA!",
+                               "What a loser!"),
                     2);
                 tauntTimer = 0.0f;
             }
@@ -570,8 +568,7 @@ void AIPoliceman::updateLookAround(float dt) {
         checkAtA = 0.5;
         checkAtB = 15 + pf::rand() % 11;
         if (!gSpeechShown) {
-            const int r = roll100();
-            say(r <= 30 ? "Where did he go..." : r <= 60 ? "I lost him!" : "Where is he?", 3);
+            say(oneOfThree(30, "Where did he go...", 60, "I lost him!", "Where is he?"), 3);
             tauntTimer = 0.0f;
         }
         step = 1;
@@ -615,8 +612,7 @@ void AIPoliceman::updateChase(float dt) {
             say("You're gonna pay for that!", huntingPlayer ? 3 : 2, huntingPlayer);
             provoked = 0;
         } else if (tauntTimer >= kTauntPause && !gSpeechShown) {
-            const int r = roll100();
-            say(r <= 30 ? "I can see you!" : r <= 70 ? "You're going down!" : "Yeah, keep running...", 2);
+            say(oneOfThree(30, "I can see you!", 70, "You're going down!", "Yeah, keep running..."), 2);
             tauntTimer = 0.0f;
         }
         checkPositionA = checkPositionB = position;

@@ -606,10 +606,8 @@ void AISkinhead::updateChase(float dt) {
         startWalking(body, LEGS_WALK, TORSO_WALK);
         attachWeapon();
         if (!gSpeechShown) {
-            const int r = roll100();
-            sayCentred(r <= 30   ? "Oh do I really have to move my ass?"
-                       : r <= 70 ? "Come here you little bastard!"
-                                 : "Now he's running away...",
+            sayCentred(oneOfThree(30, "Oh do I really have to move my ass?", 70, "Come here you little bastard!",
+                                  "Now he's running away..."),
                        2);
         }
         checkPositionA = checkPositionB = position;
@@ -663,10 +661,8 @@ void AISkinhead::updateChase(float dt) {
         }
         if (!walkToDestination(dt, kArrivalBox) && state == STATE_CHASE) {
             if (!gSpeechShown) {
-                const int r = roll100();
-                sayCentred(r <= 30   ? "I lost him. So be it..."
-                           : r <= 60 ? "He ran away! he he he..."
-                                     : "I am not gonna look for you.",
+                sayCentred(oneOfThree(30, "I lost him. So be it...", 60, "He ran away! he he he...",
+                                      "I am not gonna look for you."),
                            2);
             }
             step = 2;

@@ -71,6 +71,20 @@ protected:
         s.turnTowards(M3tVectorf(s.position.x + 100, 30, s.position.z));
         return s;
     }
+    // At the first slot of his street's spot group in district 3, the player
+    // 300 to his side; null when the slot cannot be had.
+    AISkinhead* atSpot() {
+        const Place* home = streetCell(3);
+        spots = std::make_unique<SpotGroup>(nullptr, 3, home->column, home->row);
+        if (!spots->slots[0].place) return nullptr;
+        AISkinhead& s = skin(3, spots.get());
+        s.active = 1;
+        s.goToSpotGroup();
+        if (spots->slots[0].occupant != &s) return nullptr;
+        s.setState(AISkinhead::STATE_SPOT);
+        gPlayerPos.set(s.position.x + 300, 30, s.position.z);
+        return &s;
+    }
     void frames(AISkinhead& s, int n, float dt = 0.05f) {
         for (int i = 0; i < n; ++i) s.update(nullptr, dt);
     }
@@ -81,6 +95,7 @@ protected:
     AIPopulation registry{nullptr};
     std::vector<std::unique_ptr<GLBot>> bodies;
     std::vector<std::unique_ptr<AISkinhead>> skins;
+    std::unique_ptr<SpotGroup> spots;  // atSpot's, given up before the skinheads
 };
 
 TEST_F(Skinhead, TuningAndMoneyByDifficulty) {
@@ -261,27 +276,21 @@ TEST_F(Skinhead, NobodyComesOutDuringTheShowdown) {
 }
 
 TEST_F(Skinhead, TheSpotSlotIsGivenBackHoweverHeLeaves) {
-    const Place* home = streetCell(3);
-    SpotGroup group(nullptr, 3, home->column, home->row);
-    ASSERT_TRUE(group.slots[0].place);
-    AISkinhead& s = skin(3, &group);
-    s.active = 1;
-    s.goToSpotGroup();
-    ASSERT_EQ(group.slots[0].occupant, &s);
+    AISkinhead* spot = atSpot();
+    ASSERT_TRUE(spot);
+    AISkinhead& s = *spot;
     // An armed hit from 10 takes him into a fight; inside again, the slot is free.
-    s.setState(AISkinhead::STATE_SPOT);
-    gPlayerPos.set(s.position.x + 300, 30, s.position.z);
     pf::scriptRandom({0, 0, 90});
     s.onHit(gPlayerPos, true, nullptr);
     EXPECT_EQ(s.state, AISkinhead::STATE_ATTACK);
     s.setState(AISkinhead::STATE_INSIDE);
     frames(s, 1);
-    EXPECT_EQ(group.slots[0].occupant, nullptr);
+    EXPECT_EQ(spots->slots[0].occupant, nullptr);
 
     // A full group sends him to a random place.
-    for (SpotSlot& slot : group.slots) slot.occupant = &s;
-    group.nextFreeSlot = -1;
-    AISkinhead& late = skin(3, &group);
+    for (SpotSlot& slot : spots->slots) slot.occupant = &s;
+    spots->nextFreeSlot = -1;
+    AISkinhead& late = skin(3, spots.get());
     late.goToSpotGroup();
     EXPECT_EQ(late.outing, AISkinhead::OUTING_RANDOM);
     EXPECT_EQ(late.state, AIHuman::STATE_WALK);
@@ -290,21 +299,15 @@ TEST_F(Skinhead, TheSpotSlotIsGivenBackHoweverHeLeaves) {
 // The fatal hit may land after his own update of the frame: his slot and his
 // place in the registry go at once, not at his next update.
 TEST_F(Skinhead, AFatalHitGivesBackHisSlotAndSignsHimOutAtOnce) {
-    const Place* home = streetCell(3);
-    SpotGroup group(nullptr, 3, home->column, home->row);
-    ASSERT_TRUE(group.slots[0].place);
-    AISkinhead& s = skin(3, &group);
-    s.active = 1;
-    s.goToSpotGroup();
-    ASSERT_EQ(group.slots[0].occupant, &s);
-    s.setState(AISkinhead::STATE_SPOT);
+    AISkinhead* spot = atSpot();
+    ASSERT_TRUE(spot);
+    AISkinhead& s = *spot;
     const int pedestrians = registry.pedestrians.count();
     ASSERT_GT(pedestrians, 0);
     s.health = 1;
-    gPlayerPos.set(s.position.x + 300, 30, s.position.z);
     s.onHit(gPlayerPos, true, nullptr);
     ASSERT_TRUE(s.dead);
-    EXPECT_EQ(group.slots[0].occupant, nullptr);
+    EXPECT_EQ(spots->slots[0].occupant, nullptr);
     EXPECT_EQ(registry.pedestrians.count(), pedestrians - 1);
     frames(s, 2);
     EXPECT_EQ(s.state, AIHuman::STATE_DEAD);
