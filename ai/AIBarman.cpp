@@ -400,6 +400,7 @@ void AIBarman::walkAlongBar(int target) {
             route.push_back(pub->cornerPlace);
         }
     } else {
+        if (target >= 0) throughTheDoorFromTheCorner();
         for (int i = barIndex + 1; i <= target && i < kPubBarPlaceCount; ++i) route.push_back(pub->barPlaces[i]);
     }
     barIndex = target;
@@ -424,8 +425,13 @@ void AIBarman::walkToWaitingPlace() {
     walkMode = WALK_WAITING;
 }
 
+void AIBarman::throughTheDoorFromTheCorner() {
+    if (pub && currentPlace && currentPlace == pub->cornerPlace) route.push_back(pub->doorPlace);
+}
+
 void AIBarman::walkToCounter() {
     if (!pub) return;
+    throughTheDoorFromTheCorner();
     for (int i = pub->barPlaceReached(currentPlace, barIndex) + 1; i < kPubBarPlaceCount; ++i)
         if (i >= 0) route.push_back(pub->barPlaces[i]);
     route.push_back(pub->counterPlace);

@@ -155,5 +155,7 @@ private:
     void setMirror(int a) const;
     void clearServices();
     void walkAlongBar(int target);
+    // Out in front at the corner, the way back behind the bar starts at its door.
+    void throughTheDoorFromTheCorner();
     void faceIndex(int index);
 };

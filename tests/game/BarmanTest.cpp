@@ -235,6 +235,33 @@ TEST_F(Barman, SomethingToTellNeedsARecordedUntoldVisit) {
     EXPECT_TRUE(b.hasSomethingToTell());
 }
 
+// Having walked out to the player in the room, he stands at the corner: every
+// way back behind the bar goes through its door, never across the bar.
+TEST_F(Barman, FromTheCornerHeGoesBackThroughTheDoor) {
+    AIBarman& b = make(0, 0, 0);
+    PubRecord& p = *b.pub;
+    p.seats[2].occupied = 1;
+    ASSERT_EQ(p.firstOccupiedSeat(), 2);
+    const struct {
+        void (AIBarman::*walk)();
+        std::vector<Place*> want;
+    } cases[] = {
+        {&AIBarman::walkToCustomer, {p.doorPlace, p.barPlaces[0], p.barPlaces[1], p.barPlaces[2]}},
+        {&AIBarman::walkToWaitingPlace, {p.doorPlace, p.barPlaces[0], p.barPlaces[1], p.barPlaces[2]}},
+        {&AIBarman::walkToCounter,
+         {p.doorPlace, p.barPlaces[0], p.barPlaces[1], p.barPlaces[2], p.barPlaces[3], p.barPlaces[4], p.barPlaces[5],
+          p.barPlaces[6], p.barPlaces[7], p.counterPlace}},
+    };
+    ASSERT_EQ(p.barmanWaitingSpot, 2);
+    for (const auto& c : cases) {
+        b.route.clear();
+        b.barIndex = -1;
+        b.currentPlace = b.previousPlace = p.cornerPlace;
+        (b.*c.walk)();
+        EXPECT_EQ(std::vector<Place*>(b.route.begin(), b.route.end()), c.want);
+    }
+}
+
 TEST_F(Barman, WalksToThePlayersSectionPassEveryBarPlace) {
     struct Case {
         bool atBar;
