@@ -392,8 +392,11 @@ void AIBarman::faceIndex(int index) {
 
 void AIBarman::walkAlongBar(int target) {
     if (!pub) return;
-    if (target < barIndex) {
-        for (int i = barIndex - 1; i >= target && i >= 0; --i)
+    // From the bar place he last reached: a walk broken off (a flight) left
+    // barIndex at its goal.
+    const int from = pub->barPlaceReached(currentPlace, barIndex);
+    if (target < from) {
+        for (int i = from - 1; i >= target && i >= 0; --i)
             if (i < kPubBarPlaceCount) route.push_back(pub->barPlaces[i]);
         if (target == -1) {
             route.push_back(pub->doorPlace);
@@ -401,7 +404,7 @@ void AIBarman::walkAlongBar(int target) {
         }
     } else {
         if (target >= 0) throughTheDoorFromTheCorner();
-        for (int i = barIndex + 1; i <= target && i < kPubBarPlaceCount; ++i) route.push_back(pub->barPlaces[i]);
+        for (int i = from + 1; i <= target && i < kPubBarPlaceCount; ++i) route.push_back(pub->barPlaces[i]);
     }
     barIndex = target;
     setState(STATE_WALK);

@@ -262,6 +262,21 @@ TEST_F(Barman, FromTheCornerHeGoesBackThroughTheDoor) {
     }
 }
 
+// A flight broke off his walk to bar place 0 at place 1: the way out to the
+// player starts there and passes place 0.
+TEST_F(Barman, AWalkBrokenOffGoesOnFromTheBarPlaceReached) {
+    AIBarman& b = make(0, 0, 0);
+    PubRecord& p = *b.pub;
+    p.playerPresent = 1;
+    p.playerAtBar = 0;
+    b.barIndex = 0;
+    b.currentPlace = p.barPlaces[1];
+    b.walkToOrder(1);
+    const std::vector<Place*> want = {p.barPlaces[0], p.doorPlace, p.cornerPlace};
+    EXPECT_EQ(std::vector<Place*>(b.route.begin(), b.route.end()), want);
+    EXPECT_EQ(b.barIndex, -1);
+}
+
 TEST_F(Barman, WalksToThePlayersSectionPassEveryBarPlace) {
     struct Case {
         bool atBar;
