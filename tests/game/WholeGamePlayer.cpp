@@ -10,6 +10,7 @@
 #include "game/GameState.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
+#include "game/PubRecord.h"
 #include "game/TownGeometry.h"
 #include "game/TownGraph.h"
 #include "platform/Headless.h"
@@ -37,10 +38,25 @@ M3tVectorf facing() {
     return M3tVectorf(gPlayerModel->m[0], 0, gPlayerModel->m[2]);
 }
 
-// The ground point of district 1 the day's trip walks to, and the pub of
-// district 0 next to work.
-const M3tVectorf kTripPoint(kArrivalPoints[1].x, kEyeHeight, kArrivalPoints[1].z);
-constexpr int kPub = 2;
+// The district the player stands in, as an index.
+int here() { return std::clamp(gPlayerDistrict, 0, kDistrictCount - 1); }
+
+constexpr float kBarmanWait = 40.0f;  // at the bar, for the barman's offer
+constexpr int kKeyFrames = 4;         // a deal's key is held over two readings
+constexpr int kSpareRounds = 30;      // he buys rounds while he has fewer
+constexpr int kArmedRounds = 20;      // with as many he goes after Draxo
+// Energy: to work in the morning, to set out on a trip, to head home from it.
+constexpr int kWorkingStrength = 90, kStrengthForATrip = 25, kTiredForTheRoad = 10;
+
+// A night out counts for the day it began, as the pubs count it.
+int roundDay() { return gHour < 5 ? gDay - 1 : gDay; }
+bool pubsOpen() { return gHour >= 12 || gHour < 3; }
+
+bool inAnyPub() {
+    for (const TownRect& r : kPubRooms[here()])
+        if (r.strictlyInside(gPlayerPos.x, gPlayerPos.z)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -59,6 +75,7 @@ TownPlayer::TownPlayer(Kob_Draxo& app, MainScene& scene) : app_(app), scene_(sce
 
 std::string TownPlayer::doing() const {
     static const char* const names[] = {"work", "pub", "trip", "trip back", "home", "sleep"};
+    if (bar_.on) return "at the bar of pub " + std::to_string(pub_);
     return names[int(errand_)];
 }
 
@@ -127,7 +144,6 @@ bool TownPlayer::fight(float dt) {
     if (clip == 0 && ammo > 0 && !gReloading) {
         buttons_ &= ~1;
         tap('R');
-        ++tally_.reloads;
     } else {
         const float error = turnTowards(h->position, dt);
         if (std::fabs(error) < 0.1f && clip > 0)
@@ -140,16 +156,92 @@ bool TownPlayer::fight(float dt) {
     return true;
 }
 
+// Outside a pub (where R buys a rifle), an empty clip is filled from the spare rounds.
+bool TownPlayer::reload() {
+    const bool pistol = gCurrentWeapon == 1;
+    if ((!pistol && gCurrentWeapon != 2) || gReloading || inAnyPub()) return false;
+    if ((pistol ? gPistolClip : gRifleClip) > 0 || (pistol ? gPistolAmmo : gRifleAmmo) <= 0) return false;
+    tap('R');
+    return true;
+}
+
+// The pub of his district not yet visited in this round, nearest first; -1: none.
+int TownPlayer::nextPub() const {
+    const int d = here();
+    if (d == 3 || !pubsOpen()) return -1;
+    int best = -1;
+    float nearest = 1e30f;
+    for (int p = 0; p < kPubsPerDistrict; ++p) {
+        const float dist = groundDistance(gPlayerPos, centre(kBarStrips[d][p]));
+        if (pubDay_[d][p] != roundDay() && dist < nearest) best = p, nearest = dist;
+    }
+    return best;
+}
+
 void TownPlayer::chooseErrand() {
-    if (workedDay_ != gDay && gHour >= 7 && gHour <= 10 && scene_.lastWorkDay != gDay)
+    // The trip's pubs first, while there is strength for the road there and
+    // back; district 0's on the way home. Armed, he goes where Draxo lives.
+    // Work tires: unarmed and too weak for work and a trip after it, he
+    // sleeps until noon and makes his money in the pubs.
+    const int pub = nextPub();
+    const bool strong = gPlayerEnergy >= kWorkingStrength, tired = gPlayerEnergy <= kTiredForTheRoad;
+    if (workedDay_ != gDay && gHour >= 7 && gHour <= 10 && scene_.lastWorkDay != gDay && (strong || gHasPistol)) {
         errand_ = Errand::Work;
-    else if (pubDay_ != gDay && gHour >= 12 && gHour < 24)
-        errand_ = Errand::Pub;
-    else if (tripDay_ != gDay && gHour >= 12 && gHour < 20)
+    } else if (here() == 0 && tripDay_ != roundDay() && gHour >= 12 && gHour < 22 &&
+               gPlayerEnergy >= kStrengthForATrip) {
         errand_ = Errand::Trip;
-    else
+        tripTo_ = gHasPistol && gPistolAmmo + gPistolClip >= kArmedRounds ? 2 : 1;
+    } else if (pub >= 0 && !(here() != 0 && tired)) {
+        errand_ = Errand::Pub;
+        pub_ = pub;
+    } else if (here() != 0) {
+        errand_ = Errand::TripBack;
+    } else {
         errand_ = Errand::Home;
+    }
     ++tally_.errands;
+}
+
+bool TownPlayer::deal(float dt) {
+    stop();
+    mouse(0);
+    if (bar_.key) {
+        if (++bar_.frames >= kKeyFrames) {
+            hold(bar_.key, false);
+            bar_.key = bar_.frames = 0;
+        }
+        return true;
+    }
+    const PubRecord* pub = scene_.pubs[here()][pub_];
+    bar_.waited += dt;
+    if (!pub || !scene_.pubFlags[7]) return false;
+    // The offer line is up while the barman talks to him.
+    if (!pub->talked) return !bar_.seen && bar_.waited < kBarmanWait;
+    if (!scene_.promptShown) return true;
+    if (!bar_.seen) ++tally_.offersSeen;
+    bar_.seen = true;
+    const PubOffer& o = scene_.offer;
+    auto press = [&](int vk) {
+        hold(vk, true);
+        bar_.key = vk;
+        bar_.frames = 0;
+        return true;
+    };
+    if (!gHasPistol && o.gunPrice > -1 && o.gunPrice <= gPlayerMoney) return press('G');
+    // A bribe makes the barman a friend, whose pistols cost less.
+    if (!gHasPistol && !bar_.bribed && !bar_.again && o.gunPrice > -1 && o.bribePrice > -1 &&
+        o.bribePrice <= gPlayerMoney) {
+        bar_.bribed = true;
+        ++tally_.bribes;
+        return press('B');
+    }
+    if (gHasPistol && gCurrentWeapon != 1) return press('1');
+    if (gHasPistol && bar_.clips < 3 && o.pistolAmmoShown >= gPistolClipSize && o.pistolAmmoPrice > -1 &&
+        o.pistolAmmoPrice <= gPlayerMoney && gPistolAmmo + gPistolClip < kSpareRounds) {
+        ++bar_.clips;
+        return press('A');
+    }
+    return false;
 }
 
 M3tVectorf TownPlayer::errandPoint() const {
@@ -157,12 +249,12 @@ M3tVectorf TownPlayer::errandPoint() const {
         case Errand::Work:
             return centre(kWorkplaceRoom);
         case Errand::Pub:
-            return centre(kBarStrips[0][kPub]);
+            return centre(kBarStrips[here()][pub_]);
         case Errand::Trip:
-            return kTripPoint;
+            return M3tVectorf(kArrivalPoints[tripTo_].x, kEyeHeight, kArrivalPoints[tripTo_].z);
         case Errand::TripBack:
-            if (const Place* p = gCellGrid[1][5][5][kPlaceCrossingWest]) return M3tVectorf(p->x, kEyeHeight, p->z);
-            break;
+            if (const Place* p = gCellGrid[here()][5][5][kPlaceCrossingWest]) return M3tVectorf(p->x, kEyeHeight, p->z);
+            return gPlayerPos;
         case Errand::Home:
         case Errand::Sleep:
             break;
@@ -213,6 +305,7 @@ bool TownPlayer::plan(const M3tVectorf& to) {
             for (Place* p : route) way_.push_back({M3tVectorf(p->x, kEyeHeight, p->z), kPlaceReach});
     }
     way_.push_back({to, kRoomReach});
+    if (errand_ == Errand::Pub) way_.back() = {to, 2.0f, &kBarStrips[here()][pub_]};
     wayPlanned_ = true;
     bestDistance_ = 1e30f;
     sinceProgress_ = 0.0f;
@@ -220,7 +313,11 @@ bool TownPlayer::plan(const M3tVectorf& to) {
 }
 
 bool TownPlayer::walk(float dt) {
-    while (!way_.empty() && groundDistance(gPlayerPos, way_.front().point) < way_.front().reach) {
+    auto reached = [](const Goal& g) {
+        return (g.room && g.room->strictlyInside(gPlayerPos.x, gPlayerPos.z)) ||
+               groundDistance(gPlayerPos, g.point) < g.reach;
+    };
+    while (!way_.empty() && reached(way_.front())) {
         way_.erase(way_.begin());
         bestDistance_ = 1e30f;
         sinceProgress_ = 0.0f;
@@ -290,23 +387,32 @@ void TownPlayer::arrive() {
             }
             break;
         case Errand::Pub:
-            pubDay_ = gDay;
-            if (kPubRooms[0][kPub].strictlyInside(gPlayerPos.x, gPlayerPos.z)) ++tally_.pubVisits;
-            // At the bar: a gun, ammunition, the gun in hand.
-            tap('G');
-            tap('A');
+            if (inAnyPub()) {
+                if (!backToBar_) ++tally_.pubVisits;
+                bar_ = Bar();
+                bar_.on = true;
+                bar_.again = backToBar_;
+                backToBar_ = false;
+                return;
+            }
+            pubDay_[here()][pub_] = roundDay();
             break;
         case Errand::Trip:
             ++tally_.trips;
-            errand_ = Errand::TripBack;
-            return;
-        case Errand::TripBack:
-            tripDay_ = gDay;
-            // Home by the trip's road: two hours of the clock.
-            key(pf::VK_CONTROL, true);
-            tap('1');
-            releaseNext_.push_back(pf::VK_CONTROL);
+            tripDay_ = roundDay();
             break;
+        case Errand::TripBack:
+            if (tripBackKeyDay_ != roundDay()) {
+                // Home by the trip's road: two hours of the clock.
+                tripBackKeyDay_ = roundDay();
+                key(pf::VK_CONTROL, true);
+                tap('1');
+                releaseNext_.push_back(pf::VK_CONTROL);
+                return;
+            }
+            // The road was refused: home on foot.
+            errand_ = Errand::Home;
+            return;
         case Errand::Home:
             errand_ = Errand::Sleep;
             waited_ = 0.0f;
@@ -330,6 +436,29 @@ void TownPlayer::input(float dt) {
     if (groundDistance(gPlayerPos, lastPosition_) > 300.0f) wayPlanned_ = false;
     lastPosition_ = gPlayerPos;
     if (fight(dt)) return;
+    // The road home took him there.
+    if (errand_ == Errand::TripBack && here() == 0) chooseErrand();
+    if (bar_.on) {
+        if (deal(dt)) return;
+        bar_.on = false;
+        if (bar_.bribed && !gHasPistol) {
+            // The bribe ended the talk: a step back from the bar and up to it
+            // again calls the barman, now a friend, with his new prices.
+            const int d = here();
+            way_.clear();
+            way_.push_back({centre(kPubRooms[d][pub_]), kPlaceReach});
+            way_.push_back({centre(kBarStrips[d][pub_]), 2.0f, &kBarStrips[d][pub_]});
+            wayPlanned_ = backToBar_ = true;
+            return;
+        }
+        pubDay_[here()][pub_] = roundDay();
+        wayPlanned_ = false;
+        chooseErrand();
+    }
+    if (reload()) {
+        mouse(0);
+        return;
+    }
     if (waking_) {
         waking_ = false;
         wayPlanned_ = false;
@@ -361,10 +490,10 @@ void TownPlayer::input(float dt) {
         return;
     }
     // A known district is a trip of two hours away.
-    if (errand_ == Errand::Trip && gDistrictKnown[1] && gPlayerDistrict != 1 && tripKeyDay_ != gDay) {
+    if (errand_ == Errand::Trip && gDistrictKnown[tripTo_] && here() != tripTo_ && tripKeyDay_ != gDay) {
         tripKeyDay_ = gDay;
         key(pf::VK_CONTROL, true);
-        tap('2');
+        tap('1' + tripTo_);
         releaseNext_.push_back(pf::VK_CONTROL);
         mouse(0);
         return;
@@ -372,6 +501,10 @@ void TownPlayer::input(float dt) {
     if (gDay < 1) {
         mouse(0);
         return;  // the clock has not yet turned
+    }
+    if (!started_) {
+        started_ = true;
+        chooseErrand();
     }
     if (scene_.lastWorkDay == gDay && workedDay_ != gDay) {
         workedDay_ = gDay;

@@ -1,9 +1,12 @@
 // A person at the keyboard and mouse of a whole game: he sees what the screen
 // would tell him (his place, the clock, who runs at him) and answers only
 // through the window's messages, as keys held and released and the mouse
-// moved and pressed. His day: work in the morning, a pub, a trip to another
-// district and back, home to sleep; with a gun in hand he fires at whoever
-// hunts him and reloads when the clip runs dry.
+// moved and pressed. His day: work in the morning; a trip to district 1 and
+// its pubs (to district 2, where Draxo lives, once armed), and back; the pubs
+// of district 0; home to sleep. At a bar he bribes the barman toward a
+// friend's prices, buys a pistol once he can pay for one, then ammunition;
+// with a gun in hand he fires at whoever hunts him and reloads when the clip
+// runs dry.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +19,13 @@ class AIHuman;
 class Kob_Draxo;
 class MainScene;
 struct Place;
+struct TownRect;
 
 class TownPlayer {
 public:
     // What he did, for the run's figures.
     struct Tally {
-        int workDays = 0, pubVisits = 0, trips = 0, sleeps = 0, shots = 0, reloads = 0, stuck = 0, errands = 0;
+        int workDays = 0, pubVisits = 0, offersSeen = 0, bribes = 0, trips = 0, sleeps = 0, stuck = 0, errands = 0;
     };
 
     TownPlayer(Kob_Draxo& app, MainScene& scene);
@@ -37,6 +41,13 @@ private:
     struct Goal {
         M3tVectorf point;
         float reach;
+        const TownRect* room = nullptr;  // reached once strictly inside, whatever the distance
+    };
+    // At a bar: waiting for the barman's offer, then the keys of the deals.
+    struct Bar {
+        bool on = false, seen = false, bribed = false, again = false;
+        float waited = 0.0f;
+        int key = 0, frames = 0, clips = 0;
     };
 
     Kob_Draxo& app_;
@@ -45,12 +56,18 @@ private:
     Errand errand_ = Errand::Work;
     std::vector<Goal> way_;  // the places still to walk to, then the errand's point
     bool wayPlanned_ = false;
-    int workedDay_ = 0, pubDay_ = 0, tripDay_ = 0, tripKeyDay_ = 0;
+    int workedDay_ = 0, tripDay_ = 0, tripKeyDay_ = 0, tripBackKeyDay_ = 0;
+    int pubDay_[4][3] = {};  // the round's day each pub was visited
+    int tripTo_ = 1;         // the district of the day's trip
+    int pub_ = 0;            // the pub of the district he is in that he walks to
+    Bar bar_;
+    bool backToBar_ = false;
     int replans_ = 0;
     float bestDistance_ = 1e30f, sinceProgress_ = 0.0f, strafeLeft_ = 0.0f, waited_ = 0.0f;
     bool strafeRight_ = false;
     bool waking_ = false;
-    int turnSign_ = 0;  // the turn one mouse step to the right gives
+    bool started_ = false;  // the first errand is chosen on the game's clock
+    int turnSign_ = 0;      // the turn one mouse step to the right gives
     uint8_t buttons_ = 0;
     bool held_[256] = {};
     std::vector<int> releaseNext_;
@@ -62,7 +79,11 @@ private:
     void mouse(int dx);
 
     bool fight(float dt);
+    bool reload();
+    // The keys at the bar; true while he stays there.
+    bool deal(float dt);
     void chooseErrand();
+    int nextPub() const;
     M3tVectorf errandPoint() const;
     bool plan(const M3tVectorf& to);
     // Steers toward the next goal; true when the last one is reached.

@@ -86,6 +86,27 @@ std::pair<std::string, std::string> expectedQuestion() {
     return {"     GAME OVER", "You got killed. Do you wish to quit?"};
 }
 
+// What the player's weapons did, read from the game as it happened.
+struct Deeds {
+    int pistolsBought = 0, clipsBought = 0, shots = 0, reloads = 0, loots = 0;
+    int lastClip = 0, lastAmmo = 0, lastMoney = 0;
+    bool hadPistol = false, reloading = false;
+
+    void after() {
+        const bool spent = gPlayerMoney < lastMoney;
+        if (gHasPistol && !hadPistol) ++(spent ? pistolsBought : loots);
+        if (gPistolAmmo > lastAmmo && spent) ++clipsBought;
+        if (gReloading && !reloading) ++reloads;
+        if (gPistolClip < lastClip && !gReloading) shots += lastClip - gPistolClip;
+        hadPistol = gHasPistol, reloading = gReloading;
+        lastClip = gPistolClip, lastAmmo = gPistolAmmo, lastMoney = gPlayerMoney;
+    }
+    void add(const Deeds& d) {
+        pistolsBought += d.pistolsBought, clipsBought += d.clipsBought, shots += d.shots;
+        reloads += d.reloads, loots += d.loots;
+    }
+};
+
 struct Figures {
     long frames = 0;
     double gameSeconds = 0;
@@ -95,7 +116,14 @@ struct Figures {
     std::vector<long> residentByDay;  // KiB early in each game day after the first
     std::vector<long> heapByDay;      // KiB in use on the heap, likewise
     TownPlayer::Tally tally;
+    Deeds deeds;
+    int armedDays = 0;    // game days begun with a pistol and rounds
+    int longestLife = 0;  // the last game day the player saw alive, over the games
 };
+
+// Hard's pay and pub money buy a friend's pistol by the fifth day or so.
+constexpr int kDaysToAPistol = 6;
+constexpr int kArmedDaysToAFight = 3;
 
 struct SoakCase {
     int radio;
@@ -165,6 +193,8 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
     int endedAtFrame = -1, day = gDay;
     long sampleAt = -1;
     bool arrested = false;
+    Deeds deeds;
+    int lastAliveDay = 0;
     const bool trace = std::getenv("SALLOWMERE_SOAK_TRACE") != nullptr;
     for (long n = 0;; ++n) {
         const float dt = nextFrameTime();
@@ -173,6 +203,8 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
         ++fig.frames;
         fig.gameSeconds += dt;
         checks.check(fig.gameSeconds, dt, fig.frames);
+        deeds.after();
+        if (!gPlayerDead) lastAliveDay = gDay;
         if (gBeingArrested && !arrested) ++fig.arrests;
         arrested = gBeingArrested;
         for (AIPoliceman* p : scene->policemen) {
@@ -186,6 +218,7 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
         } else if (gDay > day) {
             day = gDay;
             ++fig.days;
+            if (gHasPistol && gPistolAmmo + gPistolClip > 0 && !gPlayerDead) ++fig.armedDays;
             sampleAt = n + 100;
         }
         // A while into the day, away from the night's jump.
@@ -194,8 +227,9 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
             fig.heapByDay.push_back(long(mallinfo2().uordblks / 1024));
         }
         if (trace && n % 400 == 0)
-            std::printf("day %d %02d:%02d at %.0f, %.0f: %s, energy %d, money %d\n", gDay, gHour, gMinute, gPlayerPos.x,
-                        gPlayerPos.z, player.doing().c_str(), gPlayerEnergy, gPlayerMoney);
+            std::printf("day %d %02d:%02d at %.0f, %.0f: %s, energy %d, money %d, pistol %d (%d + %d)\n", gDay, gHour,
+                        gMinute, gPlayerPos.x, gPlayerPos.z, player.doing().c_str(), gPlayerEnergy, gPlayerMoney,
+                        gHasPistol, gPistolClip, gPistolAmmo);
         if (endedAtFrame < 0 && questions > 0) {
             endedAtFrame = int(n);
             ASSERT_EQ(boxes().size(), boxesBefore + 1);
@@ -217,9 +251,11 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
         for (int i = 0; i < list.count; ++i)
             if (list.data[i] && list.data[i]->dead) ++fig.deaths[kindOf(list.data[i])];
     if (gPlayerDead) ++fig.deaths["the player"];
+    fig.longestLife = std::max(fig.longestLife, lastAliveDay);
     const TownPlayer::Tally& t = player.tally();
     fig.tally.workDays += t.workDays, fig.tally.pubVisits += t.pubVisits, fig.tally.trips += t.trips;
-    fig.tally.sleeps += t.sleeps, fig.tally.shots += t.shots, fig.tally.reloads += t.reloads;
+    fig.tally.sleeps += t.sleeps, fig.tally.offersSeen += t.offersSeen, fig.tally.bribes += t.bribes;
+    fig.deeds.add(deeds);
     fig.tally.stuck += t.stuck, fig.tally.errands += t.errands;
 
     // Escape and Yes end the loop.
@@ -246,10 +282,14 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
     std::printf("difficulty %d: %d game days in %d games, %ld frames, %.0f s of game time, %.1f s wall\n",
                 GetParam().difficulty, fig.days, fig.games, fig.frames, fig.gameSeconds, wall);
     std::printf(
-        "  police reports %d, arrests %d; player: %d work days, %d pub visits, %d trips, %d sleeps, "
-        "%d reloads, %d errands given up of %d\n",
-        fig.policeReports, fig.arrests, fig.tally.workDays, fig.tally.pubVisits, fig.tally.trips, fig.tally.sleeps,
-        fig.tally.reloads, fig.tally.stuck, fig.tally.errands);
+        "  police reports %d, arrests %d; player: %d work days, %d pub visits (%d offers), %d trips, %d sleeps, "
+        "%d errands given up of %d\n",
+        fig.policeReports, fig.arrests, fig.tally.workDays, fig.tally.pubVisits, fig.tally.offersSeen, fig.tally.trips,
+        fig.tally.sleeps, fig.tally.stuck, fig.tally.errands);
+    std::printf(
+        "  bribes %d; pistols bought %d, found %d; clips bought %d; shots %d; reloads %d; %d days begun armed\n",
+        fig.tally.bribes, fig.deeds.pistolsBought, fig.deeds.loots, fig.deeds.clipsBought, fig.deeds.shots,
+        fig.deeds.reloads, fig.armedDays);
     std::printf("  deaths:");
     for (const auto& [kind, n] : fig.deaths) std::printf(" %s %d;", kind.c_str(), n);
     std::printf("\n  ends:");
@@ -259,6 +299,19 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
     std::printf("\n  heap KiB in use by day from day 2:");
     for (long kib : fig.heapByDay) std::printf(" %ld", kib);
     std::printf("\n");
+
+    // A player who lives long enough earns a pistol and its rounds, and
+    // fills its clip; armed for days, he meets someone who hunts him.
+    if (days >= 10) {
+        if (fig.longestLife >= kDaysToAPistol) {
+            EXPECT_GE(fig.deeds.pistolsBought, 1) << "no pistol bought";
+            EXPECT_GE(fig.deeds.clipsBought, 1) << "no rounds bought";
+            EXPECT_GE(fig.deeds.reloads, 1) << "never reloaded";
+        }
+        if (fig.armedDays >= kArmedDaysToAFight) {
+            EXPECT_GE(fig.deeds.shots, 1) << "never fired at a hunter";
+        }
+    }
 
     // Memory stays put from the second game day on. The sanitizers keep freed
     // blocks in quarantine, so only the plain build can say.
