@@ -218,9 +218,15 @@ bool TownPlayer::deal(float dt) {
     // The offer line is up while the barman talks to him.
     if (!pub->talked) return !bar_.seen && bar_.waited < kBarmanWait;
     if (!scene_.promptShown) return true;
-    if (!bar_.seen) ++tally_.offersSeen;
-    bar_.seen = true;
     const PubOffer& o = scene_.offer;
+    if (!bar_.seen) {
+        ++tally_.offersSeen;
+        if (std::getenv("SALLOWMERE_SOAK_TRACE"))
+            std::printf("offer at pub %d of district %d: attitude %d, pistol %d, bribe %d, rounds %d at %d; money %d\n",
+                        pub_, here(), o.attitude, o.gunPrice, o.bribePrice, o.pistolAmmoShown, o.pistolAmmoPrice,
+                        gPlayerMoney);
+    }
+    bar_.seen = true;
     auto press = [&](int vk) {
         hold(vk, true);
         bar_.key = vk;
