@@ -117,7 +117,13 @@ void AICivilian::onThreatened(AIHuman* by) {
     setState(STATE_FLEE);
 }
 
-bool AICivilian::giveWay(AIHuman* asker) { return !dead && AIHuman::giveWay(asker); }
+bool AICivilian::giveWay(AIHuman* asker) {
+    if (dead) return false;
+    const int was = state;
+    if (!AIHuman::giveWay(asker)) return false;
+    if (was != STATE_GIVE_WAY) gaveWayIn = was;
+    return true;
+}
 
 // ---- ticks ------------------------------------------------------------------------------
 
@@ -135,12 +141,14 @@ bool AICivilian::chooseSidestep(bool fleeing, bool firstSide) {
             if (!left) last = p;
             ++left;
         }
-    if (left == 0) return findOpenSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
+    // Walks leave the graph's lines only where the level lets them: every
+    // side-step point must also see what it leads to.
+    if (left == 0) return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
     if (left == 1) {
         if (openEnd()) {
             // Round the obstacle straight toward the end, skipping the current waypoint.
             const M3tVectorf end(last->x, 0.0f, last->z);
-            if (findOpenSidestepPoint(subGoal, end, kSidestep, true, firstSide)) {
+            if (findSidestepPoint(subGoal, end, kSidestep, true, firstSide)) {
                 waypoint = end;
                 return true;
             }
@@ -148,6 +156,14 @@ bool AICivilian::chooseSidestep(bool fleeing, bool firstSide) {
         return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
     }
     return AIHuman::chooseSidestep(fleeing, firstSide);
+}
+
+void AICivilian::finishSidestep() {
+    // The side-step ends on its point, from which the waypoint was seen, and
+    // the walk goes on from there straight at the waypoint.
+    moveTo(subGoal.x, subGoal.z);
+    turnTowards(waypoint);
+    markWaypointSide();
 }
 
 void AICivilian::readClock() { clockNow = pf::wallClockSeconds(); }
@@ -239,7 +255,10 @@ void AICivilian::detourState(float dt) {
             break;
         case 1:
             if (traits_.tracksDistrict) districtFromPosition();
-            if (!walkDetourStep(dt)) step = 2;
+            if (!walkDetourStep(dt)) {
+                finishSidestep();
+                step = 2;
+            }
             break;
         default:
             setState(STATE_WALK);
@@ -322,7 +341,10 @@ void AICivilian::fleeDetourState(float dt) {
             break;
         case 1:
             if (traits_.tracksDistrict) districtFromPosition();
-            if (!fleeDetourStep(dt)) step = 2;
+            if (!fleeDetourStep(dt)) {
+                finishSidestep();
+                step = 2;
+            }
             break;
         default:
             state = STATE_FLEE;
@@ -384,10 +406,20 @@ void AICivilian::giveWayState() {
             if (clockNow >= stepAsideUntil) step = 2;
             break;
         default:
-            if (badlyHurt)
+            if (badlyHurt) {
                 setState(STATE_FLEE);
-            else
-                restoreState();
+                break;
+            }
+            restoreState();
+            if (state != STATE_WALK) break;
+            // The walk goes on along the heading: a side-step broken into is
+            // finished first (it faces the waypoint), else he faces it again.
+            if (gaveWayIn == STATE_DETOUR)
+                setState(STATE_DETOUR);
+            else if (!needsWaypoint) {
+                turnTowards(waypoint);
+                markWaypointSide();
+            }
             break;
     }
 }

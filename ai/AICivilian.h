@@ -78,6 +78,8 @@ public:
     int64_t waitUntil = 0;  // end of the current pause
     // End of giving way, apart from waitUntil so that a stay it interrupts goes on.
     int64_t stepAsideUntil = 0;
+    // The state giving way broke into; a side-step broken into is finished afterwards.
+    int gaveWayIn = 0;
     AIPopulation* registry = nullptr;
 
     AICivilian(const Traits& traits, HumanList* const lists[kHumanLists]);
@@ -161,6 +163,7 @@ private:
     void fleeDetourState(float dt);
     void fleeBlockedState(float dt);
     void giveWayState();
+    void finishSidestep();
     void dyingState();
     void obstacleIsThreat();
     void enterPubSeat(PubVisit& visit, int minimumStay, int spread);
