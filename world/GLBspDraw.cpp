@@ -382,6 +382,17 @@ M3tVectorf cellDirection(const GLBspLightCell& cell) {
 
 }  // namespace
 
+bool GLBsp::boxInFrustum(const GLFrustum& frustum, const float mins[3], const float maxs[3]) {
+    for (int k = 0; k < 6; ++k) {
+        const float* p = frustum.planes[k];
+        // A leaf's stored bounds may run from larger to smaller along an axis.
+        float c[3];
+        for (int a = 0; a < 3; ++a) c[a] = (p[a] > 0) == (maxs[a] >= mins[a]) ? maxs[a] : mins[a];
+        if (!(frustum.planeDistance(k, c[0], c[1], c[2]) > 0)) return false;
+    }
+    return true;
+}
+
 void GLBsp::findVisibleLeaves(GLCamera* camera) {
     const M3tVectorf eye = cameraPosition(camera), axis = viewingAxis(camera);
     const int viewerLeaf = findLeaf(eye.x, eye.y, eye.z);
@@ -401,9 +412,11 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
         bool seen = !visBits || viewer < 0 || (leaf.cluster >= 0 && clusterVisible(viewer, leaf.cluster));
         // Only a leaf without height in the file is stored with mins <= maxs throughout.
         if (leaf.mins[0] <= leaf.maxs[0] && leaf.mins[1] <= leaf.maxs[1] && leaf.mins[2] <= leaf.maxs[2]) seen = false;
-        if (seen)
-            seen = camera->boxInFrustum(float(leaf.mins[0]), float(leaf.mins[1]), float(leaf.mins[2]),
-                                        float(leaf.maxs[0]), float(leaf.maxs[1]), float(leaf.maxs[2]));
+        if (seen) {
+            const float mins[3] = {float(leaf.mins[0]), float(leaf.mins[1]), float(leaf.mins[2])};
+            const float maxs[3] = {float(leaf.maxs[0]), float(leaf.maxs[1]), float(leaf.maxs[2])};
+            seen = boxInFrustum(*camera, mins, maxs);
+        }
         leafOrder[s] = seen ? value : -value;
         if (seen && depths) {
             const M3tVectorf centre((leaf.mins[0] + leaf.maxs[0]) * 0.5f, (leaf.mins[1] + leaf.maxs[1]) * 0.5f,
