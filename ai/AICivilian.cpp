@@ -198,7 +198,7 @@ void AICivilian::update(Kob_Draxo*, float dt) {
             walkState(dt);
             break;
         case STATE_DETOUR:
-            detourState(dt);
+            sidestepState(dt, false);
             break;
         case STATE_BLOCKED:
             blockedState(dt);
@@ -207,7 +207,7 @@ void AICivilian::update(Kob_Draxo*, float dt) {
             fleeState(dt);
             break;
         case STATE_FLEE_DETOUR:
-            fleeDetourState(dt);
+            sidestepState(dt, true);
             break;
         case STATE_FLEE_BLOCKED:
             fleeBlockedState(dt);
@@ -246,24 +246,43 @@ void AICivilian::walkState(float dt) {
     }
 }
 
-void AICivilian::detourState(float dt) {
+void AICivilian::sidestepState(float dt, bool fleeing) {
     switch (step) {
         case 0:
-            playLegs(LEGS_WALK, true);
+            playLegs(fleeing ? LEGS_RUN : LEGS_WALK, true);
+            if (fleeing) playTorso(TORSO_RUN, true);
             moving = 1;
             step = 1;
             break;
         case 1:
             if (traits_.tracksDistrict) districtFromPosition();
-            if (!walkDetourStep(dt)) {
+            if (!(fleeing ? fleeDetourStep(dt) : walkDetourStep(dt))) {
                 finishSidestep();
                 step = 2;
             }
             break;
         default:
-            setState(STATE_WALK);
+            if (!fleeing) {
+                setState(STATE_WALK);
+                break;
+            }
+            state = STATE_FLEE;  // the flight goes on without a new plan
+            step = 1;
             break;
     }
+}
+
+void AICivilian::standStill(int seconds) {
+    readClock();
+    waitUntil = clockNow + seconds;
+    moving = 0;
+    step = 1;
+}
+
+void AICivilian::waitStandingStill(float dt) {
+    blockedTime += dt;
+    readClock();
+    if (clockNow > waitUntil) step = 2;
 }
 
 void AICivilian::obstacleIsThreat() {
@@ -277,15 +296,10 @@ void AICivilian::blockedState(float dt) {
             playLegs(LEGS_STAND, true);
             playTorso(TORSO_STAND, true);
             if (traits_.lines.blocked) sayLine(traits_.lines.blocked(*this, roll100()), 3);
-            readClock();
-            waitUntil = clockNow + 2 + pf::rand() % 2;
-            moving = 0;
-            step = 1;
+            standStill(2 + pf::rand() % 2);
             break;
         case 1:
-            blockedTime += dt;
-            readClock();
-            if (clockNow > waitUntil) step = 2;
+            waitStandingStill(dt);
             break;
         default:
             if (blockedTime > kFlightAfterBlocked) {
@@ -331,43 +345,16 @@ void AICivilian::fleeState(float dt) {
     }
 }
 
-void AICivilian::fleeDetourState(float dt) {
-    switch (step) {
-        case 0:
-            playLegs(LEGS_RUN, true);
-            playTorso(TORSO_RUN, true);
-            moving = 1;
-            step = 1;
-            break;
-        case 1:
-            if (traits_.tracksDistrict) districtFromPosition();
-            if (!fleeDetourStep(dt)) {
-                finishSidestep();
-                step = 2;
-            }
-            break;
-        default:
-            state = STATE_FLEE;
-            step = 1;
-            break;
-    }
-}
-
 void AICivilian::fleeBlockedState(float dt) {
     switch (step) {
         case 0:
             playLegs(LEGS_STAND, true);
             playTorso(TORSO_STAND, true);
             if (traits_.lines.panic) sayLine(traits_.lines.panic(roll100()), 3);
-            readClock();
-            waitUntil = clockNow + 1;
-            moving = 0;
-            step = 1;
+            standStill(1);
             break;
         case 1:
-            blockedTime += dt;
-            readClock();
-            if (clockNow > waitUntil) step = 2;
+            waitStandingStill(dt);
             break;
         default:
             obstacleIsThreat();

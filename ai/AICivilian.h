@@ -157,10 +157,13 @@ private:
     Traits traits_;
 
     void walkState(float dt);
-    void detourState(float dt);
+    // States 1 and 4: round the obstacle, then on with the walk or the flight.
+    void sidestepState(float dt, bool fleeing);
     void blockedState(float dt);
     void fleeState(float dt);
-    void fleeDetourState(float dt);
+    // States 2 and 5: a pause of whole seconds ended by a reading past its end.
+    void standStill(int seconds);
+    void waitStandingStill(float dt);
     void fleeBlockedState(float dt);
     void giveWayState();
     void finishSidestep();
