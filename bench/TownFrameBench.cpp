@@ -45,16 +45,22 @@ double threadMilliseconds() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-long threadPageFaults() {
+// This thread's page faults, and the times it gave the processor up (waiting)
+// or had it taken away (preempted).
+struct ThreadCounts {
+    long faults, waits, preemptions;
+};
+
+ThreadCounts threadCounts() {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
-    return u.ru_minflt + u.ru_majflt;
+    return {u.ru_minflt + u.ru_majflt, u.ru_nvcsw, u.ru_nivcsw};
 }
 
 // One frame's CPU side as measured.
 struct CpuFrame {
     double wall, cpu;
-    long faults;
+    long faults, waits, preemptions;
     int index;
     char clock[24];
 };
@@ -127,13 +133,16 @@ int main(int argc, char** argv) {
         CpuFrame f{};
         f.index = int(frames.size());
         std::snprintf(f.clock, sizeof f.clock, "day %d %d:%02d", gDay, gHour, gMinute);
-        const long faults = threadPageFaults();
+        const ThreadCounts before = threadCounts();
         const double threadStart = threadMilliseconds();
         Clock::time_point t = Clock::now();
         app->update();
         f.wall = millisecondsSince(t);
         f.cpu = threadMilliseconds() - threadStart;
-        f.faults = threadPageFaults() - faults;
+        const ThreadCounts after = threadCounts();
+        f.faults = after.faults - before.faults;
+        f.waits = after.waits - before.waits;
+        f.preemptions = after.preemptions - before.preemptions;
         cpu.push_back(f.wall);
         cpuTime.push_back(f.cpu);
         frames.push_back(f);
@@ -156,8 +165,9 @@ int main(int argc, char** argv) {
         std::sort(frames.begin(), frames.end(), [by](const CpuFrame& a, const CpuFrame& b) { return a.*by > b.*by; });
         std::printf("  the slowest CPU sides by %s:\n", title);
         for (size_t i = 0; i < frames.size() && i < 5; ++i)
-            std::printf("    frame %d (%s): %.3f ms, thread time %.3f ms, %ld page faults\n", frames[i].index,
-                        frames[i].clock, frames[i].wall, frames[i].cpu, frames[i].faults);
+            std::printf("    frame %d (%s): %.3f ms, thread time %.3f ms, %ld page faults, %ld waits, %ld preempted\n",
+                        frames[i].index, frames[i].clock, frames[i].wall, frames[i].cpu, frames[i].faults,
+                        frames[i].waits, frames[i].preemptions);
     };
     slowest("wall time", &CpuFrame::wall);
     slowest("thread time", &CpuFrame::cpu);
