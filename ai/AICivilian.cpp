@@ -117,7 +117,13 @@ void AICivilian::onThreatened(AIHuman* by) {
     setState(STATE_FLEE);
 }
 
-bool AICivilian::giveWay(AIHuman* asker) { return !dead && AIHuman::giveWay(asker); }
+bool AICivilian::giveWay(AIHuman* asker) {
+    if (dead) return false;
+    const int was = state;
+    if (!AIHuman::giveWay(asker)) return false;
+    if (was != STATE_GIVE_WAY) gaveWayIn = was;
+    return true;
+}
 
 // ---- ticks ------------------------------------------------------------------------------
 
@@ -135,12 +141,14 @@ bool AICivilian::chooseSidestep(bool fleeing, bool firstSide) {
             if (!left) last = p;
             ++left;
         }
-    if (left == 0) return findOpenSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
+    // Walks leave the graph's lines only where the level lets them: every
+    // side-step point must also see what it leads to.
+    if (left == 0) return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
     if (left == 1) {
         if (openEnd()) {
             // Round the obstacle straight toward the end, skipping the current waypoint.
             const M3tVectorf end(last->x, 0.0f, last->z);
-            if (findOpenSidestepPoint(subGoal, end, kSidestep, true, firstSide)) {
+            if (findSidestepPoint(subGoal, end, kSidestep, true, firstSide)) {
                 waypoint = end;
                 return true;
             }
@@ -148,6 +156,14 @@ bool AICivilian::chooseSidestep(bool fleeing, bool firstSide) {
         return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
     }
     return AIHuman::chooseSidestep(fleeing, firstSide);
+}
+
+void AICivilian::finishSidestep() {
+    // The side-step ends on its point, from which the waypoint was seen, and
+    // the walk goes on from there straight at the waypoint.
+    moveTo(subGoal.x, subGoal.z);
+    turnTowards(waypoint);
+    markWaypointSide();
 }
 
 void AICivilian::readClock() { clockNow = pf::wallClockSeconds(); }
@@ -182,7 +198,7 @@ void AICivilian::update(Kob_Draxo*, float dt) {
             walkState(dt);
             break;
         case STATE_DETOUR:
-            detourState(dt);
+            sidestepState(dt, false);
             break;
         case STATE_BLOCKED:
             blockedState(dt);
@@ -191,7 +207,7 @@ void AICivilian::update(Kob_Draxo*, float dt) {
             fleeState(dt);
             break;
         case STATE_FLEE_DETOUR:
-            fleeDetourState(dt);
+            sidestepState(dt, true);
             break;
         case STATE_FLEE_BLOCKED:
             fleeBlockedState(dt);
@@ -230,21 +246,43 @@ void AICivilian::walkState(float dt) {
     }
 }
 
-void AICivilian::detourState(float dt) {
+void AICivilian::sidestepState(float dt, bool fleeing) {
     switch (step) {
         case 0:
-            playLegs(LEGS_WALK, true);
+            playLegs(fleeing ? LEGS_RUN : LEGS_WALK, true);
+            if (fleeing) playTorso(TORSO_RUN, true);
             moving = 1;
             step = 1;
             break;
         case 1:
             if (traits_.tracksDistrict) districtFromPosition();
-            if (!walkDetourStep(dt)) step = 2;
+            if (!(fleeing ? fleeDetourStep(dt) : walkDetourStep(dt))) {
+                finishSidestep();
+                step = 2;
+            }
             break;
         default:
-            setState(STATE_WALK);
+            if (!fleeing) {
+                setState(STATE_WALK);
+                break;
+            }
+            state = STATE_FLEE;  // the flight goes on without a new plan
+            step = 1;
             break;
     }
+}
+
+void AICivilian::standStill(int seconds) {
+    readClock();
+    waitUntil = clockNow + seconds;
+    moving = 0;
+    step = 1;
+}
+
+void AICivilian::waitStandingStill(float dt) {
+    blockedTime += dt;
+    readClock();
+    if (clockNow > waitUntil) step = 2;
 }
 
 void AICivilian::obstacleIsThreat() {
@@ -258,15 +296,10 @@ void AICivilian::blockedState(float dt) {
             playLegs(LEGS_STAND, true);
             playTorso(TORSO_STAND, true);
             if (traits_.lines.blocked) sayLine(traits_.lines.blocked(*this, roll100()), 3);
-            readClock();
-            waitUntil = clockNow + 2 + pf::rand() % 2;
-            moving = 0;
-            step = 1;
+            standStill(2 + pf::rand() % 2);
             break;
         case 1:
-            blockedTime += dt;
-            readClock();
-            if (clockNow > waitUntil) step = 2;
+            waitStandingStill(dt);
             break;
         default:
             if (blockedTime > kFlightAfterBlocked) {
@@ -312,40 +345,16 @@ void AICivilian::fleeState(float dt) {
     }
 }
 
-void AICivilian::fleeDetourState(float dt) {
-    switch (step) {
-        case 0:
-            playLegs(LEGS_RUN, true);
-            playTorso(TORSO_RUN, true);
-            moving = 1;
-            step = 1;
-            break;
-        case 1:
-            if (traits_.tracksDistrict) districtFromPosition();
-            if (!fleeDetourStep(dt)) step = 2;
-            break;
-        default:
-            state = STATE_FLEE;
-            step = 1;
-            break;
-    }
-}
-
 void AICivilian::fleeBlockedState(float dt) {
     switch (step) {
         case 0:
             playLegs(LEGS_STAND, true);
             playTorso(TORSO_STAND, true);
             if (traits_.lines.panic) sayLine(traits_.lines.panic(roll100()), 3);
-            readClock();
-            waitUntil = clockNow + 1;
-            moving = 0;
-            step = 1;
+            standStill(1);
             break;
         case 1:
-            blockedTime += dt;
-            readClock();
-            if (clockNow > waitUntil) step = 2;
+            waitStandingStill(dt);
             break;
         default:
             obstacleIsThreat();
@@ -384,10 +393,20 @@ void AICivilian::giveWayState() {
             if (clockNow >= stepAsideUntil) step = 2;
             break;
         default:
-            if (badlyHurt)
+            if (badlyHurt) {
                 setState(STATE_FLEE);
-            else
-                restoreState();
+                break;
+            }
+            restoreState();
+            if (state != STATE_WALK) break;
+            // The walk goes on along the heading: a side-step broken into is
+            // finished first (it faces the waypoint), else he faces it again.
+            if (gaveWayIn == STATE_DETOUR)
+                setState(STATE_DETOUR);
+            else if (!needsWaypoint) {
+                turnTowards(waypoint);
+                markWaypointSide();
+            }
             break;
     }
 }

@@ -78,6 +78,8 @@ public:
     int64_t waitUntil = 0;  // end of the current pause
     // End of giving way, apart from waitUntil so that a stay it interrupts goes on.
     int64_t stepAsideUntil = 0;
+    // The state giving way broke into; a side-step broken into is finished afterwards.
+    int gaveWayIn = 0;
     AIPopulation* registry = nullptr;
 
     AICivilian(const Traits& traits, HumanList* const lists[kHumanLists]);
@@ -155,12 +157,16 @@ private:
     Traits traits_;
 
     void walkState(float dt);
-    void detourState(float dt);
+    // States 1 and 4: round the obstacle, then on with the walk or the flight.
+    void sidestepState(float dt, bool fleeing);
     void blockedState(float dt);
     void fleeState(float dt);
-    void fleeDetourState(float dt);
+    // States 2 and 5: a pause of whole seconds ended by a reading past its end.
+    void standStill(int seconds);
+    void waitStandingStill(float dt);
     void fleeBlockedState(float dt);
     void giveWayState();
+    void finishSidestep();
     void dyingState();
     void obstacleIsThreat();
     void enterPubSeat(PubVisit& visit, int minimumStay, int spread);

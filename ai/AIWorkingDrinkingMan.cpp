@@ -36,42 +36,20 @@ const AICivilian::Traits AIWorkingDrinkingMan::kTraits = [] {
     return t;
 }();
 
-AIWorkingDrinkingMan::AIWorkingDrinkingMan(HumanList* const lists[kHumanLists]) : AICivilian(kTraits, lists) {}
+AIWorkingDrinkingMan::AIWorkingDrinkingMan(HumanList* const lists[kHumanLists]) : AICivilianWorker(kTraits, lists) {}
 
 AIWorkingDrinkingMan::AIWorkingDrinkingMan(GLBsp* lvl, GLBot* b, const char* n, int d, int column, int row, int workC,
                                            int workR, PubRecord* record, AIPopulation* population,
                                            HumanList* const lists[kHumanLists])
-    : AICivilian(kTraits, lvl, b, n, d, column, row, lists) {
+    : AICivilianWorker(kTraits, lvl, b, n, d, column, row, workC, workR, population, lists) {
     destinationKind = DESTINATION_WORK;
-    walkingToWork = 0;
-    workColumn = workC;
-    workRow = workR;
-    registry = population;
     pub = record;
-    goToWork = 0;
-    afterWork = 1;
     state = STATE_AT_HOME;
-
-    planWorkRoutes(homePlace(), workPlace(), routeToWork, routeBack);
-
-    if (registry) registry->addWorker(this);
     static const int kMoneyBase[3] = {7, 5, 3};
     money = drawMoney(kMoneyBase);
 }
 
 // ---- the town's notices ---------------------------------------------------------------
-
-void AIWorkingDrinkingMan::startWork() {
-    if (dead) return;
-    goToWork = 1;
-    afterWork = 0;
-}
-
-void AIWorkingDrinkingMan::stopWork() {
-    if (dead) return;
-    afterWork = 1;
-    goToWork = 0;
-}
 
 void AIWorkingDrinkingMan::placeHim(Place* place, int newState) {
     if (dead) return;
@@ -141,28 +119,14 @@ void AIWorkingDrinkingMan::updateOwnState(float) {
     }
 }
 
-void AIWorkingDrinkingMan::atWorkState() {
-    switch (step) {
-        case 0:
-            goInside();
-            step = 1;
-            break;
-        case 1:
-            if (afterWork) step = 2;
-            break;
-        default: {
-            const int r = pf::rand() % 100 + 1;
-            if (r <= 80 && pub && pub->nextFreeSeat != -1 && seat.reserve(pub, this)) {
-                findRoute(currentPlace, seat.seatPlace);
-                destinationKind = DESTINATION_PUB;
-            } else {
-                route = routeBack;
-                destinationKind = DESTINATION_HOME;
-            }
-            setState(STATE_WALK);
-            active = 1;
-            break;
-        }
+void AIWorkingDrinkingMan::leaveWork() {
+    const int r = pf::rand() % 100 + 1;
+    if (r <= 80 && pub && pub->nextFreeSeat != -1 && seat.reserve(pub, this)) {
+        findRoute(currentPlace, seat.seatPlace);
+        destinationKind = DESTINATION_PUB;
+    } else {
+        route = routeBack;
+        destinationKind = DESTINATION_HOME;
     }
 }
 

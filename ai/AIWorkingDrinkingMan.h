@@ -3,22 +3,16 @@
 // before he walks home.
 #pragma once
 
-#include "ai/AICivilian.h"
+#include "ai/AICivilianWorker.h"
 
-class AIWorkingDrinkingMan : public AICivilian {
+class AIWorkingDrinkingMan : public AICivilianWorker {
 public:
     enum { STATE_AT_WORK = 6, STATE_AT_HOME = 7 };
     enum { DESTINATION_HOME = 0, DESTINATION_PUB = 1, DESTINATION_WORK = 2 };
 
     int destinationKind = DESTINATION_WORK;
-    uint8_t walkingToWork = 0;
-    int workColumn = 0, workRow = 0;
-    PlaceRoute routeBack;  // work to home: routeToWork reversed, without the workplace, home appended
-    PlaceRoute routeToWork;
     PubRecord* pub = nullptr;
     PubVisit seat;
-    uint8_t goToWork = 0;
-    uint8_t afterWork = 1;
 
     // At home (state 7), registered as a worker.
     AIWorkingDrinkingMan(GLBsp* level, GLBot* body, const char* name, int district, int homeColumn, int homeRow,
@@ -26,8 +20,6 @@ public:
                          HumanList* const lists[kHumanLists]);
     explicit AIWorkingDrinkingMan(HumanList* const lists[kHumanLists] = nullptr);
 
-    void startWork() override;
-    void stopWork() override;
     void resetToWork() override;
     void resetHome() override;
     void askToMove() override;
@@ -35,7 +27,6 @@ public:
     static const Traits kTraits;
 
 protected:
-    bool openEnd() const override { return walkingToWork != 0; }
     void startWalk() override;
     void arrive() override;
     void goOnAfterFlight() override { headOn(); }
@@ -49,8 +40,7 @@ private:
     // Home once the working day is over, else back to work.
     void headOn();
     void placeHim(Place* place, int newState);
-    void atWorkState();
+    // Four times in five to his pub when it has a seat, else home.
+    void leaveWork() override;
     void atHomeState();
-    Place* homePlace() const { return cellPlace(district, homeColumn, homeRow); }
-    Place* workPlace() const { return cellPlace(district, workColumn, workRow); }
 };

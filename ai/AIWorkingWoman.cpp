@@ -26,28 +26,16 @@ const AICivilian::Traits AIWorkingWoman::kTraits = [] {
     return t;
 }();
 
-AIWorkingWoman::AIWorkingWoman(HumanList* const lists[kHumanLists]) : AICivilian(kTraits, lists) {}
+AIWorkingWoman::AIWorkingWoman(HumanList* const lists[kHumanLists]) : AICivilianWorker(kTraits, lists) {}
 
 AIWorkingWoman::AIWorkingWoman(GLBsp* lvl, GLBot* b, const char* n, int d, int column, int row, int workC, int workR,
                                AIPopulation* population, HumanList* const lists[kHumanLists])
-    : AICivilian(kTraits, lvl, b, n, d, column, row, lists) {
-    walkingToWork = 0;
-    workColumn = workC;
-    workRow = workR;
-    registry = population;
-    goToWork = 0;
-    afterWork = 1;
+    : AICivilianWorker(kTraits, lvl, b, n, d, column, row, workC, workR, population, lists) {
     goingOut = goingHome = gesturing = 0;
     waitUntil = 0;
     state = STATE_RESTING;
     health = 50;
-
-    planWorkRoutes(homePlace(), workPlace(), routeToWork, routeBack);
-
-    if (registry) {
-        registry->addWorker(this);
-        registry->addWoman(this);
-    }
+    if (registry) registry->addWoman(this);
     static const int kMoneyBase[3] = {7, 5, 3};
     money = drawMoney(kMoneyBase);
 }
@@ -56,15 +44,8 @@ AIWorkingWoman::AIWorkingWoman(GLBsp* lvl, GLBot* b, const char* n, int d, int c
 
 void AIWorkingWoman::startWork() {
     if (dead) return;
-    goToWork = 1;
-    afterWork = 0;
+    AICivilianWorker::startWork();
     goingOut = 1;
-}
-
-void AIWorkingWoman::stopWork() {
-    if (dead) return;
-    afterWork = 1;
-    goToWork = 0;
 }
 
 void AIWorkingWoman::endLeisure() {
@@ -152,22 +133,9 @@ void AIWorkingWoman::updateOwnState(float) {
     }
 }
 
-void AIWorkingWoman::atWorkState() {
-    switch (step) {
-        case 0:
-            goInside();
-            step = 1;
-            break;
-        case 1:
-            if (afterWork) step = 2;
-            break;
-        default:
-            goingHome = 1;
-            route = routeBack;
-            setState(STATE_WALK);
-            active = 1;
-            break;
-    }
+void AIWorkingWoman::leaveWork() {
+    goingHome = 1;
+    route = routeBack;
 }
 
 void AIWorkingWoman::restingState() {

@@ -4,20 +4,14 @@
 // next, resting in the last one until the morning.
 #pragma once
 
-#include "ai/AICivilian.h"
+#include "ai/AICivilianWorker.h"
 
-class AIWorkingWoman : public AICivilian {
+class AIWorkingWoman : public AICivilianWorker {
 public:
     enum { STATE_AT_WORK = 6, STATE_RESTING = 7 };
     // Random buildings drawn for an evening walk before she walks home instead.
     static constexpr int kDestinationDraws = 32;
 
-    uint8_t walkingToWork = 0;
-    int workColumn = 0, workRow = 0;
-    PlaceRoute routeBack;  // work to home: routeToWork reversed, without the workplace, home appended
-    PlaceRoute routeToWork;
-    uint8_t goToWork = 0;
-    uint8_t afterWork = 1;
     uint8_t goingOut = 0;
     uint8_t goingHome = 0;  // the walk ends resting (state 7), not at work
     uint8_t gesturing = 0;
@@ -28,7 +22,6 @@ public:
     explicit AIWorkingWoman(HumanList* const lists[kHumanLists] = nullptr);
 
     void startWork() override;
-    void stopWork() override;
     void resetToWork() override;
     void resetHome() override;
     void endLeisure() override;
@@ -36,7 +29,6 @@ public:
     static const Traits kTraits;
 
 protected:
-    bool openEnd() const override { return walkingToWork != 0; }
     void startWalk() override;
     void arrive() override { setState(goingHome ? STATE_RESTING : STATE_AT_WORK); }
     void goOnAfterFlight() override { headOn(); }
@@ -47,10 +39,9 @@ protected:
 private:
     // Home once the working day is over, else back to work.
     void headOn();
-    void atWorkState();
+    // Home along the way back.
+    void leaveWork() override;
     void restingState();
     void leaveForWork();
     void eveningWalk();
-    Place* homePlace() const { return cellPlace(district, homeColumn, homeRow); }
-    Place* workPlace() const { return cellPlace(district, workColumn, workRow); }
 };

@@ -3,7 +3,11 @@
 // each seen from its first spawn point, the level drawn from its buffer
 // objects and from client memory; and the visibility walk of those frames
 // alone. Each frame reports its time, the CPU time of the submission (up to
-// the last GL call, before glFinish) and the level's draw calls.
+// the last GL call, before glFinish), the level's draw calls and the texture
+// states among them (the fewest batches the frame could have).
+//
+// world_bench draws on an offscreen OSMesa context; world_bench_window the
+// same in a real window through GLX (run it under xvfb-run).
 //
 // The rasteriser's threads are set by LP_NUM_THREADS before the run; freed
 // memory is kept as the program keeps it (pf::keepFreedMemory) unless
@@ -28,6 +32,7 @@
 #include "tests/world/RealMaps.h"
 #include "tests/world/SpawnView.h"
 #include "world/GLBsp.h"
+#include "world/GLBspBatches.h"
 #include "world/GLBspBuffers.h"
 #include "world/GLBspLoader.h"
 #include "world/GLWorld.h"
@@ -55,7 +60,9 @@ class Scene {
 public:
     explicit Scene(int place) {
         if (!context_.ok()) return;
+#ifndef SALLOWMERE_WORLD_BENCH_WINDOW
         pf::headless::setUnscriptedBoxHandler([](const pf::headless::BoxRecord&) {});
+#endif
         window_ = std::make_unique<test::RendererWindow>(kWidth, kHeight);
         realmaps::Spawn spawn;
         if (place == kTown) {
@@ -106,6 +113,18 @@ public:
     }
     void visibilityWalk() { level_->findVisibleLeaves(window_->camera); }
     int drawCalls() const { return level_->drawCalls; }
+    // The states of the last frame's batches (one-pass frames from the buffers).
+    int batchStates() const {
+        if (!level_->buffers || !gHasVertexBufferObject) return 0;
+        const GLBspBatches& b = level_->buffers->batches();
+        int n = 0;
+        for (int i = 0; i < b.batchCount(); ++i) {
+            bool seen = false;
+            for (int j = 0; j < i && !seen; ++j) seen = b.batch(j).state == b.batch(i).state;
+            n += !seen;
+        }
+        return n;
+    }
     int visibleLeaves() const {
         int n = 0;
         for (int s = 0; s < level_->leafOrder.count; ++s) n += level_->leafOrder[s] > 0;
@@ -143,6 +162,7 @@ void worldPass(benchmark::State& state) {
     state.counters["submit_ms"] = submit * 1000 / frames;
     state.counters["draws"] = scene.drawCalls();
     state.counters["leaves"] = scene.visibleLeaves();
+    if (buffers) state.counters["states"] = scene.batchStates();
 }
 
 void visibilityWalk(benchmark::State& state) {

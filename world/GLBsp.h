@@ -17,6 +17,7 @@
 
 class GLTexture;
 class GLBspBuffers;
+class GLFrustum;
 
 // An entry of the drawing's depth sorts: its key, its place and its value.
 struct GLBspSortEntry {
@@ -102,6 +103,12 @@ public:
     // The visibility walk of a frame: the camera's cluster, then which leaves
     // it sees inside the frustum, their depths and their order, farthest first.
     void findVisibleLeaves(GLCamera* camera);
+    // The frustum's answer for a box (GLFrustum::boxInFrustum) from one corner
+    // a plane: the corner farthest along each plane's normal (either bound may
+    // be the larger on an axis, as in a leaf's stored bounds). Each term of a
+    // distance is exact and rounding keeps order, so that corner's distance is
+    // the largest of the eight as computed, and the answer is the same.
+    static bool boxInFrustum(const GLFrustum& frustum, const float mins[3], const float maxs[3]);
     void drawObject(GLCamera* camera, GLObject* object) override;
     void drawLevel(GLCamera* camera) override;
     void drawOpaque(GLCamera* camera) override;

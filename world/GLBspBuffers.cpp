@@ -1,5 +1,7 @@
 #include "world/GLBspBuffers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -90,6 +92,7 @@ void GLBspBuffers::fill(const GLBsp& level, size_t vertexCount, size_t elementCo
         vertices.assign(v, v + size_t(level.vertices.count) * GLBspBezierPatch::kFloats);
     }
     ranges_.resize(size_t(level.faces.count > 0 ? level.faces.count : 0));
+    bounds_.resize(ranges_.size());
     for (int32_t i = 0; i < level.faces.count; ++i) {
         const GLBspFace* face = level.faces.data[i];
         if (!face) continue;
@@ -115,6 +118,15 @@ void GLBspBuffers::fill(const GLBsp& level, size_t vertexCount, size_t elementCo
                 elements.push_back(uint32_t(polygon.firstVertex) + relative[k]);
         }
         range.count = uint32_t(elements.size()) - range.first;
+        Box& box = bounds_[size_t(i)];
+        for (int a = 0; a < 3; ++a) box.box[a] = INFINITY, box.box[3 + a] = -INFINITY;
+        for (size_t e = range.first; e < elements.size(); ++e) {
+            const float* p = &vertices[size_t(elements[e]) * GLBspBezierPatch::kFloats];
+            for (int a = 0; a < 3; ++a) {
+                box.box[a] = std::min(box.box[a], p[a]);
+                box.box[3 + a] = std::max(box.box[3 + a], p[a]);
+            }
+        }
     }
 
     vertexCount_ = uint32_t(vertices.size() / GLBspBezierPatch::kFloats);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/GLHeaders.h"
+#include "world/GLBspBatches.h"
 
 class GLBsp;
 class GLVertexBuffer;
@@ -31,6 +32,8 @@ public:
     GLBspBuffers& operator=(const GLBspBuffers&) = delete;
 
     const Range& range(int32_t face) const { return ranges_[size_t(face)]; }
+    // The box around a face's triangles: min x, y, z, then max x, y, z.
+    const float* bounds(int32_t face) const { return bounds_[size_t(face)].box; }
     int32_t faceCount() const { return int32_t(ranges_.size()); }
     uint32_t vertexCount() const { return vertexCount_; }
     uint32_t elementCount() const { return elementCount_; }
@@ -49,6 +52,9 @@ public:
     // returns the number of draw calls made.
     int flush();
 
+    // The reordering of one-pass frames, kept with the buffers between frames.
+    GLBspBatches& batches() { return batches_; }
+
 private:
     GLBspBuffers() = default;
     // Copies the geometry and uploads it; throws bad_alloc without the memory.
@@ -59,8 +65,13 @@ private:
     uint32_t vertexCount_ = 0;
     uint32_t elementCount_ = 0;
     std::vector<Range> ranges_;  // by face number
+    struct Box {
+        float box[6];
+    };
+    std::vector<Box> bounds_;  // by face number
     // The batch, kept from frame to frame so that drawing allocates nothing.
     std::vector<GLsizei> counts_;
     std::vector<const void*> offsets_;
     uint32_t batchEnd_ = 0;  // the element after the last queued one
+    GLBspBatches batches_;
 };

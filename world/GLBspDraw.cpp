@@ -53,12 +53,31 @@ GLBspFace* faceOf(const GLBsp& level, uint32_t number) {
 // What a pass remembers between faces, so that equal neighbours bind nothing.
 // With the level's buffers (and the driver's buffer objects) faces are queued
 // by range and drawn when the texture state changes or the pass ends; without
-// them each face is drawn from client memory at once.
+// them each face is drawn from client memory at once. A reordering pass (the
+// one-pass frame from the buffers) only notes each face's state and batch and
+// draws the batches at its end.
 class FacePass {
 public:
-    FacePass(GLBsp& level, bool combine)
-        : level_(level), combine_(combine), buffers_(gHasVertexBufferObject ? level.buffers : nullptr) {
+    FacePass(GLBsp& level, bool combine, bool reorder = false)
+        : level_(level),
+          combine_(combine),
+          buffers_(gHasVertexBufferObject ? level.buffers : nullptr),
+          reorder_(reorder && buffers_) {
         if (buffers_) buffers_->bind(combine_);
+        if (!reorder_) return;
+        float modelview[16], projection[16];
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                double sum = 0;
+                for (int k = 0; k < 4; ++k) sum += double(projection[k * 4 + r]) * double(modelview[c * 4 + k]);
+                clip_[c * 4 + r] = sum;
+            }
+        width_ = viewport[2], height_ = viewport[3];
+        buffers_->batches().begin(width_, height_);
     }
 
     // The face of that number, once a frame: the drawn-faces set marks it.
@@ -72,6 +91,7 @@ public:
     // Draws what is queued and leaves no buffer bound.
     void finish() {
         if (!buffers_) return;
+        if (reorder_) drawBatches();
         flush();
         GLBspBuffers::unbind();
     }
@@ -83,7 +103,15 @@ private:
         // Billboards and unknown kinds are bound and marked, never drawn.
         if (face.type != GLBspFace::POLYGON && face.type != GLBspFace::MESH && face.type != GLBspFace::PATCH) return;
         if (face.lightmap < 0 && !texture_ && !bareShown(face.type)) return;
-        if (buffers_) {
+        if (reorder_) {
+            if (number >= buffers_->faceCount()) return;
+            const GLBspBuffers::Range& r = buffers_->range(number);
+            if (r.count == 0) return;
+            const GLBspBatches::Rect rect = GLBspBatches::project(clip_, buffers_->bounds(number), width_, height_);
+            // Wholly outside the view it would give no pixel.
+            if (rect.empty(width_, height_)) return;
+            buffers_->batches().add(boundState_, r.first, r.count, rect);
+        } else if (buffers_) {
             if (number < buffers_->faceCount()) buffers_->queue(buffers_->range(number));
         } else if (face.type == GLBspFace::PATCH) {
             drawPatch(static_cast<const GLBspPatch&>(face));
@@ -108,39 +136,59 @@ private:
         GLTexture* t = textureChange ? level_.textures.at(face.texture) : texture_;
         // What unit 0 shows (null: untextured) and unit 1's lightmap; the fallback keeps the mode it finds.
         GLTexture* shown = t ? t : level_.fallbackTexture;
-        const bool replace = t && combine_ ? true : replace_;
+        const bool replace = t && combine_ ? true : boundState_.replace;
         GLTexture* lightmap = face.lightmap >= 0 ? level_.lightmaps.at(face.lightmap) : nullptr;
         const GLuint lightmapName = lightmap ? lightmap->name : level_.greyTexture;
         // Queued faces are drawn before the state changes under them. A new
         // index naming what is bound already changes nothing, so the batch goes on.
         bool bindTexture = textureChange, bindLightmap = lightmapChange;
         if (buffers_ && bound_) {
-            bindTexture = textureChange && (shown != shown_ || replace != replace_);
-            bindLightmap = lightmapChange && lightmapName != lightmapName_;
+            bindTexture = textureChange && (shown != boundState_.shown || replace != boundState_.replace);
+            bindLightmap = lightmapChange && lightmapName != boundState_.lightmapName;
         }
-        if (bindTexture || bindLightmap) flush();
+        if (!reorder_) {
+            if (bindTexture || bindLightmap) flush();
+            if (bindTexture) bindUnit0(t);
+            if (bindLightmap) bindLightmapUnit(lightmap, true);
+        }
         if (bindTexture) {
-            if (combine_) ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-            if (t) {
-                glEnable(GL_TEXTURE_2D);
-                t->bind();
-                if (combine_) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-            } else if (level_.fallbackTexture) {
-                glEnable(GL_TEXTURE_2D);
-                level_.fallbackTexture->bind();
-            } else {
-                glDisable(GL_TEXTURE_2D);
-            }
-            shown_ = shown;
-            replace_ = replace;
+            boundState_.shown = shown;
+            boundState_.replace = replace;
+            if (shown) lastBound_ = shown;
         }
         if (textureChange) {
             textureIndex_ = face.texture;
             texture_ = t;
         }
-        // The first face binds its lightmap too, even when it has none.
         if (bindLightmap) {
-            ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+            boundState_.lightmap = lightmap;
+            boundState_.lightmapName = lightmapName;
+        }
+        if (lightmapChange) lightmapIndex_ = face.lightmap;
+        bound_ = true;
+    }
+
+    // Unit 0: the picture (in GL_REPLACE where combined), else the fallback in
+    // the mode it finds, else untextured.
+    void bindUnit0(GLTexture* t) {
+        if (combine_) ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        if (t) {
+            glEnable(GL_TEXTURE_2D);
+            t->bind();
+            if (combine_) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        } else if (level_.fallbackTexture) {
+            glEnable(GL_TEXTURE_2D);
+            level_.fallbackTexture->bind();
+        } else {
+            glDisable(GL_TEXTURE_2D);
+        }
+    }
+
+    // Unit 1: the lightmap (grey without one), modulating twice over; the
+    // environment only where it may not be set yet.
+    void bindLightmapUnit(GLTexture* lightmap, bool environment) {
+        ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+        if (environment) {
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
             glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_MODULATE);
             glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
@@ -149,14 +197,55 @@ private:
             glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
             glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
             glEnable(GL_TEXTURE_2D);
-            if (lightmap)
-                lightmap->bind();
-            else
-                glBindTexture(GL_TEXTURE_2D, level_.greyTexture);
-            lightmapName_ = lightmapName;
         }
-        if (lightmapChange) lightmapIndex_ = face.lightmap;
-        bound_ = true;
+        if (lightmap)
+            lightmap->bind();
+        else
+            glBindTexture(GL_TEXTURE_2D, level_.greyTexture);
+    }
+
+    // Brings the GL state to that of a batch. Unit 0's mode only ever turns to
+    // GL_REPLACE in a pass (and batches of the mode it found come first), so
+    // setting it on the first textured batch that wants it is enough.
+    void apply(const GLBspBatches::State& s) {
+        const bool first = !applied_;
+        if (first || s.shown != appliedState_.shown || s.replace != appliedState_.replace) {
+            if (combine_) ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+            if (s.shown) {
+                glEnable(GL_TEXTURE_2D);
+                s.shown->bind();
+                appliedBound_ = s.shown;
+                if (combine_ && s.replace && !replaceSet_) {
+                    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+                    replaceSet_ = true;
+                }
+            } else {
+                glDisable(GL_TEXTURE_2D);
+            }
+        }
+        if (combine_ && (first || s.lightmapName != appliedState_.lightmapName)) bindLightmapUnit(s.lightmap, first);
+        appliedState_ = s;
+        applied_ = true;
+    }
+
+    // The batches in order, each under its state; then the state the walk
+    // left, as the walk's order would leave it for what is drawn next.
+    void drawBatches() {
+        const GLBspBatches& batches = buffers_->batches();
+        for (int32_t b = 0; b < batches.batchCount(); ++b) {
+            const GLBspBatches::Batch& batch = batches.batch(b);
+            apply(batch.state);
+            for (int32_t r = batch.head; r >= 0; r = batches.run(r).next)
+                buffers_->queue({batches.run(r).first, batches.run(r).count});
+            flush();
+        }
+        if (!bound_) return;
+        apply(boundState_);
+        // Turned off, unit 0 still holds the last picture the walk bound.
+        if (!boundState_.shown && lastBound_ && lastBound_ != appliedBound_) {
+            if (combine_) ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+            lastBound_->bind();
+        }
     }
 
     // Positions, texture and lightmap coordinates of 7-float vertices.
@@ -201,14 +290,20 @@ private:
     GLBsp& level_;
     const bool combine_;
     GLBspBuffers* const buffers_;
+    const bool reorder_;
     bool bound_ = false;
     int32_t textureIndex_ = -1;
     int32_t lightmapIndex_ = -1;
     GLTexture* texture_ = nullptr;
-    // What is bound: unit 0's texture (null: untextured) and mode, unit 1's lightmap.
-    GLTexture* shown_ = nullptr;
-    bool replace_ = false;
-    GLuint lightmapName_ = 0;
+    // What the walk has bound (a reordering pass: would have bound).
+    GLBspBatches::State boundState_;
+    GLTexture* lastBound_ = nullptr;  // the last picture bound on unit 0
+    // A reordering pass: this frame's clip matrix and viewport size, and what it has bound.
+    double clip_[16] = {};
+    int32_t width_ = 0, height_ = 0;
+    GLBspBatches::State appliedState_;
+    GLTexture* appliedBound_ = nullptr;
+    bool applied_ = false, replaceSet_ = false;
 };
 
 M3tVectorf cameraPosition(const GLCamera* camera) { return M3tVectorf(camera->m[12], camera->m[13], camera->m[14]); }
@@ -287,6 +382,17 @@ M3tVectorf cellDirection(const GLBspLightCell& cell) {
 
 }  // namespace
 
+bool GLBsp::boxInFrustum(const GLFrustum& frustum, const float mins[3], const float maxs[3]) {
+    for (int k = 0; k < 6; ++k) {
+        const float* p = frustum.planes[k];
+        // A leaf's stored bounds may run from larger to smaller along an axis.
+        float c[3];
+        for (int a = 0; a < 3; ++a) c[a] = (p[a] > 0) == (maxs[a] >= mins[a]) ? maxs[a] : mins[a];
+        if (!(frustum.planeDistance(k, c[0], c[1], c[2]) > 0)) return false;
+    }
+    return true;
+}
+
 void GLBsp::findVisibleLeaves(GLCamera* camera) {
     const M3tVectorf eye = cameraPosition(camera), axis = viewingAxis(camera);
     const int viewerLeaf = findLeaf(eye.x, eye.y, eye.z);
@@ -306,9 +412,11 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
         bool seen = !visBits || viewer < 0 || (leaf.cluster >= 0 && clusterVisible(viewer, leaf.cluster));
         // Only a leaf without height in the file is stored with mins <= maxs throughout.
         if (leaf.mins[0] <= leaf.maxs[0] && leaf.mins[1] <= leaf.maxs[1] && leaf.mins[2] <= leaf.maxs[2]) seen = false;
-        if (seen)
-            seen = camera->boxInFrustum(float(leaf.mins[0]), float(leaf.mins[1]), float(leaf.mins[2]),
-                                        float(leaf.maxs[0]), float(leaf.maxs[1]), float(leaf.maxs[2]));
+        if (seen) {
+            const float mins[3] = {float(leaf.mins[0]), float(leaf.mins[1]), float(leaf.mins[2])};
+            const float maxs[3] = {float(leaf.maxs[0]), float(leaf.maxs[1]), float(leaf.maxs[2])};
+            seen = boxInFrustum(*camera, mins, maxs);
+        }
         leafOrder[s] = seen ? value : -value;
         if (seen && depths) {
             const M3tVectorf centre((leaf.mins[0] + leaf.maxs[0]) * 0.5f, (leaf.mins[1] + leaf.maxs[1]) * 0.5f,
@@ -329,7 +437,8 @@ void GLBsp::drawObject(GLCamera* camera, GLObject* object) {
 void GLBsp::drawLevel(GLCamera* camera) {
     const bool combine = combines();
     leafPass(*this, camera, combine);
-    FacePass pass(*this, combine);
+    // Without blending, opaque faces may go into earlier batches of their state.
+    FacePass pass(*this, combine, true);
     for (int32_t s = leafOrder.count - 1; s >= 0; --s) {
         const GLBspLeaf* leaf = leafOfSlot(*this, leafOrder[s]);
         if (!leaf) continue;

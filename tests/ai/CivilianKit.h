@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,53 @@ protected:
         return true;
     }
     int64_t secondsPassed() const { return pf::wallClockSeconds() - start; }
+
+    // Out in the street at the place, the player far away.
+    static void putInStreet(AICivilian& c, Place* street) {
+        c.moveTo(street->x, street->z);
+        c.currentPlace = c.previousPlace = street;
+        c.active = 1;
+        c.fleeFrom = nullptr;
+        gPlayerPos.set(street->x + 5000, 30, street->z);
+    }
+
+    // The money by difficulty: the roll for having any and the amount's roll
+    // (-1: none drawn); make builds one with the rolls scripted.
+    struct MoneyCase {
+        int difficulty, moneyRoll, amount, money;
+    };
+    template <class Make>
+    static void expectMoney(std::initializer_list<MoneyCase> cases, Make make) {
+        for (const MoneyCase& c : cases) {
+            gDifficulty = c.difficulty;
+            std::vector<int> rolls = {roll(c.moneyRoll)};
+            if (c.amount >= 0) rolls.push_back(c.amount);
+            EXPECT_EQ(make(rolls).money, c.money) << c.difficulty << " " << c.moneyRoll;
+        }
+    }
+
+    // A flight's end: in the street, or after hiding for a stay of exactly
+    // stay whole seconds (the stay's roll scripted), out again after it.
+    void endFlight(AICivilian& c, bool hid, int stayRoll, int stay) {
+        if (!hid) {
+            c.setState(AIHuman::STATE_FLEE);
+            c.step = 2;
+            c.hideAtFleeEnd = 0;
+            frame(0.05f);
+            return;
+        }
+        c.setState(AICivilian::STATE_HIDING);
+        c.hideAtFleeEnd = 1;
+        pf::scriptRandom({stayRoll});
+        frame(0.05f);
+        EXPECT_FALSE(c.active);
+        EXPECT_FALSE(c.hideAtFleeEnd);
+        const int64_t in = c.clockNow;
+        EXPECT_EQ(c.waitUntil - in, stay);
+        ASSERT_TRUE(runUntil([&] { return c.state != AICivilian::STATE_HIDING; }, stay + 10)) << "hidden for good";
+        EXPECT_EQ(c.clockNow, in + stay + 1);
+        EXPECT_TRUE(c.active);
+    }
 
     gamekit::TownLists lists;
     AIPopulation registry{nullptr};

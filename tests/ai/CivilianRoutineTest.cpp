@@ -1,6 +1,7 @@
 // The street routine the civilians share, shown on the two men: blocked
 // pauses and their lines, flights and their ends, the open-end side-step,
 // blocked runners, giving way, and the dead who stay where they fell.
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -442,4 +443,72 @@ TEST_F(Routine, WithoutAHomePlaceTheyStayInactive) {
     EXPECT_EQ(square.slots[0].occupant, nullptr);
     EXPECT_EQ(hall.slots[0].occupant, nullptr);
     EXPECT_EQ(seatsHeldBy(men[1].get()) + seatsHeldBy(men[3].get()), 0);
+}
+
+// Asked to give way while his heading still points along a side-step or at a
+// waypoint the side-step skipped, he walks on toward his waypoint afterwards,
+// not along the old heading and out of the town.
+TEST_F(Routine, AfterGivingWayHeWalksOnTowardHisWaypoint) {
+    for (const int askedIn : {int(AIHuman::STATE_DETOUR), int(AIHuman::STATE_BLOCKED)}) {
+        AIWalkingMan& m = walkingMan(true);
+        outWalking(m, 100, 0);
+        // The side-step has made the next place (+x) his waypoint; he still faces -z.
+        m.turnTowards(M3tVectorf(100, 30, -500));
+        m.subGoal.set(100, 30, -20);
+        m.markSubGoalSide();
+        m.setState(askedIn);
+        m.step = 1;
+        gamekit::RecordingHuman asker(journal, "Asker", lists.all, 100, 200);
+        pf::scriptRandom({0});
+        ASSERT_TRUE(m.giveWay(&asker));
+        ASSERT_TRUE(runUntil([&] { return m.state != AIHuman::STATE_GIVE_WAY; }, 7)) << askedIn;
+        asker.moveTo(-5000, -5000);
+        run(3);
+        EXPECT_GT(m.position.x, 200) << askedIn;
+        EXPECT_LT(std::fabs(m.position.z), 40) << askedIn;
+        EXPECT_GT(m.heading.x, 0.9f) << askedIn;
+        lists.district(0).remove(&m);
+    }
+}
+
+// A thin wall beside a street: a side-step must lead where the waypoint is
+// seen from, and the walk goes on from the side-step's point itself, so he
+// never walks through the wall on to his waypoint.
+class WallBesideTheWay : public BlockedInCorridor {
+protected:
+    void SetUp() override { Routine::SetUp(); }
+    void build(float wallFrom) {
+        level::LevelBuilder b;
+        test::addRoom(b, {0, 0, -300}, {1000, 200, 300});
+        b.addBox({300, 0, wallFrom}, {320, 200, 200}, {});
+        bsp = bspTest.loadLevel(b);
+    }
+};
+
+TEST_F(WallBesideTheWay, TheSideStepLeadsOnlyWhereTheWaypointIsSeen) {
+    // 5: the side toward the wall sees the waypoint only through it;
+    // -9: the side away from it sees past the wall from its point, not from short of it.
+    for (const float wallFrom : {5.0f, -9.0f}) {
+        build(wallFrom);
+        ASSERT_TRUE(bsp);
+        AIWorkingDrinkingMan& w = worker();
+        w.level = bsp.get();
+        outWalking(w, 100, 0);
+        gPlayerPos.set(140, 30, 0);
+        frame(0.05f);
+        ASSERT_EQ(w.state, AIHuman::STATE_DETOUR) << wallFrom;
+        EXPECT_FLOAT_EQ(w.subGoal.z, -20) << wallFrom;
+        gPlayerPos.set(-9000, 30, -9000);
+        bool walled = false;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                bsp->traceRay(w.position, w.position + M3tVectorf(0, 1, 0));
+                walled = walled || bsp->trace.allSolid;
+                return w.position.x > 400;
+            },
+            10))
+            << wallFrom;
+        EXPECT_FALSE(walled) << wallFrom;
+        lists.district(0).remove(&w);
+    }
 }

@@ -43,14 +43,7 @@ protected:
         while (hall->nextFreeSlot != -1) hall->reserveSlot(&seatHolders[1]);
     }
     // Out in the street at the square's crossing, the player far away.
-    void putInStreet(AIRelaxedWoman& w) {
-        Place* street = AIHuman::cellPlace(1, 2, 9, kPlaceCrossingNorth);
-        w.moveTo(street->x, street->z);
-        w.currentPlace = w.previousPlace = street;
-        w.active = 1;
-        w.fleeFrom = nullptr;
-        gPlayerPos.set(street->x + 5000, 30, street->z);
-    }
+    void putInStreet(AIRelaxedWoman& w) { Town::putInStreet(w, AIHuman::cellPlace(1, 2, 9, kPlaceCrossingNorth)); }
 
     int homeColumn = 0, homeRow = 0;
     std::unique_ptr<SpotGroup> square;
@@ -67,16 +60,14 @@ TEST_F(RelaxedWoman, StartsAtHomeWithMoney) {
     EXPECT_EQ(registry.women.count(), 1);
     EXPECT_EQ(registry.pedestrians.count(), 1);
 
-    const struct {
-        int difficulty, moneyRoll, amount, money;
-    } cases[] = {{0, 11, 5, 60}, {0, 10, -1, 0}, {1, 31, 4, 50}, {1, 30, -1, 0},
-                 {2, 51, 3, 40}, {2, 50, -1, 0}, {2, 100, 0, 10}};
-    for (const auto& c : cases) {
-        gDifficulty = c.difficulty;
-        std::vector<int> rolls = {roll(c.moneyRoll)};
-        if (c.amount >= 0) rolls.push_back(c.amount);
-        EXPECT_EQ(make(rolls).money, c.money) << c.difficulty << " " << c.moneyRoll;
-    }
+    expectMoney({{0, 11, 5, 60},
+                 {0, 10, -1, 0},
+                 {1, 31, 4, 50},
+                 {1, 30, -1, 0},
+                 {2, 51, 3, 40},
+                 {2, 50, -1, 0},
+                 {2, 100, 0, 10}},
+                [&](std::vector<int> rolls) -> AICivilian& { return make(rolls); });
 
     // Dying takes her off both lists.
     w.dead = 1;

@@ -42,15 +42,8 @@ TEST_F(Worker, StartsAtHomeWithRoutesAndMoney) {
     EXPECT_NE(w.routeBack.front(), work());
     EXPECT_EQ(registry.workers.count(), 1);
 
-    const struct {
-        int difficulty, moneyRoll, amount, money;
-    } cases[] = {{0, 11, 5, 120}, {0, 10, -1, 0}, {1, 31, 0, 50}, {1, 30, -1, 0}, {2, 51, 5, 80}, {2, 50, -1, 0}};
-    for (const auto& c : cases) {
-        gDifficulty = c.difficulty;
-        std::vector<int> rolls = {roll(c.moneyRoll)};
-        if (c.amount >= 0) rolls.push_back(c.amount);
-        EXPECT_EQ(make(rolls).money, c.money) << c.difficulty << " " << c.moneyRoll;
-    }
+    expectMoney({{0, 11, 5, 120}, {0, 10, -1, 0}, {1, 31, 0, 50}, {1, 30, -1, 0}, {2, 51, 5, 80}, {2, 50, -1, 0}},
+                [&](std::vector<int> rolls) -> AICivilian& { return make(rolls); });
 }
 
 // His day: home until the working day starts, the walk to work, work until
@@ -115,30 +108,8 @@ TEST_F(Worker, FlightsByTheTimeOfDay) {
             AIWorkingDrinkingMan& w = make();
             w.afterWork = afterWork;
             w.goToWork = !afterWork;
-            w.active = 1;
-            Place* street = AIHuman::cellPlace(0, workColumn, workRow, kPlaceAccess);
-            w.moveTo(street->x, street->z);
-            w.currentPlace = w.previousPlace = street;
-            w.fleeFrom = nullptr;
-            gPlayerPos.set(street->x + 5000, 30, street->z);
-            if (hid) {
-                w.setState(AICivilian::STATE_HIDING);
-                w.hideAtFleeEnd = 1;
-                pf::scriptRandom({20});
-                frame(0.05f);
-                EXPECT_FALSE(w.active);
-                EXPECT_FALSE(w.hideAtFleeEnd);
-                const int64_t in = w.clockNow;
-                EXPECT_EQ(w.waitUntil - in, 50);
-                ASSERT_TRUE(runUntil([&] { return w.state != AICivilian::STATE_HIDING; }, 60)) << "hidden for good";
-                EXPECT_EQ(w.clockNow, in + 51);
-                EXPECT_TRUE(w.active);
-            } else {
-                w.setState(AIHuman::STATE_FLEE);
-                w.step = 2;
-                w.hideAtFleeEnd = 0;
-                frame(0.05f);
-            }
+            putInStreet(w, AIHuman::cellPlace(0, workColumn, workRow, kPlaceAccess));
+            endFlight(w, hid, 20, 50);
             EXPECT_EQ(w.state, AIHuman::STATE_WALK);
             EXPECT_EQ(w.destinationKind,
                       afterWork ? AIWorkingDrinkingMan::DESTINATION_HOME : AIWorkingDrinkingMan::DESTINATION_WORK);

@@ -32,12 +32,7 @@ protected:
     }
     // Out in the street at the work cell's access place, the player far away.
     void putInStreet(AIWorkingWoman& w) {
-        Place* street = AIHuman::cellPlace(0, workColumn, workRow, kPlaceAccess);
-        w.moveTo(street->x, street->z);
-        w.currentPlace = w.previousPlace = street;
-        w.active = 1;
-        w.fleeFrom = nullptr;
-        gPlayerPos.set(street->x + 5000, 30, street->z);
+        Town::putInStreet(w, AIHuman::cellPlace(0, workColumn, workRow, kPlaceAccess));
     }
     Place* home() const { return AIHuman::cellPlace(0, homeColumn, homeRow); }
     Place* work() const { return AIHuman::cellPlace(0, workColumn, workRow); }
@@ -60,15 +55,8 @@ TEST_F(WorkingWoman, StartsAtHomeWithRoutesAndMoney) {
     EXPECT_EQ(registry.workers.count(), 1);
     EXPECT_EQ(registry.women.count(), 1);
 
-    const struct {
-        int difficulty, moneyRoll, amount, money;
-    } cases[] = {{0, 11, 5, 120}, {0, 10, -1, 0}, {1, 31, 0, 50}, {1, 30, -1, 0}, {2, 51, 5, 80}, {2, 50, -1, 0}};
-    for (const auto& c : cases) {
-        gDifficulty = c.difficulty;
-        std::vector<int> rolls = {roll(c.moneyRoll)};
-        if (c.amount >= 0) rolls.push_back(c.amount);
-        EXPECT_EQ(make(rolls).money, c.money) << c.difficulty << " " << c.moneyRoll;
-    }
+    expectMoney({{0, 11, 5, 120}, {0, 10, -1, 0}, {1, 31, 0, 50}, {1, 30, -1, 0}, {2, 51, 5, 80}, {2, 50, -1, 0}},
+                [&](std::vector<int> rolls) -> AICivilian& { return make(rolls); });
 
     // Dying takes her off both lists.
     w.dead = 1;
@@ -234,23 +222,7 @@ TEST_F(WorkingWoman, FlightsAndHiding) {
             w.afterWork = afterWork;
             w.goToWork = !afterWork;
             putInStreet(w);
-            if (hid) {
-                w.setState(AICivilian::STATE_HIDING);
-                w.hideAtFleeEnd = 1;
-                pf::scriptRandom({20});
-                frame(0.05f);
-                EXPECT_FALSE(w.active);
-                const int64_t in = w.clockNow;
-                EXPECT_EQ(w.waitUntil - in, 60);
-                ASSERT_TRUE(runUntil([&] { return w.state != AICivilian::STATE_HIDING; }, 70)) << "hidden for good";
-                EXPECT_EQ(w.clockNow, in + 61);
-                EXPECT_TRUE(w.active);
-            } else {
-                w.setState(AIHuman::STATE_FLEE);
-                w.step = 2;
-                w.hideAtFleeEnd = 0;
-                frame(0.05f);
-            }
+            endFlight(w, hid, 20, 60);
             EXPECT_EQ(w.state, AIHuman::STATE_WALK);
             EXPECT_EQ(w.goingHome, afterWork);
             ASSERT_FALSE(w.route.empty());

@@ -301,6 +301,12 @@ struct SoakFigures {
 // Game days of the town's clock: 96 steps of 10 real seconds each.
 constexpr double kDaySeconds = 960;
 
+// SALLOWMERE_SOAK_SEED shifts every soak's seed, for runs on other seeds.
+unsigned soakSeed(unsigned seed) {
+    const char* shift = std::getenv("SALLOWMERE_SOAK_SEED");
+    return seed + (shift ? unsigned(std::strtoul(shift, nullptr, 10)) : 0u);
+}
+
 int soakDays() {
     const char* days = std::getenv("SALLOWMERE_SOAK_DAYS");
     const int n = days ? std::atoi(days) : 1;
@@ -324,7 +330,8 @@ protected:
     // closed at 04:00 and their waiting seats served; every fault of the checks fails the test. A calm town
     // also holds no place at 06:00 and sees everybody's day through; a
     // troubled one only keeps the checks.
-    SoakFigures soak(GLBsp* level, unsigned seed, int days, bool troubled = false) {
+    SoakFigures soak(GLBsp* level, unsigned firstSeed, int days, bool troubled = false) {
+        const unsigned seed = soakSeed(firstSeed);
         pf::srand(seed);
         CivilianTown town(level);
         gamekit::TownChecks checks(town.lists.all);
@@ -366,7 +373,8 @@ protected:
         for (const std::string& f : checks.faults) ADD_FAILURE() << f;
         EXPECT_GE(lowestShare, 0.0f);
         EXPECT_EQ(heldAtSix, 0) << "square, hall or pub places in use at 06:00";
-        std::printf("[soak] %ld frames, %.0f s of game time (%d days)\n", figures.frames, figures.seconds, days);
+        std::printf("[soak] seed %u: %ld frames, %.0f s of game time (%d days)\n", seed, figures.frames,
+                    figures.seconds, days);
         if (troubled) {
             const int dead = trouble.deaths();
             std::printf("[soak] %d shots, %d hits, %d threats, %d time jumps, %d dead\n", trouble.shots, trouble.hits,
@@ -501,16 +509,44 @@ TEST_F(CivilianSoak, TheChecksSeeEachFault) {
         checks.frame(frame, 0.05f);
         twice.currentPlace = b;  // a step across the district
     }
+    // A civilian walking to a hall place that somebody else frees, then held
+    // up in a blocked pause past its bound.
+    std::unique_ptr<GLBot> body = civilians::codeBody();
+    AIWorkingWoman worker(nullptr, body.get(), "Worker", 0, kWorkers0[0].home.column, kWorkers0[0].home.row,
+                          kWorkers0[0].work.column, kWorkers0[0].work.row, &registry, lists.all);
+    lists.lists[0].add(&worker);
+    IndoorSpots hall(1, kIndoorCell.column, kIndoorCell.row);
+    checks.halls.push_back(&hall);
+    hall.slots[0].place = b;
+    hall.slots[0].occupant = &worker;
+    worker.active = 1;
+    worker.route.assign({a, b});
+    worker.setState(AIHuman::STATE_WALK);
+    worker.step = 1;
+    checks.frame(4, 0.05f);
+    hall.slots[0].occupant = nullptr;
+    worker.setState(AIHuman::STATE_BLOCKED);
+    worker.step = 1;
+    auto paused = [&] {
+        for (const std::string& f : checks.faults)
+            if (f.find("Worker: paused") != std::string::npos) return true;
+        return false;
+    };
+    for (int frame = 0; frame <= 42; ++frame) checks.frame(4 + frame * 0.1, 0.1f);
+    EXPECT_FALSE(paused()) << "4.2 s of a pause of up to 4";
+    checks.frame(8.3, 0.1f);
+    EXPECT_TRUE(paused());
     std::string all;
     for (const std::string& f : checks.faults) all += f + "\n";
-    EXPECT_EQ(checks.faults.size(), 8u) << all;
+    EXPECT_EQ(checks.faults.size(), 10u) << all;
     for (const char* seen :
          {"Outside: outside the town's wall", "Twice: in the lists more than once", "Twice: holds two of a square slot",
           "Lost: position, heading or velocity not finite", "Stranger: an unknown holder",
-          "Dead: dead and still registered", "Twice: stepped from place"})
+          "Dead: dead and still registered", "Twice: stepped from place", "Worker: lost its hall place to nobody",
+          "Worker: paused in state 2"})
         EXPECT_NE(all.find(seen), std::string::npos) << seen << "\n" << all;
     dead.dead = 0;
-    checks.frame(5, 0.05f);
+    checks.frame(9, 0.05f);
     EXPECT_NE(checks.faults.back().find("Dead: dead, then alive again"), std::string::npos);
 }
 

@@ -36,7 +36,9 @@
 #include "game/ProgramState.h"
 #include "platform/Headless.h"
 #include "platform/Keys.h"
+#include "platform/Memory.h"
 #include "platform/MessageBox.h"
+#include "tests/game/MemoryTally.h"
 #include "tests/game/WholeGameChecks.h"
 #include "tests/game/WholeGamePlayer.h"
 #include "tests/gamekit/Frames.h"
@@ -57,16 +59,34 @@ const char* kindOf(AIHuman* h) {
     return "other";
 }
 
-// Freed memory goes back to the system first: the GL driver's frame-sized
-// blocks come and go, and what the allocator keeps of them is not the game's.
-long residentKiB() {
+// The process's memory at one moment, in KiB. Freed memory goes back to the
+// system first: what the allocator keeps of the GL driver's frame-sized
+// blocks is not the game's.
+struct MemorySample {
+    long resident = 0;      // the process's resident size
+    long heapInUse = 0;     // in use on the heap, all arenas
+    long ownHeap = 0;       // the program's own C++ heap
+    long driverScenes = 0;  // resident in the GL driver's binned scenes
+    // The resident size without the driver's binned scenes. The driver keeps
+    // the blocks of the last frames' scenes until it reuses each scene, so
+    // they rise and fall by tens of MiB with what was last drawn; growth of
+    // anything else, the driver's textures and buffers included, shows here.
+    long game() const { return resident - driverScenes; }
+};
+
+MemorySample sampleMemory() {
     malloc_trim(0);
-    long pages = 0, resident = 0;
+    MemorySample m;
+    long pages = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        if (std::fscanf(f, "%ld %ld", &pages, &m.resident) != 2) m.resident = 0;
         std::fclose(f);
     }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    m.resident *= sysconf(_SC_PAGESIZE) / 1024;
+    m.heapInUse = long(mallinfo2().uordblks / 1024);
+    m.ownHeap = long(memtally::ownHeapBytes() / 1024);
+    m.driverScenes = long(memtally::driverSceneResidentBytes() / 1024);
+    return m;
 }
 
 int soakDays() {
@@ -113,8 +133,7 @@ struct Figures {
     int days = 0, games = 0, arrests = 0, policeReports = 0;
     std::map<std::string, int> deaths;
     std::vector<std::string> ends;
-    std::vector<long> residentByDay;  // KiB early in each game day after the first
-    std::vector<long> heapByDay;      // KiB in use on the heap, likewise
+    std::vector<MemorySample> memoryByDay;  // early in each game day after the first
     TownPlayer::Tally tally;
     Deeds deeds;
     int armedDays = 0;    // game days begun with a pistol and rounds
@@ -145,6 +164,8 @@ protected:
         if (app) close();
     }
     void start() {
+        // The allocator set as the program sets it at its start.
+        pf::keepFreedMemory();
         resetProgramState();
         const int radio = GetParam().radio;
         pf::headless::scriptDialog([radio](pf::WindowHandle dialog) {
@@ -222,10 +243,7 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
             sampleAt = n + 100;
         }
         // A while into the day, away from the night's jump.
-        if (n == sampleAt) {
-            fig.residentByDay.push_back(residentKiB());
-            fig.heapByDay.push_back(long(mallinfo2().uordblks / 1024));
-        }
+        if (n == sampleAt) fig.memoryByDay.push_back(sampleMemory());
         if (trace && n % 400 == 0)
             std::printf("day %d %02d:%02d at %.0f, %.0f: %s, energy %d, money %d, pistol %d (%d + %d)\n", gDay, gHour,
                         gMinute, gPlayerPos.x, gPlayerPos.z, player.doing().c_str(), gPlayerEnergy, gPlayerMoney,
@@ -294,10 +312,18 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
     for (const auto& [kind, n] : fig.deaths) std::printf(" %s %d;", kind.c_str(), n);
     std::printf("\n  ends:");
     for (const std::string& e : fig.ends) std::printf(" [%s]", e.c_str());
-    std::printf("\n  resident KiB by day from day 2:");
-    for (long kib : fig.residentByDay) std::printf(" %ld", kib);
-    std::printf("\n  heap KiB in use by day from day 2:");
-    for (long kib : fig.heapByDay) std::printf(" %ld", kib);
+    std::printf("\n  memory by day from day 2, KiB:\n");
+    const std::pair<const char*, long MemorySample::*> rows[] = {{"resident", &MemorySample::resident},
+                                                                 {"the driver's scenes", &MemorySample::driverScenes},
+                                                                 {"heap in use", &MemorySample::heapInUse},
+                                                                 {"own C++ heap", &MemorySample::ownHeap}};
+    for (const auto& [name, field] : rows) {
+        std::printf("    %-20s", name);
+        for (const MemorySample& m : fig.memoryByDay) std::printf(" %ld", m.*field);
+        std::printf("\n");
+    }
+    std::printf("    %-20s", "resident less scenes");
+    for (const MemorySample& m : fig.memoryByDay) std::printf(" %ld", m.game());
     std::printf("\n");
 
     // A player who lives long enough earns a pistol and its rounds, and
@@ -314,13 +340,15 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
     }
 
     // Memory stays put from the second game day on. The sanitizers keep freed
-    // blocks in quarantine, so only the plain build can say.
-#if !defined(__SANITIZE_ADDRESS__)
-    if (fig.residentByDay.size() >= 2) {
-        const auto [lo, hi] = std::minmax_element(fig.residentByDay.begin(), fig.residentByDay.end());
-        EXPECT_LE(double(*hi), double(*lo) * 1.05) << "resident size grew from day 2 on";
+    // blocks in quarantine and replace the allocator the counting needs, so
+    // only the plain build can say.
+    if (memtally::counting() && fig.memoryByDay.size() >= 2) {
+        const auto [lo, hi] =
+            std::minmax_element(fig.memoryByDay.begin(), fig.memoryByDay.end(),
+                                [](const MemorySample& a, const MemorySample& b) { return a.game() < b.game(); });
+        EXPECT_LE(double(hi->game()), double(lo->game()) * 1.05)
+            << "resident size, less the driver's binned scenes, grew from day 2 on";
     }
-#endif
 }
 
 std::string difficultyName(const ::testing::TestParamInfo<SoakCase>& info) {

@@ -3,7 +3,12 @@
 #include <cmath>
 #include <sstream>
 
+#include "ai/AIRelaxedWoman.h"
+#include "ai/AIWalkingMan.h"
+#include "ai/AIWorkingDrinkingMan.h"
+#include "ai/AIWorkingWoman.h"
 #include "game/AIPopulation.h"
+#include "game/GameState.h"
 #include "game/IndoorSpots.h"
 #include "game/PubRecord.h"
 #include "game/SpotGroup.h"
@@ -48,12 +53,44 @@ void TownChecks::fault(const AIHuman* who, const std::string& kind, const std::s
 void TownChecks::frame(double time, float dt) {
     time_ = time;
     countDead();
+    recordMoves();
     checkMotion();
     checkLinks();
     checkLists();
     checkPlaces();
     checkRegistry();
     checkSolid(dt);
+    checkPauses(dt);
+    checkReleases();
+}
+
+void TownChecks::recordMoves() {
+    constexpr size_t kKept = 8;
+    for (AIHuman* h : everyone()) {
+        std::ostringstream key;
+        key << h->state << "/" << h->step << " to " << at(h->waypoint);
+        std::string& last = lastMove_[h];
+        if (key.str() == last) continue;
+        last = key.str();
+        std::ostringstream line;
+        line << "t=" << time_ << " state " << last << " from " << at(h->position);
+        std::deque<std::string>& kept = moves_[h];
+        kept.push_back(line.str());
+        if (kept.size() > kKept) kept.pop_front();
+    }
+}
+
+std::string TownChecks::movesOf(const AIHuman* h) const {
+    std::string all;
+    const auto it = moves_.find(h);
+    if (it != moves_.end())
+        for (const std::string& m : it->second) all += "\n    " + m;
+    return all;
+}
+
+std::string TownChecks::whereabouts(const AIHuman* h) const {
+    return " at " + at(h->position) + ", state " + std::to_string(h->state) + " step " + std::to_string(h->step) +
+           ", walking to " + at(h->waypoint) + ", side-step " + at(h->subGoal) + "; its last moves:" + movesOf(h);
 }
 
 void TownChecks::checkMotion() {
@@ -63,9 +100,7 @@ void TownChecks::checkMotion() {
             continue;
         }
         if (!town::kTownArea.contains(h->position.x, h->position.z))
-            fault(h, "wall",
-                  "outside the town's wall at " + at(h->position) + ", state " + std::to_string(h->state) + " step " +
-                      std::to_string(h->step) + ", walking to " + at(h->waypoint) + ", side-step " + at(h->subGoal));
+            fault(h, "wall", "outside the town's wall" + whereabouts(h));
     }
 }
 
@@ -185,11 +220,111 @@ void TownChecks::checkSolid(float dt) {
             inSolid_.erase(h);
             continue;
         }
-        if ((inSolid_[h] += dt) > solidLimit)
-            fault(h, "solid",
-                  "inside a solid brush at " + at(h->position) + ", state " + std::to_string(h->state) + " step " +
-                      std::to_string(h->step) + ", walking to " + at(h->waypoint) + ", side-step " + at(h->subGoal));
+        if ((inSolid_[h] += dt) > solidLimit) fault(h, "solid", "inside a solid brush" + whereabouts(h));
     }
+}
+
+}  // namespace gamekit
+
+namespace gamekit {
+
+namespace {
+// A frame or two may pass before a pause that has run out is left.
+constexpr double kPauseSlack = 0.25;
+}  // namespace
+
+// Pauses run on whole wall-clock seconds: one of n seconds ended by a
+// reading past its end lasts up to n + 1.
+bool TownChecks::civilianPause(const AIHuman& h, Pause& pause) {
+    const auto* c = dynamic_cast<const AICivilian*>(&h);
+    if (!c || h.dead) return false;
+    auto set = [&](double bound, double end) {
+        pause = {bound, end};
+        return true;
+    };
+    switch (h.state) {
+        case AIHuman::STATE_BLOCKED:
+            return set(4, double(c->waitUntil));
+        case AIHuman::STATE_FLEE_BLOCKED:
+            return set(2, double(c->waitUntil));
+        case AIHuman::STATE_GIVE_WAY:
+            return set(5, double(c->stepAsideUntil));
+        default:
+            break;
+    }
+    // A pub stay ends between gestures, at most a second later.
+    if (dynamic_cast<const AIWorkingWoman*>(c)) {
+        if (h.state == AICivilian::STATE_HIDING) return set(61, double(c->waitUntil));
+    } else if (dynamic_cast<const AIWorkingDrinkingMan*>(c)) {
+        if (h.state == AICivilian::STATE_HIDING) return set(51, double(c->waitUntil));
+        if (h.state == AICivilian::STATE_PUB_SEAT) return set(202, double(c->waitUntil));
+    } else if (const auto* m = dynamic_cast<const AIWalkingMan*>(c)) {
+        // During the showdown he stays inside.
+        if (h.state == AICivilian::STATE_HIDING && !gShowdownStarted) return set(51, double(m->homeUntil));
+        if (h.state == AICivilian::STATE_PUB_SEAT) return set(52, double(c->waitUntil));
+    } else if (const auto* w = dynamic_cast<const AIRelaxedWoman*>(c)) {
+        // Inside: her stay and the shares of those inside before her.
+        if (h.state == AIRelaxedWoman::STATE_INSIDE) return set(w->indoorShare, w->indoorShare);
+        if (h.state == AIRelaxedWoman::STATE_AT_SPOT) return set(60, double(c->waitUntil));
+    }
+    return false;
+}
+
+void TownChecks::checkPauses(float dt) {
+    if (!pauseOf) return;
+    for (AIHuman* h : everyone()) {
+        Pause pause;
+        if (!pauseOf(*h, pause)) {
+            pauses_.erase(h);
+            continue;
+        }
+        auto it = pauses_.find(h);
+        if (it == pauses_.end() || it->second.state != h->state || it->second.end != pause.end) {
+            pauses_[h] = {h->state, pause.end, 0};
+            continue;
+        }
+        if ((it->second.seconds += dt) > pause.bound + kPauseSlack) {
+            std::ostringstream s;
+            s << "paused in state " << h->state << " step " << h->step << " for more than " << pause.bound << " s";
+            fault(h, "pause", s.str());
+        }
+    }
+}
+
+void TownChecks::checkReleases() {
+    std::set<const AIHuman*> known;
+    for (AIHuman* h : everyone()) known.insert(h);
+    // Whether the civilian still counts on the place: walking to it, or
+    // staying at it in the state of the place's kind.
+    auto claims = [](const AIHuman* h, const Place* place, int stayState) {
+        if (!dynamic_cast<const AICivilian*>(h) || h->dead || !place) return false;
+        const int s = h->state == AIHuman::STATE_GIVE_WAY ? h->savedState : h->state;
+        const bool walking = s == AIHuman::STATE_WALK || s == AIHuman::STATE_DETOUR || s == AIHuman::STATE_BLOCKED;
+        if (walking && (h->route.empty() ? h->currentPlace == place && !h->needsWaypoint : h->route.back() == place))
+            return true;
+        return s == stayState && h->currentPlace == place && (h->state != stayState || h->step < 2);
+    };
+    auto check = [&](const void* record, const AIHuman* now, const Place* place, const char* kind, int stayState) {
+        const AIHuman*& before = holders_[record];
+        const AIHuman* was = before;
+        before = now;
+        if (!was || was == now || !known.count(was) || outsiders.count(was) || !claims(was, place, stayState)) return;
+        std::ostringstream s;
+        s << "lost its " << kind << " to " << (now ? now->name : "nobody") << " while still counting on it (state "
+          << was->state << " step " << was->step << ")";
+        fault(was, std::string("freed ") + kind, s.str());
+    };
+    for (SpotGroup* g : squares)
+        if (g)
+            for (const SpotSlot& s : g->slots)
+                check(&s, s.occupant, s.place, "square slot", AIRelaxedWoman::STATE_AT_SPOT);
+    for (IndoorSpots* hall : halls)
+        if (hall)
+            for (const IndoorSlot& s : hall->slots)
+                check(&s, s.occupant, s.place, "hall place", AIRelaxedWoman::STATE_INSIDE);
+    for (PubRecord* pub : pubs)
+        if (pub)
+            for (const PubSeat& s : pub->seats) check(&s, s.occupant, s.place, "pub seat", AICivilian::STATE_PUB_SEAT);
 }
 
 }  // namespace gamekit

@@ -7,6 +7,8 @@
 // character and kind) with the time it was seen. The dead stay dead.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -41,6 +43,16 @@ public:
     float solidLimit = 1.0f;  // seconds inside a brush before it counts
     int deadFrames = 2;       // frames a dead character may keep its registry entries and places
 
+    // A pause a character is in: the seconds it may last and the value that
+    // marks its end (a new value is a new pause).
+    struct Pause {
+        double bound = 0;
+        double end = 0;
+    };
+    // Which pause a character is in, if any; the civilians' by default.
+    std::function<bool(const AIHuman&, Pause&)> pauseOf = civilianPause;
+    static bool civilianPause(const AIHuman& h, Pause& pause);
+
     std::vector<std::string> faults;
 
     // All checks of one frame; time is the test's clock, for the messages.
@@ -54,6 +66,11 @@ public:
     void checkPlaces();
     void checkRegistry();
     void checkSolid(float dt);
+    // Nobody stays in a pause longer than its bound.
+    void checkPauses(float dt);
+    // A place changes hands or falls free only when its holder lets it go: a
+    // civilian that still walks to it or stays at it has not.
+    void checkReleases();
 
     // Every character of the five lists, in list order, nulls skipped.
     std::vector<AIHuman*> everyone() const;
@@ -63,6 +80,11 @@ private:
     void countDead();
     bool deadLong(const AIHuman* h) const;
     void fault(const AIHuman* who, const std::string& kind, const std::string& text);
+    // The last turns of a character's moves (state, step, waypoint), written
+    // with a fault of where it stands.
+    void recordMoves();
+    std::string movesOf(const AIHuman* h) const;
+    std::string whereabouts(const AIHuman* h) const;
 
     HumanList* lists_[kHumanLists];
     double time_ = 0;
@@ -70,6 +92,15 @@ private:
     std::map<const AIHuman*, float> inSolid_;
     std::map<const AIHuman*, const Place*> lastPlace_;
     std::map<const AIHuman*, int> deadFor_;
+    std::map<const AIHuman*, std::deque<std::string>> moves_;
+    std::map<const AIHuman*, std::string> lastMove_;
+    struct PauseSeen {
+        int state;
+        double end;
+        double seconds;
+    };
+    std::map<const AIHuman*, PauseSeen> pauses_;
+    std::map<const void*, const AIHuman*> holders_;  // by the venue's place record
 };
 
 }  // namespace gamekit

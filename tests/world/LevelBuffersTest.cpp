@@ -4,6 +4,7 @@
 // RealMapBuffersTest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tests/world/BspFixture.h"
 #include "tests/world/LevelWorldFixture.h"
 #include "world/GLBsp.h"
+#include "world/GLBspBatches.h"
 #include "world/GLBspBuffers.h"
 #include "world/GLBspFace.h"
 #include "world/GLBspLoader.h"
@@ -159,6 +161,117 @@ TEST_F(LevelBuffers, WithoutBufferObjectsTheLevelDrawsFromClientMemory) {
         world.clear();
     }
     EXPECT_TRUE(samePixels(pictures[0], pictures[1]));
+}
+
+// The one-pass reordering: a face joins the latest batch of its state only
+// when no later batch touched its tiles; each case lists the faces in the
+// walk's order and the batch each must land in.
+TEST(LevelBatches, FacesJoinEarlierBatchesOnlyPastFacesTheyCannotTouch) {
+    struct Face {
+        int state;
+        GLBspBatches::Rect rect;
+        int batch;
+    };
+    struct Case {
+        const char* label;
+        std::vector<Face> faces;
+    };
+    const GLBspBatches::Rect left{0, 0, 40, 40}, right{100, 0, 140, 40}, middle{30, 0, 110, 40};
+    const GLBspBatches::Rect whole{0, 0, 160, 120}, none{};
+    const Case cases[] = {
+        {"past a face elsewhere", {{1, left, 0}, {2, right, 1}, {1, left, 0}}},
+        {"not past a face on its pixels", {{1, left, 0}, {2, middle, 1}, {1, left, 2}}},
+        {"not past a face over the whole view", {{1, left, 0}, {2, whole, 1}, {1, right, 2}}},
+        {"a face on no pixel goes anywhere", {{1, left, 0}, {2, whole, 1}, {1, none, 0}}},
+        {"into the latest batch of the state",
+         {{1, left, 0}, {2, right, 1}, {2, left, 1}, {1, left, 2}, {1, right, 2}}},
+        {"past a face that came later", {{1, left, 0}, {2, right, 1}, {1, right, 2}, {2, left, 1}}},
+    };
+    GLBspBatches batches;
+    GLTexture* pictures = reinterpret_cast<GLTexture*>(uintptr_t(0x1000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        batches.begin(160, 120);
+        uint32_t first = 0;
+        for (const Face& f : c.faces) {
+            GLBspBatches::State state;
+            state.shown = pictures + f.state;
+            state.lightmapName = GLuint(f.state);
+            EXPECT_EQ(batches.add(state, first, 6, f.rect), f.batch);
+            first += 12;  // apart, so each stays a run of its own
+        }
+    }
+    // Runs keep the walk's order within a batch, and touching ones become one.
+    batches.begin(160, 120);
+    GLBspBatches::State a, b;
+    b.lightmapName = 7;
+    batches.add(a, 0, 6, left);
+    batches.add(b, 6, 3, right);
+    batches.add(a, 30, 6, left);
+    batches.add(a, 36, 3, left);
+    ASSERT_EQ(batches.batchCount(), 2);
+    const GLBspBatches::Batch& first = batches.batch(0);
+    ASSERT_GE(first.head, 0);
+    EXPECT_EQ(batches.run(first.head).first, 0u);
+    const int32_t second = batches.run(first.head).next;
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(batches.run(second).first, 30u);
+    EXPECT_EQ(batches.run(second).count, 9u);
+    EXPECT_EQ(batches.run(second).next, -1);
+}
+
+// Many states in one frame: the lookup by state outgrows its first table.
+TEST(LevelBatches, EveryStateFindsItsLatestBatchAmongMany) {
+    GLBspBatches batches;
+    batches.begin(64, 64);
+    GLTexture* pictures = reinterpret_cast<GLTexture*>(uintptr_t(0x1000));
+    const GLBspBatches::Rect none{};
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 300; ++i) {
+            GLBspBatches::State s;
+            s.shown = pictures + i;
+            EXPECT_EQ(batches.add(s, uint32_t(i * 100 + round * 50), 3, none), i);
+        }
+    EXPECT_EQ(batches.batchCount(), 300);
+}
+
+// A box's pixels under this frame's matrices: around its projection, nothing
+// when the view clips it away, the whole view when it reaches behind the eye.
+TEST(LevelBatches, ABoxCoversThePixelsItsProjectionCovers) {
+    // Looking down -z, 90 degrees wide, near 1, far 100, on 100 x 100 pixels.
+    const double n = 1, f = 100;
+    const double clip[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -(f + n) / (f - n), -1, 0, 0, -2 * f * n / (f - n), 0};
+    struct Case {
+        const char* label;
+        float box[6];
+        GLBspBatches::Rect projection;  // where it lands, to the pixel edge; the view for the whole view
+        bool empty;
+    };
+    const Case cases[] = {
+        {"ahead, in the middle", {-1, -1, -10, 1, 1, -10}, {45, 45, 55, 55}, false},
+        {"ahead, to the right", {5, -1, -10, 9, 1, -10}, {75, 45, 95, 55}, false},
+        {"ahead, tilted", {-1, -1, -20, 1, 1, -10}, {45, 45, 55, 55}, false},
+        {"off to the side", {20, -1, -10, 30, 1, -10}, {}, true},
+        {"behind the eye", {-1, -1, 5, 1, 1, 10}, {}, true},
+        {"past the far plane", {-1, -1, -300, 1, 1, -200}, {}, true},
+        {"through the near plane", {-1, -1, -10, 1, 1, 0.5f}, {0, 0, 100, 100}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const GLBspBatches::Rect r = GLBspBatches::project(clip, c.box, 100, 100);
+        EXPECT_EQ(r.empty(100, 100), c.empty);
+        if (c.empty) continue;
+        // At least a pixel past each side (none past the view), at most three.
+        const GLBspBatches::Rect& p = c.projection;
+        EXPECT_LE(r.x0, std::max(p.x0 - 1, 0));
+        EXPECT_LE(r.y0, std::max(p.y0 - 1, 0));
+        EXPECT_GE(r.x1, std::min(p.x1 + 1, 100));
+        EXPECT_GE(r.y1, std::min(p.y1 + 1, 100));
+        EXPECT_GE(r.x0, p.x0 - 3);
+        EXPECT_GE(r.y0, p.y0 - 3);
+        EXPECT_LE(r.x1, p.x1 + 3);
+        EXPECT_LE(r.y1, p.y1 + 3);
+    }
 }
 
 }  // namespace

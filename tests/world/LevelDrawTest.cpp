@@ -7,9 +7,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/DRZipFile.h"
+#include "platform/Random.h"
 #include "tests/support/GLFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/world/BspFixture.h"
@@ -338,6 +340,41 @@ TEST_F(LevelDraw, LightGridAndTheGroundUnderAPoint) {
         EXPECT_NEAR(plane, n.dot(p), 1e-4f);
     }
     glDisable(GL_LIGHT0);
+}
+
+// The walk's frustum test from one corner a plane answers as the camera's
+// eight-corner test: leaf boxes of whole units around, across and on the
+// planes of turned, shifted perspective frusta, their bounds either way round.
+TEST(LeafFrustum, OneCornerAPlaneAnswersAsAllEight) {
+    pf::srand(37);
+    auto uniform = [](double lo, double hi) { return lo + (hi - lo) * (pf::rand() % 10001) / 10000.0; };
+    int seen = 0, unseen = 0;
+    for (int view = 0; view < 40; ++view) {
+        // A perspective projection, then a turn about two axes and a shift.
+        const double n = uniform(1, 8), f = uniform(500, 12000), t = std::tan(uniform(0.3, 1.2)), a = uniform(0.7, 2);
+        const double p[16] = {1 / (t * a),          0, 0, 0, 0, 1 / t, 0, 0, 0, 0, -(f + n) / (f - n), -1, 0, 0,
+                              -2 * f * n / (f - n), 0};
+        const double h = uniform(-3.2, 3.2), e = uniform(-1.5, 1.5);
+        const double ch = std::cos(h), sh = std::sin(h), ce = std::cos(e), se = std::sin(e);
+        double v[16] = {ch, se * sh, -ce * sh, 0, 0, ce, se, 0, sh, -se * ch, ce * ch, 0, 0, 0, 0, 1};
+        for (int r = 0; r < 3; ++r) v[12 + r] = std::round(uniform(-600, 600));
+        GLFrustum frustum;
+        frustum.extract(p, v);
+        for (int box = 0; box < 500; ++box) {
+            float mins[3], maxs[3];
+            for (int k = 0; k < 3; ++k) {
+                mins[k] = float(std::round(uniform(-1500, 1500)));
+                maxs[k] = mins[k] + float(std::round(uniform(0, box % 5 == 0 ? 2 : 400)));
+                // Stored leaf bounds run the other way along a turned axis.
+                if (pf::rand() % 3 == 0) std::swap(mins[k], maxs[k]);
+            }
+            const bool all = frustum.boxInFrustum(mins[0], mins[1], mins[2], maxs[0], maxs[1], maxs[2]);
+            ASSERT_EQ(GLBsp::boxInFrustum(frustum, mins, maxs), all) << "view " << view << ", box " << box;
+            (all ? seen : unseen)++;
+        }
+    }
+    EXPECT_GT(seen, 1000);
+    EXPECT_GT(unseen, 1000);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A real map (Debian's OpenArena packages) loaded as the game sets a level up,
 // its textures from the package's texture archive, drawn by the world pass at
-// 640 x 480 from its spawn points and read back. Owns its offscreen context:
+// 640 x 480 (or the size asked for) from its spawn points and read back. Owns its offscreen context:
 // make one at a time.
 #pragma once
 #include <cmath>
@@ -35,13 +35,14 @@ class TexturedMapView {
 public:
     static constexpr int kWidth = 640, kHeight = 480;
 
-    explicit TexturedMapView(const MapEntry& map) : zip_(map.archive.c_str()) {
+    explicit TexturedMapView(const MapEntry& map, int width = kWidth, int height = kHeight)
+        : width_(width), height_(height), context_{width, height}, zip_(map.archive.c_str()) {
         if (!context_.ok()) {
             failure_ = "no offscreen context";
             return;
         }
         pf::headless::setUnscriptedBoxHandler([](const pf::headless::BoxRecord&) {});  // textures that fail to decode
-        window_ = std::make_unique<test::RendererWindow>(kWidth, kHeight);
+        window_ = std::make_unique<test::RendererWindow>(width_, height_);
         const std::string textures = textureArchivePath();
         if (!textures.empty()) textureZip_ = std::make_unique<DRZipFile>(textures.c_str());
         if (zip_.readEntry(map.name.c_str())) {
@@ -84,7 +85,7 @@ public:
         spawn.placeEye(camera());
         world_.render(window_->camera);
         glFinish();
-        return test::readPixels(kWidth, kHeight);
+        return test::readPixels(width_, height_);
     }
 
     // The same with the visibility data set aside: every leaf in the frustum.
@@ -97,9 +98,9 @@ public:
 
     // The depth buffer of the last frame, rows bottom first.
     std::vector<float> depths() const {
-        std::vector<float> depth(size_t(kWidth) * kHeight);
+        std::vector<float> depth(size_t(width_) * size_t(height_));
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
         return depth;
     }
 
@@ -111,7 +112,7 @@ public:
         const float n = c.nearDistance, f = c.farDistance;
         const float along = 2 * n * f / (f + n - (2 * depth - 1) * (f - n));
         const float h = std::tan(c.fieldOfView * 3.14159265f / 360);
-        const float sx = ((x + 0.5f) / kWidth * 2 - 1) * h * kWidth / kHeight, sy = ((y + 0.5f) / kHeight * 2 - 1) * h;
+        const float sx = ((x + 0.5f) / width_ * 2 - 1) * h * width_ / height_, sy = ((y + 0.5f) / height_ * 2 - 1) * h;
         return eye + (forward + right * sx + up * sy) * along;
     }
 
@@ -160,7 +161,8 @@ private:
         }
     }
 
-    test::OffscreenContext context_{kWidth, kHeight};
+    int width_, height_;
+    test::OffscreenContext context_;
     test::CapabilityFlags flags_;
     std::unique_ptr<test::RendererWindow> window_;
     DRZipFile zip_;

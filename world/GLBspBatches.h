@@ -1,0 +1,78 @@
+// The opaque faces of a one-pass frame gathered into batches, one texture
+// state each, to be drawn batch by batch once the walk is done. A face joins
+// the latest batch of its state only when no face of a later batch may touch
+// its pixels; else it opens a new batch. Without blending, faces that share no
+// pixel give the same picture in either order, and faces that may share one
+// keep theirs, so the picture is the one of the walk's order.
+//
+// "May touch" is decided on a coarse grid of screen tiles: each face's screen
+// rectangle (its bounds projected this frame, widened by a pixel; the whole
+// view for a face reaching behind the near plane) and, per tile, the latest
+// batch that touched it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/GLHeaders.h"
+
+class GLTexture;
+
+class GLBspBatches {
+public:
+    // What unit 0 shows (null: untextured) in which mode, and unit 1's lightmap
+    // (null: the grey one, named by lightmapName).
+    struct State {
+        GLTexture* shown = nullptr;
+        bool replace = false;
+        GLTexture* lightmap = nullptr;
+        GLuint lightmapName = 0;
+        bool operator==(const State& o) const {
+            return shown == o.shown && replace == o.replace && lightmapName == o.lightmapName;
+        }
+    };
+    // A run of the element buffer.
+    struct Run {
+        uint32_t first = 0, count = 0;
+        int32_t next = -1;  // the batch's next run, -1 at its end
+    };
+    struct Batch {
+        State state;
+        int32_t head = -1, tail = -1;
+    };
+    // Pixels a face may touch: x0 <= x < x1, y0 <= y < y1 in the viewport;
+    // empty when x0 >= x1 or y0 >= y1.
+    struct Rect {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty(int32_t width, int32_t height) const {
+            return x0 >= x1 || y0 >= y1 || x1 <= 0 || y1 <= 0 || x0 >= width || y0 >= height;
+        }
+    };
+    static constexpr int32_t kTile = 16;  // pixels a side
+
+    // A new frame over a viewport of that size: no batches, every tile untouched.
+    void begin(int32_t width, int32_t height);
+    // The face's run under that state, touching that rectangle; returns its batch.
+    int32_t add(const State& state, uint32_t first, uint32_t count, const Rect& rect);
+
+    int32_t batchCount() const { return int32_t(batches_.size()); }
+    const Batch& batch(int32_t i) const { return batches_[size_t(i)]; }
+    const Run& run(int32_t i) const { return runs_[size_t(i)]; }
+
+    // The rectangle of a box (min x, y, z, max x, y, z) under the clip matrix
+    // (projection times modelview, column-major) in a viewport of that size;
+    // empty for a box wholly outside the view, which the driver would clip away.
+    static Rect project(const double clip[16], const float box[6], int32_t width, int32_t height);
+
+private:
+    int32_t latestOf(const State& state) const;
+    void remember(const State& state, int32_t batch);
+    void place(const State& state, int32_t batch);
+
+    int32_t width_ = 0, height_ = 0, columns_ = 0, rows_ = 0;
+    // All kept between frames, so that a frame allocates nothing once warm.
+    std::vector<int32_t> tiles_;  // the latest batch that touched each tile, -1 for none
+    std::vector<Batch> batches_;
+    std::vector<Run> runs_;
+    std::vector<int32_t> slots_;  // open addressing: batch numbers by state, -1 empty
+};
