@@ -1,7 +1,8 @@
 // The town's 118 civilians alone, built from the town tables as the scene
 // builds them (bodies made in code), run for game days on the registry's
 // clock with uneven frames, on the open level and on the stand-in town level,
-// every frame checked from outside. SALLOWMERE_SOAK_DAYS asks for a longer run.
+// every frame checked from outside, three game days unless SALLOWMERE_SOAK_DAYS
+// asks for another number.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -307,10 +308,11 @@ unsigned soakSeed(unsigned seed) {
     return seed + (shift ? unsigned(std::strtoul(shift, nullptr, 10)) : 0u);
 }
 
+// Three game days unless SALLOWMERE_SOAK_DAYS asks for more (or fewer).
 int soakDays() {
     const char* days = std::getenv("SALLOWMERE_SOAK_DAYS");
-    const int n = days ? std::atoi(days) : 1;
-    return n > 0 ? n : 1;
+    const int n = days ? std::atoi(days) : 3;
+    return n > 0 ? n : 3;
 }
 
 class CivilianSoak : public ::testing::Test {
@@ -552,7 +554,7 @@ TEST_F(CivilianSoak, TheChecksSeeEachFault) {
 
 TEST_F(CivilianSoak, DaysOnTheOpenLevel) { soak(nullptr, 27, soakDays()); }
 
-TEST_F(CivilianSoak, ATroubledDayOnTheOpenLevel) { soak(nullptr, 29, soakDays(), true); }
+TEST_F(CivilianSoak, TroubledDaysOnTheOpenLevel) { soak(nullptr, 29, soakDays(), true); }
 
 // The stand-in town level, loaded as the game loads it.
 class CivilianSoakOnTown : public CivilianSoak {
@@ -584,6 +586,6 @@ TEST_F(CivilianSoakOnTown, Days) {
     soak(level.get(), 28, soakDays());
 }
 
-TEST_F(CivilianSoakOnTown, ATroubledDay) { soak(level.get(), 30, soakDays(), true); }
+TEST_F(CivilianSoakOnTown, TroubledDays) { soak(level.get(), 30, soakDays(), true); }
 
 }  // namespace
