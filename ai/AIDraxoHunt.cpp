@@ -415,6 +415,8 @@ void AIDraxo::inPub(float) {
         playLegs(LEGS_STAND);
         playTorso(TORSO_AIM);
         moving = 0;
+        // A run's last step can carry him past his seat into the bar: he sits on it.
+        if (seatPlace && seatDistrict == goalDistrict && seatPub == goalPub) moveTo(seatPlace->x, seatPlace->z);
         const AntagonistTip tip = checkIn(pub, goalDistrict, goalPub);
         int stay = 5;
         if (tip.keepHim) {

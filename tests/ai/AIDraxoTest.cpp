@@ -694,11 +694,28 @@ TEST_F(DraxoTest, LeavingThePubBySightGivesSeatAndVisitBack) {
     ASSERT_EQ(d.step, 1);
     EXPECT_EQ(pub.antagonistPresent, 1);
     EXPECT_NE(pub.seats[0].occupant, nullptr);
-    playerAhead(200);
+    // Ahead of him as he sits.
+    gPlayerPos = d.position + d.heading * 200.0f;
     frames(1);
     EXPECT_EQ(d.state, AIDraxo::STATE_ATTACK);
     EXPECT_EQ(pub.antagonistPresent, 0);
     for (const PubSeat& seat : pub.seats) EXPECT_NE(seat.occupant, &d);
+}
+
+// His run to the seat ended a step past it, in the bar counter.
+TEST_F(DraxoTest, InThePubHeSitsOnHisSeat) {
+    AIDraxo& d = make();
+    d.goalDistrict = 2;
+    d.goalPub = 0;
+    ASSERT_TRUE(d.planRouteToPubSeat(2, 0));
+    const Place* seat = d.seatPlace;
+    d.moveTo(seat->x + 13, seat->z - 8);
+    d.setState(AIDraxo::STATE_PUB);
+    playerBehind(200);
+    frames(1);
+    ASSERT_EQ(d.step, 1);
+    EXPECT_FLOAT_EQ(d.position.x, seat->x);
+    EXPECT_FLOAT_EQ(d.position.z, seat->z);
 }
 
 TEST_F(DraxoTest, SideStepWithoutHeadwayEndsInASecond) {
