@@ -643,10 +643,13 @@ AntagonistTip AIDraxo::checkIn(PubRecord* pub, int d, int p) {
 void AIDraxo::settleHeldPlaces() {
     if (state != STATE_PUB) leavePub(1);
     if (seatDistrict < 0 || state == STATE_PUB) return;
-    // On the way to the pub the seat stays his, interludes included.
-    const bool onTheWay =
-        moveMode == MOVE_PUB && (state == STATE_RUN_ROUTE || state == STATE_WALK_ROUTE ||
-                                 (state >= STATE_DETOUR && state <= STATE_FLEE_BLOCKED && state != STATE_FLEE));
+    // On the way to the pub the seat stays his, interludes included; a route
+    // that no longer ends at the seat gives it back, or it would stay closed
+    // to everyone while he goes elsewhere.
+    const bool leadsThere = currentPlace == seatPlace || (!route.empty() && route.back() == seatPlace);
+    const bool onTheWay = moveMode == MOVE_PUB && leadsThere &&
+                          (state == STATE_RUN_ROUTE || state == STATE_WALK_ROUTE ||
+                           (state >= STATE_DETOUR && state <= STATE_FLEE_BLOCKED && state != STATE_FLEE));
     if (!onTheWay) releaseSeat();
 }
 

@@ -702,6 +702,31 @@ TEST_F(DraxoTest, LeavingThePubBySightGivesSeatAndVisitBack) {
     for (const PubSeat& seat : pub.seats) EXPECT_NE(seat.occupant, &d);
 }
 
+// On his run to the pub the seat stays his only while the route ends at it.
+TEST_F(DraxoTest, TheSeatStaysHisOnlyWhileHisRouteLeadsToIt) {
+    AIDraxo& d = make();
+    PubRecord& pub = *table[2][0];
+    d.goalDistrict = 2;
+    d.goalPub = 0;
+    ASSERT_TRUE(d.planRouteToPubSeat(2, 0));
+    ASSERT_GE(d.route.size(), 3u);
+    d.moveMode = AIDraxo::MOVE_PUB;
+    d.setState(AIDraxo::STATE_RUN_ROUTE);
+    playerBehind(200);
+    auto holds = [&] {
+        bool held = false;
+        for (const PubSeat& seat : pub.seats) held = held || seat.occupant == &d;
+        return held;
+    };
+    frames(1);
+    EXPECT_TRUE(holds());
+    EXPECT_EQ(d.seatDistrict, 2);
+    d.route.pop_back();
+    frames(1);
+    EXPECT_FALSE(holds());
+    EXPECT_EQ(d.seatDistrict, -1);
+}
+
 // His run to the seat ended a step past it, in the bar counter.
 TEST_F(DraxoTest, InThePubHeSitsOnHisSeat) {
     AIDraxo& d = make();
