@@ -22,13 +22,7 @@ using realmaps::TexturedMapView;
 
 constexpr int kWidth = 320, kHeight = 240;
 
-std::string mapLabel(const realmaps::MapEntry& map) {
-    std::string archive = map.archive.substr(map.archive.find_last_of('/') + 1);
-    std::string name = archive.substr(0, archive.find('.')) + "_" + map.name;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
+using realmaps::mapLabel;
 
 class RealMapBuffers : public ::testing::TestWithParam<realmaps::MapEntry> {
 protected:

@@ -24,14 +24,7 @@ constexpr int kWidth = TexturedMapView::kWidth, kHeight = TexturedMapView::kHeig
 // The one picture kept for a person to look at.
 const char* const kShownMap = "maps/oa_dm1.bsp";
 
-// The archive's stem and the map's name, in letters, digits and underscores.
-std::string mapLabel(const realmaps::MapEntry& map) {
-    std::string archive = map.archive.substr(map.archive.find_last_of('/') + 1);
-    std::string name = archive.substr(0, archive.find('.')) + "_" + map.name;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
+using realmaps::mapLabel;
 
 bool sameColour(const test::Rgba& a, const test::Rgba& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 

@@ -2,6 +2,7 @@
 // levels no one here wrote: where they are, and their spawn points.
 #pragma once
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,16 @@ struct MapEntry {
 };
 // For test parameters: the archive and the entry.
 inline void PrintTo(const MapEntry& map, std::ostream* out) { *out << map.archive << ":" << map.name; }
+
+// The archive's stem and the map's name, in letters, digits and underscores:
+// a test name for each map.
+inline std::string mapLabel(const MapEntry& map) {
+    std::string archive = map.archive.substr(map.archive.find_last_of('/') + 1);
+    std::string name = archive.substr(0, archive.find('.')) + "_" + map.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
 
 // Every entry ending in ".bsp" of every archive under the folder, sorted.
 inline std::vector<MapEntry> allMaps() {
