@@ -193,7 +193,7 @@ private:
         const Vec3 right(out.z, 0, -out.x);  // for someone facing the board
         const Vec3 half = right * (width / 2), up(0, height, 0);
         const Vec3 corners[4] = {foot - half + up, foot + half + up, foot + half, foot - half};
-        const float s[4] = {0, 1, 1, 0}, t[4] = {0, 0, 1, 1};
+        const float s[4] = {0, 1, 1, 0}, t[4] = {1, 1, 0, 0};  // pictures keep their bottom row first
         std::vector<level::FaceVertex> vertices;
         for (int i = 0; i < 4; ++i) {
             level::FaceVertex v;

@@ -60,13 +60,13 @@ std::vector<uint8_t> picture(const Look& look) {
 }
 
 // A sign's stand-in: a colour in each quarter, red top left, green top right,
-// blue bottom left, yellow bottom right.
+// blue bottom left, yellow bottom right (the file's rows run from the bottom up).
 std::vector<uint8_t> quarters() {
     const int side = 64;
     std::vector<uint8_t> pixels;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
-            const bool top = y < side / 2, left = x < side / 2;
+            const bool top = y >= side / 2, left = x < side / 2;
             const uint8_t r = (top && left) || (!top && !left) ? 230 : 20;
             const uint8_t g = (top && !left) || (!top && !left) ? 230 : 20;
             const uint8_t b = !top && left ? 230 : 20;
