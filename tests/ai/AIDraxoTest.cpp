@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/AIDraxo.h"
+#include "ai/AIPoliceman.h"
 #include "game/AIPopulation.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
@@ -302,6 +303,36 @@ TEST_F(DraxoTest, SimulatedKillLeavesTheVictimDeadAndReportsAPoliceman) {
     EXPECT_EQ(gPoliceKilledReports[2].pending, 1);
     EXPECT_EQ(gAntagonistKills[2], 1);
     EXPECT_EQ(d.state, AIDraxo::STATE_HOME);
+}
+
+// The policeman killed while the hours pass at once leaves a partner who
+// knows it, as one shot dead in the street does.
+TEST_F(DraxoTest, SimulatedKillOfAPolicemanTellsHisPartner) {
+    AIDraxo& d = make();
+    d.setState(AIDraxo::STATE_WALK_ROUTE);
+    d.moveMode = AIDraxo::MOVE_INVESTIGATE;
+    d.frustration = 500;
+    std::unique_ptr<GLBot> bodies[2] = {gamekit::bareBody(), gamekit::bareBody()};
+    std::unique_ptr<AIPoliceman> cops[2];
+    for (int i = 0; i < 2; ++i)
+        cops[i] = std::make_unique<AIPoliceman>(nullptr, bodies[i].get(), "Cop", 2, 6, 4, nullptr, &registry, lists.all,
+                                                false, 0.0f);
+    AIPoliceman& victim = *cops[0];
+    AIPoliceman& partner = *cops[1];
+    victim.setPartner(&partner);
+    partner.setPartner(&victim);
+    victim.moveTo(d.position.x + 100, d.position.z + 100);
+    victim.active = 1;
+    victim.district = 2;
+    lists.roaming().add(&victim);
+    lists.roaming().add(&partner);  // inside at his post: not a victim
+    d.simulateHours(1);
+    EXPECT_EQ(victim.dead, 1);
+    EXPECT_EQ(gPoliceKilledReports[2].pending, 1);
+    EXPECT_EQ(partner.getPartner(), nullptr);
+    EXPECT_EQ(partner.provoked, 1);
+    EXPECT_EQ(partner.standsGround, 1);
+    lists.roaming().count = 0;
 }
 
 TEST_F(DraxoTest, SkipDaysPutsHimHomeAtFullHealth) {
