@@ -218,13 +218,20 @@ TEST_F(DraxoTest, DistrictWeightsGrowWithTheDaysUpToTheCap) {
     }
 }
 
+// Draws that keep landing on the goal pub (the one every draw falls through
+// to) are redrawn a bounded number of times, then the try fails; the other
+// pub drawn only after a thousand of them is never reached.
 TEST_F(DraxoTest, PubChoiceEndsWhenOnlyTheGoalPubCanBeDrawn) {
     AIDraxo& d = make();
     d.goalDistrict = 2;
-    d.goalPub = 0;
-    table[2][1]->closed = 1;
-    table[2][2]->closed = 1;
+    d.goalPub = 2;
+    for (uint8_t& preferred : d.pubPreferred[2]) preferred = 1;  // no roll for the wish
+    table[2][0]->closed = 1;
+    std::vector<int> rolls(1000, 99);  // each a pub roll of 100: the goal pub
+    rolls.push_back(39);               // 40: pub 1
+    pf::scriptRandom(rolls);
     EXPECT_FALSE(d.choosePubToVisit(1, 14, 0, true));
+    pf::scriptRandom({});
     // A closed district by his timetable ends the choice.
     EXPECT_FALSE(d.choosePubToVisit(1, 8, 0, false));
 }
@@ -420,6 +427,10 @@ TEST_F(DraxoTest, RifleWarningOnlyFromBehindThePlayer) {
     const Case cases[] = {{1000, 100, true}, {1000, -100, true}, {-1000, 0, false}};
     for (const Case& c : cases) {
         resetHudMessages();
+        // The player on the move and the spread rolls at their lowest: the shot
+        // misses him, so no line of his own hit stands in the warning's way.
+        gPlayerMoving = 1;
+        gPlayerHealth = 100;
         gPlayerPos = d.position + M3tVectorf(c.dx, 0, c.dz);
         d.updateTargetPosition();
         d.turnTowards(gPlayerPos);
@@ -428,7 +439,10 @@ TEST_F(DraxoTest, RifleWarningOnlyFromBehindThePlayer) {
         d.nextShotTime = 0;
         pf::scriptRandom({0, 0, 0, 0});
         d.fireStep(0.1f);
-        EXPECT_EQ(gStatusShown && gStatusSticky, c.warned) << c.dx << " " << c.dz;
+        ASSERT_EQ(d.firedFlag, 1);
+        EXPECT_EQ(gPlayerHealth, 100);
+        EXPECT_EQ(std::string(gStatusText).find("YOU HEAR A RIFLE SHOT!") != std::string::npos, c.warned)
+            << c.dx << " " << c.dz << ": " << gStatusText;
     }
 }
 
@@ -588,14 +602,22 @@ TEST_F(DraxoTest, FallenTargetsPartnerIsTakenOnUnlessDead) {
     EXPECT_EQ(d.getTarget(), &partner);
     EXPECT_EQ(d.state, AIDraxo::STATE_CHASE);
 
-    // A dead partner is no partner: home, with the target before restored, and once only.
-    partner.dead = 1;
+    // A dead partner is no partner: home, with the target before (the living
+    // partner above) restored, and once only.
+    gamekit::RecordingHuman& second = add("Second", kRoamingList, d.position.x + 200, d.position.z);
+    gamekit::RecordingHuman& fallenPartner = add("FallenPartner", kRoamingList, d.position.x + 400, d.position.z);
+    second.isPoliceman = fallenPartner.isPoliceman = 1;
+    second.partner = &fallenPartner;
+    fallenPartner.dead = 1;
+    d.setTarget(&second);
+    second.dead = 1;
     const float rate = d.frustrationRate;
     d.setState(AIDraxo::STATE_ATTACK);
     d.step = 1;
     frames(3);
     EXPECT_EQ(d.state, AIHuman::STATE_FLEE);
     EXPECT_FLOAT_EQ(d.frustrationRate, rate + gDraxoTuning.frustrationRateRise);
+    EXPECT_EQ(d.getTarget(), &partner);
     EXPECT_FALSE(d.isTargetDead());
 }
 
