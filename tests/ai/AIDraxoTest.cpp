@@ -20,6 +20,7 @@
 #include "tests/gamekit/GameTest.h"
 #include "tests/support/Offscreen.h"
 #include "tests/world/BspFixture.h"
+#include "tools/level/LevelBuilder.h"
 #include "world/GLBot.h"
 
 namespace {
@@ -796,16 +797,58 @@ TEST_F(DraxoTest, InThePubHeSitsOnHisSeat) {
     EXPECT_FLOAT_EQ(d.position.z, seat->z);
 }
 
-TEST_F(DraxoTest, SideStepWithoutHeadwayEndsInASecond) {
+// Somebody standing on the way ends the side-step at its first refused step.
+TEST_F(DraxoTest, SideStepIntoSomebodyEnds) {
     AIDraxo& d = make();
     d.savedState = AIDraxo::STATE_CHASE;
     d.setState(AIDraxo::STATE_RUN_SIDESTEP);
     d.subGoal = d.position + M3tVectorf(100, 0, 0);
-    // Somebody stands on the way: no step is taken.
     add("Wall", kRoamingList, d.position.x + 5, d.position.z);
     frames(1);
     for (int i = 0; i < 25 && d.state == AIDraxo::STATE_RUN_SIDESTEP; ++i) frames(1, 0.05f);
     EXPECT_EQ(d.state, AIDraxo::STATE_CHASE);
+}
+
+// Draxo on a level of his own: a room with a wall across it.
+class DraxoLevel : public test::BspTest {
+protected:
+    void SetUp() override {
+        test::BspTest::SetUp();
+        resetProgramState();
+        gamekit::useTownGraph();
+        resetHunterState();
+        gDifficulty = 1;
+        gPlayerPos.set(-100000, 30, 100000);
+    }
+    void TearDown() override { pf::scriptRandom({}); }
+
+    gamekit::TownLists lists;
+    AIPopulation registry{nullptr};
+    PubRecord* table[kDistrictCount][kPubsPerDistrict] = {};
+};
+
+// A side-step that only slides along a wall makes no headway: it ends after
+// a second, where it stands.
+TEST_F(DraxoLevel, ASideStepIntoAWallEndsAfterASecond) {
+    level::LevelBuilder b;
+    test::addRoom(b, {0, 0, 0}, {1000, 200, 1000});
+    b.addBox({480, 0, 0}, {520, 200, 1000}, {});
+    test::BspPtr bsp = load(build(b), "maps/draxo.bsp");
+    ASSERT_TRUE(bsp) << failure;
+    std::unique_ptr<GLBot> body = gamekit::bareBody();
+    pf::scriptRandom({99, 0, 0, 0, 0});
+    AIDraxo d(bsp.get(), body.get(), "Draxo", 2, 6, 4, 0, nullptr, &registry, lists.all, table);
+    pf::scriptRandom({});
+    d.moveTo(468, 500);  // against the wall
+    d.subGoal.set(700, 30, 500);
+    d.savedState = AIDraxo::STATE_CHASE;
+    d.setState(AIDraxo::STATE_RUN_SIDESTEP);
+    int frame = 0;
+    for (; frame < 100 && d.state == AIDraxo::STATE_RUN_SIDESTEP; ++frame) d.update(nullptr, 0.05f);
+    EXPECT_EQ(d.state, AIDraxo::STATE_CHASE);
+    EXPECT_GE(frame * 0.05f, 1.0f);
+    EXPECT_LT(frame * 0.05f, 2.0f);
+    EXPECT_LT(d.position.x, 480.0f);
 }
 
 TEST_F(DraxoTest, DaylightSwitchesHisRangeAndTheHuntersOnes) {
