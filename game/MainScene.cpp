@@ -287,6 +287,8 @@ bool MainScene::loadWeapons(DRZipFile& zip) {
     for (const Load& l : loads) {
         *l.slot = loadModel(zip, l.name, l.skin, nullptr, false);
         if (!*l.slot) return unreadable(l.name, nullptr);
+        // Without its skin the model is drawn untextured.
+        if (!zip.locate(l.skin)) missing(l.skin);
     }
     for (GLModel*& gun : skinheadGuns) gun = new GLModel(*gunPrototype);
     return true;

@@ -499,18 +499,20 @@ TEST_P(UnbuiltGame, EndsWithOneBoxNamingTheEntries) {
 INSTANTIATE_TEST_SUITE_P(Start, UnbuiltGame, ::testing::ValuesIn(kDataCases),
                          [](const ::testing::TestParamInfo<DataCase>& info) { return info.param.name; });
 
-// A texture without its picture keeps the level's fallback and is named once
-// on the missing line, however many faces show it.
-TEST_F(Game, ALevelTextureWithoutAPictureIsNamedOnce) {
-    useArchive(without(standinEntries(), "textures/kob_draxo/town_wall.jpg"));
+// A texture without its picture keeps its fallback and is named once on the
+// missing line, however many faces or models show it.
+TEST_F(Game, ATextureWithoutAPictureIsNamedOnce) {
+    useArchive(without(without(standinEntries(), "textures/kob_draxo/town_wall.jpg"), "models/pistol/blackmetal.jpg"));
     start();
     testing::internal::CaptureStderr();
     frame(0);
     const std::string err = testing::internal::GetCapturedStderr();
     MainScene* scene = mainScene();
     ASSERT_TRUE(scene->entered);
-    EXPECT_EQ(scene->missingEntries, std::vector<std::string>{"textures/kob_draxo/town_wall"});
-    const std::string line = "missing from " + archive + ": textures/kob_draxo/town_wall\n";
+    EXPECT_EQ(scene->missingEntries,
+              (std::vector<std::string>{"textures/kob_draxo/town_wall", "models/pistol/blackmetal.jpg"}));
+    const std::string line =
+        "missing from " + archive + ": textures/kob_draxo/town_wall models/pistol/blackmetal.jpg\n";
     ASSERT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find("town_wall", err.find(line) + line.size()), std::string::npos) << err;
     EXPECT_TRUE(boxes().empty());
