@@ -35,6 +35,9 @@ int WinMain(const char* commandLine) {
         return kStartFailed;
     }
     int code = runFrameLoop(app);
+    // A start the application found impossible fails however the loop was left
+    // (its box closed with the window, say).
+    if (app->failureShown && code == 0) code = kStartFailed;
     app->killWindow();
     delete app;
     return code;

@@ -496,6 +496,16 @@ TEST_P(UnbuiltGame, EndsWithOneBoxNamingTheEntries) {
     EXPECT_EQ(pf::headless::window(), nullptr);
 }
 
+// The window closed while the box is open ends the program as well, still as a failure.
+TEST_F(Game, ClosingTheWindowOverTheBoxStillFails) {
+    useArchive(withEntry("maps/kob_full_map.bsp", std::vector<uint8_t>(4096, 0x55)));
+    gArchiveName = archive.c_str();
+    pf::headless::setUnscriptedBoxHandler([](const pf::headless::BoxRecord&) { pf::postQuitMessage(0); });
+    EXPECT_EQ(WinMain(""), 1);
+    gArchiveName = "Kob_Draxo.pk3";
+    EXPECT_EQ(boxes().size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Start, UnbuiltGame, ::testing::ValuesIn(kDataCases),
                          [](const ::testing::TestParamInfo<DataCase>& info) { return info.param.name; });
 
