@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/BoxEcho.h"
 #include "platform/Dialog.h"
 #include "platform/DialogHandles.h"
 #include "platform/Display.h"
@@ -329,7 +330,7 @@ bool setGammaRamp(DeviceContext dc, const GammaRamp ramp) {
 int messageBox(WindowHandle owner, const char* text, const char* caption, unsigned flags) {
     State& s = state();
     headless::BoxRecord box{caption ? caption : "", text ? text : "", flags, owner != nullptr, ID_CANCEL};
-    std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
+    echoBox(box.caption.c_str(), box.text.c_str());
     // As on the screen: a quit waiting ends the box at once, and no scripted answer is used.
     if (quitPosted()) {
         box.answer = escapeAnswer(flags);
