@@ -80,7 +80,6 @@ void MainScene::updatePlayer(GLApp* app, GLCamera* view, float frameTime) {
 void MainScene::walk(GLApp* app, GLCamera* view, float dt) {
     PlayerControl& c = player;
     GLBot* body = gPlayerModel;
-    const float half = dt * 0.5f;
     if (!gPlayerMoving && gUnsteady) {
         c.unsteadyTimer += dt;
         if (c.unsteadyTimer >= 0.5f) {
@@ -166,9 +165,9 @@ void MainScene::walk(GLApp* app, GLCamera* view, float dt) {
     }
 
     if (app) {
-        if (const int dx = take(app->mouseX); dx != 0 && body) body->rotateY(-float(dx) * half);
+        if (const int dx = take(app->mouseX); dx != 0 && body) body->rotateY(-float(dx) * kMouseTurnPerCount);
         if (const int dy = take(app->mouseY); dy != 0 && body && body->head)
-            body->head->turnY(-float(dy) * half, kPitchDown, kPitchUp);
+            body->head->turnY(-float(dy) * kMouseTurnPerCount, kPitchDown, kPitchUp);
     }
 
     if (!view || !body) return;
@@ -219,7 +218,6 @@ void MainScene::runArrest(GLApp* app, float dt) {
 
 void MainScene::flight(GLApp* app, GLCamera* view, float dt) {
     PlayerControl& c = player;
-    const float half = dt * 0.5f;
     if (gPlayerDead && !c.deadViewSet) {
         if (view) {
             view->m[12] = gPlayerPos.x;
@@ -250,7 +248,7 @@ void MainScene::flight(GLApp* app, GLCamera* view, float dt) {
         view->m[14] = point.z;
     }
     if (!app) return;
-    if (const int dx = take(app->mouseX); dx != 0) view->rotateY(-float(dx) * half);
+    if (const int dx = take(app->mouseX); dx != 0) view->rotateY(-float(dx) * kMouseTurnPerCount);
     if (const int dy = take(app->mouseY); dy != 0)
-        view->multiplyRotation(*view, M3tRotationX<float>(-float(dy) * half));
+        view->multiplyRotation(*view, M3tRotationX<float>(-float(dy) * kMouseTurnPerCount));
 }

@@ -222,7 +222,7 @@ TEST_F(Player, BumpAddsHalfThePushOnce) {
 TEST_F(Player, MouseYawAndLimitedPitch) {
     app.mouseX = 100;  // to the right: +z
     frames(1, 0.02f);
-    EXPECT_NEAR(std::atan2(body_->m[2], body_->m[0]), 1.0f, 1e-4f);
+    EXPECT_NEAR(std::atan2(body_->m[2], body_->m[0]), 0.5f, 1e-4f);
     EXPECT_EQ(app.mouseX, 0);
     app.mouseY = 5000;  // up
     frames(1, 0.02f);
@@ -233,6 +233,39 @@ TEST_F(Player, MouseYawAndLimitedPitch) {
     frames(1, 0.02f);
     EXPECT_NEAR(body_->head->turnAboutY, 0.5235988f, 1e-6f);
     EXPECT_LT(camera.m[9], -0.3f);
+}
+
+// A mouse count is a distance of the hand: one movement, spread over a second
+// of frames, turns the body and the head, or the flight view, by the same
+// angle at any frame rate.
+TEST_F(Player, TheSameMouseMovementTurnsTheSameAngleAtAnyFrameRate) {
+    const int right = 240, up = 120;  // counts in all: 1.2 rad of yaw, 0.6 of pitch
+    M3tMatrixf flown;
+    flown.rotateY(-1.2f);
+    flown.multiplyRotation(flown, M3tRotationX<float>(-0.6f));
+    for (int fps : {30, 60, 120}) {
+        SCOPED_TRACE(fps);
+        const float dt = 1.0f / float(fps);
+        placePlayer(0, 0);
+        body_->head->turnY(-body_->head->turnAboutY, 10, -10);
+        for (int i = 0; i < fps; ++i) {
+            app.mouseX = right / fps;
+            app.mouseY = up / fps;
+            frames(1, dt);
+        }
+        EXPECT_NEAR(std::atan2(body_->m[2], body_->m[0]), 1.2f, 1e-3f);
+        EXPECT_NEAR(body_->head->turnAboutY, -0.6f, 1e-3f);
+
+        scene.flyView = true;
+        camera.copyFrom(M3tMatrixf());
+        for (int i = 0; i < fps; ++i) {
+            app.mouseX = right / fps;
+            app.mouseY = up / fps;
+            frames(1, dt);
+        }
+        for (int k = 0; k < 12; ++k) EXPECT_NEAR(camera.m[k], flown.m[k], 1e-3f) << k;
+        scene.flyView = false;
+    }
 }
 
 TEST_F(Player, CameraBehindTheHeadStopsAtWalls) {
