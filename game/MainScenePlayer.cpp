@@ -51,6 +51,22 @@ void warn(uint8_t& warned, int id) {
     warned = true;
 }
 
+// The energy marks of the two warnings. The hours take energy in steps that
+// a workout's odd maximum or a time jump can carry past a mark, so a warning
+// fires at or below it and is armed again once the energy is back above it.
+constexpr int kTiredMark = 20, kExhaustedMark = 0;
+
+void tirednessWarnings() {
+    if (gPlayerEnergy > kTiredMark) gTiredWarned = false;
+    if (gPlayerEnergy > kExhaustedMark) gExhaustedWarned = false;
+    if (!gExhaustedWarned && gPlayerEnergy <= kExhaustedMark) {
+        warn(gExhaustedWarned, 6);
+        // Fallen past both marks at once: the stronger warning says it all.
+        if (gExhaustedWarned) gTiredWarned = true;
+    }
+    if (!gTiredWarned && gPlayerEnergy <= kTiredMark) warn(gTiredWarned, 5);
+}
+
 }  // namespace
 
 void MainScene::updatePlayer(GLApp* app, GLCamera* view, float frameTime) {
@@ -73,8 +89,7 @@ void MainScene::updatePlayer(GLApp* app, GLCamera* view, float frameTime) {
     } else {
         walk(app, view, frameTime);
     }
-    if (!gTiredWarned && gPlayerEnergy == 20) warn(gTiredWarned, 5);
-    if (gPlayerEnergy == 0 && !gExhaustedWarned) warn(gExhaustedWarned, 6);
+    tirednessWarnings();
 }
 
 void MainScene::walk(GLApp* app, GLCamera* view, float dt) {

@@ -175,6 +175,43 @@ TEST_F(Triggers, NoSleepWhileChased) {
     EXPECT_TRUE(scene.promptShown) << "the offer stands";
 }
 
+// Energy falls by five an hour; a workout on easy makes the maximum 127, from
+// which it never lands on 20. The warning still comes, and again after a sleep.
+TEST_F(Triggers, TheTiredWarningAfterAWorkoutOnEasyAndAgainAfterASleep) {
+    applyDifficulty(0);
+    gPlayerEnergy = gPlayerMaxEnergy;
+    gPlayerMoney = 1000;
+    scene.workoutDay = 0;
+    enter(kGymRoom);
+    app.keys['Y'] = 1;
+    stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+    ASSERT_EQ(gPlayerMaxEnergy, 127);
+    leave();
+    clearStatus(1);
+    const auto sleep = [&] {
+        enter(kHomeRoom);
+        app.keys['8'] = 1;
+        stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+        leave();
+    };
+    // The hours pass one by one, the controller stepping between them, until it warns.
+    const auto energyAtTheWarning = [&] {
+        for (int hour = 0; hour < 40; ++hour) {
+            population.skipHours(1);
+            scene.updatePlayer(&app, &camera, 0.05f);
+            if (status().find("YOU'RE BECOMING TIRED") != std::string::npos) return gPlayerEnergy;
+        }
+        return -1;
+    };
+    sleep();
+    ASSERT_EQ(gPlayerEnergy, 127);
+    EXPECT_EQ(energyAtTheWarning(), 17);
+    sleep();  // two hours, from 06:00
+    ASSERT_EQ(gPlayerEnergy, 37);
+    clearStatus(1);
+    EXPECT_EQ(energyAtTheWarning(), 17);
+}
+
 // ---- club and gym ---------------------------------------------------------------
 
 struct ActivityCase {

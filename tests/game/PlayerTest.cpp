@@ -350,10 +350,43 @@ TEST_F(Player, DeathViewFacesTheShooterThenFreeFlight) {
     EXPECT_LT(camera.m[13], 300) << "free flight";
 }
 
-TEST_F(Player, TiredWarningsAtExactValuesOnly) {
-    gPlayerEnergy = 15;
-    frames(1);
-    EXPECT_FALSE(gTiredWarned);
+// A warning fires once the energy has come down to its mark or past it, once,
+// and again only after the energy has been above the mark; past both marks at
+// once only the stronger one shows.
+TEST_F(Player, TiredWarningsAtOrBelowTheirMarks) {
+    const struct {
+        int energy;
+        const char* warning;  // a piece of the line that shows, "" for none
+    } steps[] = {{25, ""},
+                 {15, "BECOMING TIRED"},
+                 {10, ""},
+                 {20, ""},
+                 {21, ""},
+                 {20, "BECOMING TIRED"},
+                 {5, ""},
+                 {0, "YOU'RE TIRED."},
+                 {0, ""},
+                 {30, ""},
+                 {0, "YOU'RE TIRED."},
+                 {25, ""},
+                 {17, "BECOMING TIRED"}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.energy);
+        clearStatus(1);
+        gStatusText[0] = 0;
+        gPlayerEnergy = s.energy;
+        frames(1);
+        const std::string shown = gStatusShown ? gStatusText : "";
+        if (*s.warning) {
+            EXPECT_NE(shown.find(s.warning), std::string::npos) << shown;
+            EXPECT_TRUE(gStatusSticky);
+        } else {
+            EXPECT_EQ(shown, "");
+        }
+    }
+}
+
+TEST_F(Player, AWarningWaitsForATimedMessage) {
     gPlayerEnergy = 20;
     showMessage(1, 1, -1, -1, -1);  // a timed message is up
     frames(1);
@@ -362,10 +395,6 @@ TEST_F(Player, TiredWarningsAtExactValuesOnly) {
     frames(1);
     EXPECT_TRUE(gTiredWarned);
     EXPECT_TRUE(gStatusSticky);
-    clearStatus(1);
-    gPlayerEnergy = 0;
-    frames(1);
-    EXPECT_TRUE(gExhaustedWarned);
 }
 
 // ---- the weapon ---------------------------------------------------------------
