@@ -207,8 +207,7 @@ void MainScene::runArrest(GLApp* app, float dt) {
     PlayerControl& c = player;
     c.arrestTimer += dt;
     if (c.arrestTimer < 4.0f) return;
-    clearStatus(1);
-    showMessage(67, 1, -1, -1, -1);
+    showResult(67, 1);
     selectWeapon(0, app);
     gHasPistol = gHasRifle = false;
     if (gPlayerModel && gPlayerModel->torso) gPlayerModel->torso->attach("tag_weapon", nullptr);
