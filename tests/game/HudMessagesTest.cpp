@@ -170,6 +170,32 @@ TEST_F(HudMessagesTest, AResultTakesThePlaceOfATimedWarning) {
     EXPECT_EQ(gStatusExpiry, 1005);
 }
 
+// The wall clock of a real machine is past 2^31 s since 2038; a timed line
+// and the speech keep their few seconds there.
+TEST_F(HudMessagesTest, ExpiriesHoldPastTwoToTheThirtyOne) {
+    for (const int64_t start : {(int64_t(1) << 31) - 2, (int64_t(1) << 32) + 7}) {
+        SCOPED_TRACE(start);
+        at(start);
+        showMessage(2, 1, -1, -1, -1);
+        say("Hello", 3);
+        EXPECT_EQ(gStatusExpiry, start + 5);
+        EXPECT_EQ(gSpeechExpiry, start + 3);
+        at(start + 3);
+        expireMessages();
+        EXPECT_TRUE(gStatusShown);
+        EXPECT_TRUE(gSpeechShown);
+        at(start + 4);
+        expireMessages();
+        EXPECT_FALSE(gSpeechShown);
+        at(start + 5);
+        expireMessages();
+        EXPECT_TRUE(gStatusShown);
+        at(start + 6);
+        expireMessages();
+        EXPECT_FALSE(gStatusShown);
+    }
+}
+
 TEST_F(HudMessagesTest, SpeechGoesAfterItsSeconds) {
     at(200);
     say("Hello", 3);
