@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Draws, SellsWeapons,
                                            SellsCase{1, {48, 49, 15, 29}, {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}}},
                                            SellsCase{1, {49, 48, 0, 0}, {{0, 1, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}}},
                                            SellsCase{2, {99, 99, 0, 0}, {{0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}}},
-                                           SellsCase{2, {0, 0}, {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}}}));
+                                           SellsCase{2, {0, 0}, {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+                                           // out of range plays hard
+                                           SellsCase{-1, {99, 0}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+                                           SellsCase{5, {0, 99}, {{1, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}}}));
 
 TEST(DraxoStart, RollPicksCellAndStartIndex) {
     struct Case {
