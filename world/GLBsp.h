@@ -79,10 +79,14 @@ public:
     int32_t drawCalls = 0;
     std::vector<GLBspSortEntry> sortScratch;  // kept between frames: the sorts allocate nothing
     // The one-pass frame from the buffers: the visible leaves in the tree's
-    // order from the eye, and the walk's stack; kept between frames.
+    // order from the eye, and the walk's stack; each node's and leaf's parent
+    // (-1 at the root; made at the first walk) and the frame number that last
+    // marked a leaf visible or a node as holding a visible leaf. Kept between frames.
     std::vector<int32_t> treeOrder;
     std::vector<int32_t> treeStack;
-    GLBspBitSet visibleLeaves;
+    std::vector<int32_t> nodeParents, leafParents;
+    std::vector<uint32_t> nodeMarks, leafMarks;
+    uint32_t treeFrame = 0;
     // Entity positions, world axes.
     DSStaticArray<M3tVectorf> playerStarts{8};
     DSStaticArray<M3tVectorf> healthItems{1};

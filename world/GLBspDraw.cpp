@@ -546,24 +546,46 @@ void GLBsp::orderVisibleLeaves(const M3tVectorf& eye) {
     treeOrder.clear();
     treeStack.clear();
     if (nodes.count == 0) return;
-    if (int32_t(visibleLeaves.wordCount) * 32 < leaves.count + 1 && !visibleLeaves.size(leaves.count)) return;
-    visibleLeaves.clearAll();
-    for (int32_t s = 0; s < leafOrder.count; ++s)
-        if (leafOrder[s] > 0) visibleLeaves.set(leafOrder[s] - 1);
+    if (nodeParents.size() != size_t(nodes.count) || leafParents.size() != size_t(leaves.count)) {
+        nodeParents.assign(size_t(nodes.count), -1);
+        leafParents.assign(size_t(leaves.count), -1);
+        nodeMarks.assign(size_t(nodes.count), 0);
+        leafMarks.assign(size_t(leaves.count), 0);
+        treeFrame = 0;
+        for (int32_t i = 0; i < nodes.count; ++i)
+            for (int32_t c : nodes[i].children) (c >= 0 ? nodeParents[size_t(c)] : leafParents[size_t(-(c + 1))]) = i;
+    }
+    // The nodes above the visible leaves, marked for this frame, so that the
+    // walk enters no other.
+    if (++treeFrame == 0) {
+        std::fill(nodeMarks.begin(), nodeMarks.end(), 0);
+        std::fill(leafMarks.begin(), leafMarks.end(), 0);
+        treeFrame = 1;
+    }
+    for (int32_t s = 0; s < leafOrder.count; ++s) {
+        if (leafOrder[s] <= 0 || !leaves.inRange(leafOrder[s] - 1)) continue;
+        leafMarks[size_t(leafOrder[s] - 1)] = treeFrame;
+        for (int32_t n = leafParents[size_t(leafOrder[s] - 1)]; n >= 0 && nodeMarks[size_t(n)] != treeFrame;
+             n = nodeParents[size_t(n)])
+            nodeMarks[size_t(n)] = treeFrame;
+    }
     // The loader checked that the nodes form a tree of bounded depth.
+    if (nodeMarks[0] != treeFrame) return;
     treeStack.push_back(0);
     while (!treeStack.empty()) {
         const int32_t node = treeStack.back();
         treeStack.pop_back();
         if (node < 0) {
-            if (visibleLeaves.test(-(node + 1))) treeOrder.push_back(-(node + 1));
+            treeOrder.push_back(-(node + 1));
             continue;
         }
         const GLBspNode& n = nodes[node];
         const GLBspPlane& plane = planes[n.plane];
         const bool front = plane.normal.dot(eye) - plane.dist >= 0;
-        treeStack.push_back(n.children[front ? 1 : 0]);
-        treeStack.push_back(n.children[front ? 0 : 1]);
+        // Far child first on the stack, so that the near one comes off first.
+        for (int32_t c : {n.children[front ? 1 : 0], n.children[front ? 0 : 1]})
+            if (c >= 0 ? nodeMarks[size_t(c)] == treeFrame : leafMarks[size_t(-(c + 1))] == treeFrame)
+                treeStack.push_back(c);
     }
 }
 
