@@ -138,7 +138,7 @@ public:
 private:
     // The parts of updatePlayer (MainScenePlayer.cpp, PlayerWeapons.cpp).
     void weaponStep(GLApp* app, float frameTime);
-    void fire(GLApp* app, float frameTime);
+    void fire(GLApp* app);
     void walk(GLApp* app, GLCamera* view, float frameTime);
     void runArrest(GLApp* app, float frameTime);
     // The offer's keys in a pub, read while its line is up (PubDeals.cpp).
