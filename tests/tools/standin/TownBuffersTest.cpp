@@ -12,7 +12,6 @@
 
 #include "core/DRZipFile.h"
 #include "core/GLTexture.h"
-#include "platform/Window.h"
 #include "tests/support/GLFixture.h"
 #include "tests/tools/standin/GameContext.h"
 #include "tests/world/SpawnView.h"
@@ -27,44 +26,52 @@ namespace {
 constexpr int kWidth = 320, kHeight = 240;
 constexpr float kOverTheRoofs = 600;  // units over the player's start
 
-TEST(StandinTownBuffers, DrawTheSamePixelsAsClientMemoryFromThePlayersStart) {
-    test::GameContext context(kWidth, kHeight);
-    ASSERT_TRUE(context.ok());
+// The town's level in a world as the game sets it up, the camera at the player's start.
+class StandinTown : public ::testing::Test {
+protected:
+    test::GameContext context{kWidth, kHeight};
+    DRZipFile zip{SALLOWMERE_STANDIN_ARCHIVE};
+    GLWorld world;
+    GLBsp* level = nullptr;  // the world's
+    realmaps::Spawn start;
+
+    void SetUp() override {
+        ASSERT_TRUE(context.ok());
+        level = loadBsp(zip, "maps/kob_full_map.bsp", 2.5f, nullptr);
+        ASSERT_TRUE(level);
+        ASSERT_GE(level->playerStarts.count, 1);
+        level->showBareMeshes = level->showBarePatches = 1;
+        dmHold(level->fallbackTexture, zip.loadTexture("textures/kob_draxo/asphalt.jpg", true, true, GL_TEXTURE_2D));
+        level->visible = 1;
+        world.setScenery(level);
+        setFloat4(world.ambient, 0.2f, 0.2f, 0.2f, 1);
+        camera().setViewport(0, 0, kWidth, kHeight);
+        camera().setPerspective(60, 3, 12000);
+        start.origin = level->playerStarts.data[0];
+    }
+    void TearDown() override { world.clear(); }
+    GLCamera& camera() { return *context.camera(); }
+};
+
+TEST_F(StandinTown, BuffersDrawTheSamePixelsAsClientMemoryFromThePlayersStart) {
     test::CapabilityFlags flags;
     ASSERT_TRUE(gHasVertexBufferObject);
-    DRZipFile zip(SALLOWMERE_STANDIN_ARCHIVE);
-    GLBsp* level = loadBsp(zip, "maps/kob_full_map.bsp", 2.5f, nullptr);
-    ASSERT_TRUE(level);
     ASSERT_TRUE(level->buffers);
-    ASSERT_GE(level->playerStarts.count, 1);
-    level->showBareMeshes = level->showBarePatches = 1;
-    dmHold(level->fallbackTexture, zip.loadTexture("textures/kob_draxo/asphalt.jpg", true, true, GL_TEXTURE_2D));
-    level->visible = 1;
-    GLWorld world;
-    world.setScenery(level);
-    setFloat4(world.ambient, 0.2f, 0.2f, 0.2f, 1);
-    GLCamera& camera = *context.camera();
-    camera.setViewport(0, 0, kWidth, kHeight);
-    camera.setPerspective(60, 3, 12000);
-    realmaps::Spawn start;
-    start.origin = level->playerStarts.data[0];
-
     std::vector<test::Rgba> pictures[2];
     // Facing along each axis, both ways.
     const M3tVectorf facings[] = {{1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 0, 1}};
     for (const M3tVectorf& facing : facings) {
         start.facing = facing;
-        start.placeEye(camera);
+        start.placeEye(camera());
         for (int buffers = 1; buffers >= 0; --buffers) {
             gHasVertexBufferObject = uint8_t(buffers);
-            world.render(&camera);
+            world.render(&camera());
             pictures[buffers] = test::readPixels(kWidth, kHeight);
         }
         EXPECT_EQ(std::memcmp(pictures[0].data(), pictures[1].data(), pictures[0].size() * sizeof(test::Rgba)), 0)
             << "facing " << facing.x << " " << facing.z;
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    world.clear();
 }
 
 // The game's sky, drawn first as the world pass did before it could draw it behind.
@@ -74,46 +81,10 @@ public:
     bool drawsBehind() const override { return false; }
 };
 
-// The fragments a frame wrote (an occlusion query); 0 without the queries.
-uint64_t fragmentsWritten(GLWorld& world, GLCamera& camera) {
-    auto gen = reinterpret_cast<PFNGLGENQUERIESARBPROC>(pf::getProcAddress("glGenQueriesARB"));
-    auto begin = reinterpret_cast<PFNGLBEGINQUERYARBPROC>(pf::getProcAddress("glBeginQueryARB"));
-    auto end = reinterpret_cast<PFNGLENDQUERYARBPROC>(pf::getProcAddress("glEndQueryARB"));
-    auto result = reinterpret_cast<PFNGLGETQUERYOBJECTUIVARBPROC>(pf::getProcAddress("glGetQueryObjectuivARB"));
-    auto remove = reinterpret_cast<PFNGLDELETEQUERIESARBPROC>(pf::getProcAddress("glDeleteQueriesARB"));
-    if (!gen || !begin || !end || !result || !remove) return 0;
-    GLuint query = 0, samples = 0;
-    gen(1, &query);
-    begin(GL_SAMPLES_PASSED_ARB, query);
-    world.render(&camera);
-    end(GL_SAMPLES_PASSED_ARB);
-    result(query, GL_QUERY_RESULT_ARB, &samples);
-    remove(1, &query);
-    return samples;
-}
-
-TEST(StandinTownSky, DrawnBehindTheLevelGivesThePictureOfTheSkyDrawnFirst) {
-    test::GameContext context(kWidth, kHeight);
-    ASSERT_TRUE(context.ok());
-    DRZipFile zip(SALLOWMERE_STANDIN_ARCHIVE);
-    GLBsp* level = loadBsp(zip, "maps/kob_full_map.bsp", 2.5f, nullptr);
-    ASSERT_TRUE(level);
-    ASSERT_GE(level->playerStarts.count, 1);
-    level->showBareMeshes = level->showBarePatches = 1;
-    dmHold(level->fallbackTexture, zip.loadTexture("textures/kob_draxo/asphalt.jpg", true, true, GL_TEXTURE_2D));
-    level->visible = 1;
-    GLWorld world;
-    world.setScenery(level);
-    setFloat4(world.ambient, 0.2f, 0.2f, 0.2f, 1);
-    GLCamera& camera = *context.camera();
-    camera.setViewport(0, 0, kWidth, kHeight);
-    camera.customViewport = 0;
-    camera.setPerspective(60, 3, 12000);
-    realmaps::Spawn start;
-    start.origin = level->playerStarts.data[0];
-
+TEST_F(StandinTown, SkyDrawnBehindTheLevelGivesThePictureOfTheSkyDrawnFirst) {
+    camera().customViewport = 0;
     // The sky as the game makes it, drawn behind the level or first.
-    auto makeSky = [&zip](bool behind) -> GLHalfSkybox* {
+    auto makeSky = [this](bool behind) -> GLHalfSkybox* {
         GLTexture* faces[5] = {};
         for (GLTexture*& face : faces)
             face = zip.loadTexture("textures/skybox/sky_bw_medium.jpg", false, true, GL_TEXTURE_2D);
@@ -132,12 +103,12 @@ TEST(StandinTownSky, DrawnBehindTheLevelGivesThePictureOfTheSkyDrawnFirst) {
         SCOPED_TRACE(testing::Message() << "facing " << facing.x << " " << facing.z << (view < 4 ? "" : ", high"));
         start.facing = facing;
         start.origin = view < 4 ? home : home + M3tVectorf(0, kOverTheRoofs, 0);
-        start.placeEye(camera);
+        start.placeEye(camera());
         std::vector<test::Rgba> pictures[2];
         std::vector<float> depths[2];
         for (int behind = 0; behind < 2; ++behind) {
             world.addBackground(makeSky(behind != 0), true);
-            written[behind] += fragmentsWritten(world, camera);
+            written[behind] += test::fragmentsWritten([&] { world.render(&camera()); });
             pictures[behind] = test::readPixels(kWidth, kHeight);
             depths[behind].resize(size_t(kWidth) * kHeight);
             glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depths[behind].data());
@@ -153,7 +124,6 @@ TEST(StandinTownSky, DrawnBehindTheLevelGivesThePictureOfTheSkyDrawnFirst) {
                 (unsigned long long)written[1]);
     EXPECT_LT(written[1], written[0]);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    world.clear();
 }
 
 }  // namespace
