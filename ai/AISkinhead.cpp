@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/AIPopulation.h"
+#include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/Gangs.h"
 #include "game/HudMessages.h"
@@ -61,7 +62,7 @@ AISkinhead::AISkinhead(GLBsp* lvl, GLBot* b, const char* n, int d, int column, i
       registry_(registry) {
     state = STATE_INSIDE;
     step = 0;
-    const SkinheadTuning& t = kTuning[std::clamp(gDifficulty, 0, 2)];
+    const SkinheadTuning& t = kTuning[difficultyColumn(gDifficulty)];
     health = t.health;
     money = roll100() > t.moneyAbove ? (t.moneyBase + pf::rand() % 4) * 10 : 0;
     gSkinheadAccuracy = t.accuracy;
@@ -289,6 +290,11 @@ void AISkinhead::goToRandomPlace() {
 
 void AISkinhead::leaveToRandomPlace() {
     releasePlaces();
+    // A new walk counts its own refusals: with the old count past every
+    // limit he would be blocked again at his first refused step.
+    blocked = 0;
+    blockedTime = 0.0f;
+    detourTries = 0;
     Place* goal = randomGoal();
     Place* start = nullptr;
     int d = 0;

@@ -15,7 +15,6 @@
 #include "game/HudMessages.h"
 #include "game/HudText.h"
 #include "game/Kob_Draxo.h"
-#include "platform/Dialog.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
@@ -91,9 +90,7 @@ bool MainScene::build(GLApp* app, DRZipFile& zip) {
     app->mouseCaptured = 0;
     pf::showCursor(true);
     pf::showCursor(true);
-    // Normal when the dialog cannot run at all, as Escape gives.
-    gDifficulty = 1;
-    pf::dialogBox(500, nullptr, difficultyDialogProc, pf::LParam(app));
+    chooseDifficulty(nullptr);
     app->mouseCaptured = 1;
     pf::showCursor(false);
     app->centreCursor();

@@ -16,6 +16,7 @@
 #include "core/GLFrame.h"
 #include "core/GLOverlay.h"
 #include "game/GameState.h"
+#include "game/HudMessages.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/MenuScene.h"
@@ -24,9 +25,12 @@
 #include "platform/Dialog.h"
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
+#include "platform/Messages.h"
 #include "platform/Random.h"
+#include "platform/Timing.h"
 #include "tests/gamekit/Frames.h"
 #include "tests/support/ArchiveEntries.h"
+#include "tests/support/Offscreen.h"
 #include "tests/support/TempFolder.h"
 #include "tools/fixtures/ZipFixture.h"
 #include "tools/level/LevelBuilder.h"
@@ -121,11 +125,11 @@ protected:
         archive = folder.file("variant.pk3");
         ASSERT_TRUE(fixtures::writeFile(archive, fixtures::makeZip(entries)));
     }
-    void start() {
+    void start(int width = 320, int height = 240) {
         gArchiveName = archive.c_str();
         app = makeApplication();
-        app->width = app->displayWidth = 320;
-        app->height = app->displayHeight = 240;
+        app->width = app->displayWidth = width;
+        app->height = app->displayHeight = height;
         ASSERT_TRUE(app->createWindow());
     }
     void close() {
@@ -269,6 +273,59 @@ INSTANTIATE_TEST_SUITE_P(Difficulty, WholeGame,
                          ::testing::Values(DifficultyCase{1001, 1, 100, 50}, DifficultyCase{1000, 0, 120, 70},
                                            DifficultyCase{1002, 2, 80, 30}, DifficultyCase{0, 1, 100, 50}),
                          difficultyName);
+
+// What the status line shows, empty when nothing is up.
+std::string statusLine() { return gStatusShown ? gStatusText : ""; }
+bool showing(const char* text) { return statusLine().find(text) != std::string::npos; }
+
+// A game played at home with the wall clock past 2^31 s: the warning that he
+// is tired gives way to the sleep he takes, and the arrest's line stays up for
+// its time after the arrest has taken him out of his home.
+TEST_F(Game, TheStatusLineShowsTheSleepOverTheWarningAndHoldsTheArrestsLine) {
+    pf::headless::advanceWallClock((int64_t(1) << 31) + 10 - pf::wallClockSeconds());
+    scriptDifficulty(1001);
+    start(640, 480);
+    frame(0);
+    MainScene* scene = mainScene();
+    ASSERT_TRUE(scene && scene->entered);
+    const auto play = [&](double seconds) {
+        for (int i = 0; i < int(seconds / 0.05 + 0.5); ++i) frame(0.05);
+    };
+    const auto key = [&](int vk) {
+        pf::headless::postMessage(pf::MSG_KEYDOWN, pf::WParam(vk), 0);
+        frame(0.05);
+        pf::headless::postMessage(pf::MSG_KEYUP, pf::WParam(vk), 0);
+        frame(0.05);
+    };
+    play(0.5);
+    ASSERT_TRUE(scene->pubFlags[0]) << "the game starts at home";
+    ASSERT_TRUE(showing("Press 8 to sleep till 8am")) << statusLine();
+
+    gPlayerEnergy = 0;  // as a long day leaves it
+    play(0.5);
+    EXPECT_TRUE(showing("YOU'RE TIRED. YOU CAN GO HOME TO SLEEP")) << statusLine();
+    EXPECT_TRUE(gStatusSticky);
+    key('8');
+    EXPECT_TRUE(showing("YOU SLEPT TILL 8.  YOU FEEL MUCH BETTER NOW.")) << statusLine();
+    EXPECT_EQ(gHour, 8);
+    EXPECT_EQ(gPlayerEnergy, gPlayerMaxEnergy);
+    play(3);
+    EXPECT_TRUE(showing("YOU SLEPT TILL 8.")) << "the answer stays: " << statusLine();
+    test::savePicture("Game-sleep-over-warning", 640, 480);
+
+    gArrestRequested = 1;  // as a policeman arrests him
+    play(4.2);
+    ASSERT_FALSE(gBeingArrested);
+    EXPECT_FALSE(scene->pubFlags[0]) << "taken out of his home";
+    const int64_t dropped = pf::wallClockSeconds();
+    play(4);
+    EXPECT_EQ(pf::wallClockSeconds(), dropped + 4);
+    EXPECT_TRUE(showing("YOU'VE BEEN ARRESTED FOR 5 DAYS. YOU LOST YOUR WEAPONS.")) << statusLine();
+    test::savePicture("Game-arrest-held", 640, 480);
+    play(2);
+    EXPECT_EQ(statusLine(), "") << "gone after its five seconds";
+    EXPECT_GT(pf::wallClockSeconds(), int64_t(1) << 31);
+}
 
 TEST(TitlePicture, FollowsTheRoll) {
     const struct {

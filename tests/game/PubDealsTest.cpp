@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/AIDraxo.h"
+#include "ai/AIPoliceman.h"
 #include "ai/AISkinhead.h"
 #include "game/Gangs.h"
 #include "game/PubDeals.h"
@@ -604,6 +605,26 @@ TEST_F(Showdown, SendsTheStreetsHomeAndSetsTheTwoAtOneOfTwoPlaces) {
     }
 }
 
+// The policemen out in the streets of district 2 and the roaming list go back
+// inside their station, as after an arrest.
+TEST_F(Showdown, SendsThePolicemenToTheirPost) {
+    std::unique_ptr<GLBot> body = gamekit::bareBody();
+    AIPoliceman cop(nullptr, body.get(), "Cop", 2, 6, 4, nullptr, &population, lists.all, false, 0.0f);
+    Place* post = AIHuman::cellPlace(2, 6, 4);
+    ASSERT_NE(post, nullptr);
+    cop.active = 1;
+    cop.setState(AIPoliceman::STATE_CHASE);
+    cop.moveTo(post->x + 500, post->z + 200);
+    lists.district(2).add(&cop);
+    scene.startShowdown();
+    cop.update(nullptr, 0.05f);
+    EXPECT_EQ(cop.state, AIPoliceman::STATE_POST);
+    EXPECT_EQ(cop.active, 0);
+    EXPECT_FLOAT_EQ(cop.position.x, post->x);
+    EXPECT_FLOAT_EQ(cop.position.z, post->z);
+    lists.district(2).remove(&cop);
+}
+
 TEST_F(Showdown, DBuysTheDuelWhenNobodyChasesThePlayer) {
     gHasRifle = 1;
     gCurrentWeapon = 2;
@@ -622,6 +643,37 @@ TEST_F(Showdown, DBuysTheDuelWhenNobodyChasesThePlayer) {
     EXPECT_EQ(status(), messageText(32));
     EXPECT_FALSE(scene.offer.showdownOffered);
     EXPECT_EQ(gPlayerMoney, 1000);
+}
+
+// The duel takes the player out of the pub onto the street of district 2: the
+// line that says so stays up for its time, as it does out of any room.
+TEST_F(Showdown, TheDuelsLineOutlivesTheWayOutOfThePub) {
+    const TownRect& room = kPubRooms[2][0];
+    PubRecord* pub = scene.pubs[2][0];
+    pub->barmanBack();
+    pub->offer = plainOffer();
+    pub->offer.showdownOffered = 1;
+    pub->talked = 1;
+    gHasRifle = 1;
+    gCurrentWeapon = 2;
+    pf::scriptRandom({99});
+    stepTo(0.5f * float(room.xFrom + room.xTo), 0.5f * float(room.zFrom + room.zTo));
+    stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+    ASSERT_EQ(status(), messageText(31));
+    app.keys['D'] = 1;
+    pf::scriptRandom({49});
+    stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+    ASSERT_TRUE(gShowdownStarted);
+    ASSERT_FALSE(room.strictlyInside(gPlayerPos.x, gPlayerPos.z));
+    stepTo(gPlayerPos.x, gPlayerPos.z);
+    EXPECT_FALSE(scene.pubFlags[4]) << "the pub is left";
+    pf::headless::advanceWallClock(4);
+    expireMessages();
+    stepTo(gPlayerPos.x, gPlayerPos.z);
+    EXPECT_EQ(status(), messageText(32));
+    pf::headless::advanceWallClock(2);
+    expireMessages();
+    EXPECT_EQ(status(), "");
 }
 
 TEST_F(Showdown, DraxoInTheWayBlocksAndHearsThePlayer) {

@@ -65,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(Draws, SellsWeapons,
                                            SellsCase{1, {48, 49, 15, 29}, {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}}},
                                            SellsCase{1, {49, 48, 0, 0}, {{0, 1, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}}},
                                            SellsCase{2, {99, 99, 0, 0}, {{0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}}},
-                                           SellsCase{2, {0, 0}, {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}}}));
+                                           SellsCase{2, {0, 0}, {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+                                           // out of range plays hard
+                                           SellsCase{-1, {99, 0}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+                                           SellsCase{5, {0, 99}, {{1, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}}}));
 
 TEST(DraxoStart, RollPicksCellAndStartIndex) {
     struct Case {
@@ -263,8 +266,8 @@ TEST_F(PeopledTown, ListsRegistryGangsAndBodies) {
 TEST_F(PeopledTown, EveryKindWearsItsPrototype) {
     MainScene* scene = enter();
     ASSERT_TRUE(scene && scene->entered);
-    const std::map<std::string, int> prototypeOf = {{"WM", 0}, {"WDM", 0}, {"WW", 1}, {"RW", 1}, {"B", 2},
-                                                    {"P", 3},  {"S", 4},   {"Draxo", 5}};
+    const std::map<std::string, int> prototypeOf = {{"WM", 0}, {"WDM", 0}, {"WW", 1}, {"RW", 1},
+                                                    {"B", 2},  {"P", 3},   {"S", 4},  {"Draxo", 5}};
     std::set<const GLBone*> bones;
     for (GLBot* prototype : scene->bodies) {
         ASSERT_NE(prototype, nullptr);

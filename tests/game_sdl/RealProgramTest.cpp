@@ -277,6 +277,12 @@ protected:
             std::this_thread::sleep_for(1000ms);
             town = grab();
         }
+        // The clock row is drawn while the town is still being built (day 0,
+        // no status line yet); on a loaded machine that takes seconds more.
+        for (int i = 0; i < 40 && clockRowEdges(town) >= 20 && hudLayout(town).statusLeft < 0; ++i) {
+            std::this_thread::sleep_for(500ms);
+            town = grab();
+        }
         return town;
     }
     int waitForExit(std::chrono::seconds limit) {
