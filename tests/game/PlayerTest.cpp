@@ -516,12 +516,31 @@ TEST_F(Player, TopSkillPistolFiresSixTenthsAfterARaise) {
 TEST_F(Player, SteadyOneSecondAfterAShot) {
     fireOnce(2, 5, 0);
     ASSERT_EQ(gRifleClip, 4);
-    EXPECT_LT(body_->head->turnAboutY, -0.1f) << "the kick lifts the view";
+    EXPECT_LT(body_->head->turnAboutY, -0.05f) << "the kick lifts the view";
     app.mouseButtons = 0;
     frames(18);  // 0.95 s since the shot
     EXPECT_TRUE(gUnsteady);
     frames(2);
     EXPECT_FALSE(gUnsteady);
+}
+
+// The kick comes once a shot: the same rolls turn the view as far at any frame rate.
+TEST_F(Player, AShotKicksTheSameAngleAtAnyFrameRate) {
+    float yaw[2], pitch[2];
+    const int rates[2] = {30, 120};
+    for (int k = 0; k < 2; ++k) {
+        placePlayer(0, 0);
+        body_->head->turnY(-body_->head->turnAboutY, 10, -10);
+        pf::srand(7);
+        fireOnce(2, 5, 0, 1.0f / float(rates[k]));
+        ASSERT_EQ(gRifleClip, 4);
+        yaw[k] = std::atan2(body_->m[2], body_->m[0]);
+        pitch[k] = body_->head->turnAboutY;
+        app.mouseButtons = 0;
+    }
+    EXPECT_LT(pitch[0], -0.05f) << "the kick lifts the view";
+    EXPECT_NEAR(yaw[0], yaw[1], 1e-5f);
+    EXPECT_NEAR(pitch[0], pitch[1], 1e-5f);
 }
 
 TEST_F(Player, ReloadFillsTheClip) {

@@ -29,6 +29,7 @@
 #include "game/TownGraph.h"
 #include "game/TownPeople.h"
 #include "platform/Headless.h"
+#include "platform/MessageBox.h"
 #include "platform/Random.h"
 #include "tests/support/ArchiveEntries.h"
 #include "tests/support/TempFolder.h"
@@ -349,11 +350,13 @@ TEST_F(PeopledTown, AnArchiveWithoutABodyDefinitionStopsTheEntry) {
     }
     archive = folder.file("noskinhead.pk3");
     ASSERT_TRUE(fixtures::writeFile(archive, fixtures::makeZip(entries)));
+    pf::headless::scriptBoxAnswers({pf::ID_OK});
     MainScene* scene = enter();
     ASSERT_NE(scene, nullptr);
     EXPECT_FALSE(scene->entered);
-    EXPECT_NE(std::find(scene->missingEntries.begin(), scene->missingEntries.end(), "models/skinhead/skinhead.mdl"),
-              scene->missingEntries.end());
+    EXPECT_NE(scene->failure.find("models/skinhead/skinhead.mdl"), std::string::npos) << scene->failure;
+    ASSERT_EQ(pf::headless::boxes().size(), 1u);
+    EXPECT_NE(pf::headless::boxes()[0].text.find("models/skinhead/skinhead.mdl"), std::string::npos);
     EXPECT_EQ(scene->humans[0].count + scene->humans[4].count, 0);
 }
 
