@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/HunterSteps.h"
+#include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/PlayerControl.h"
 #include "game/TownGraph.h"
@@ -80,7 +81,7 @@ constexpr HunterTuning kTuning[3] = {
 };
 
 void writeTuning() {
-    const HunterTuning& t = kTuning[std::clamp(gDifficulty, 0, 2)];
+    const HunterTuning& t = kTuning[difficultyColumn(gDifficulty)];
     gHunterRunSpeed = t.runSpeed;
     gHunterDaySight = t.daySight;
     gHunterNightSight = t.nightSight;

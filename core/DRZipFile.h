@@ -37,6 +37,9 @@ public:
     // Opens the archive, or the name with ".zip" appended; raises
     // "ZIP file not found." when neither opens.
     explicit DRZipFile(const char* name);
+    // Why the archive of that name does not open, in words for a message
+    // ("there is no such file", "it is a folder", ...); empty when it opens.
+    static std::string openFailure(const char* name);
     ~DRZipFile() override;
     DRZipFile(const DRZipFile&) = delete;
     DRZipFile& operator=(const DRZipFile&) = delete;

@@ -62,7 +62,7 @@ bool inAnyPub() {
 
 TownPlayer::TownPlayer(Kob_Draxo& app, MainScene& scene) : app_(app), scene_(scene) {
     // Which way a step of the mouse to the right turns the body, as the
-    // controller turns it (by -dx times half the frame).
+    // controller turns it (by -dx times the turn of a count).
     if (gPlayerModel) {
         M3tMatrixf m;
         m.copyFrom(*gPlayerModel);
@@ -104,10 +104,10 @@ void TownPlayer::mouse(int dx) {
         pf::headless::postMessage(pf::MSG_MOUSEMOVE, buttons_, pf::makeLParam(app_.centreX + dx, app_.centreY));
 }
 
-float TownPlayer::turnTowards(const M3tVectorf& point, float dt) {
+float TownPlayer::turnTowards(const M3tVectorf& point, float) {
     const M3tVectorf f = facing();
     const float error = signedGroundAngle(f.x, 0, f.z, point.x - gPlayerPos.x, 0, point.z - gPlayerPos.z);
-    const int dx = int(std::lround(std::clamp(error / (float(turnSign_) * dt * 0.5f), -400.0f, 400.0f)));
+    const int dx = int(std::lround(std::clamp(error / (float(turnSign_) * kMouseTurnPerCount), -400.0f, 400.0f)));
     mouse(dx);
     return error;
 }
