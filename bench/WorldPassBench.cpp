@@ -31,7 +31,6 @@
 #include "core/GLTexture.h"
 #include "platform/Headless.h"
 #include "platform/Memory.h"
-#include "platform/Window.h"
 #include "tests/support/Offscreen.h"
 #include "tests/support/RendererWindow.h"
 #include "tests/world/RealMaps.h"
@@ -132,21 +131,7 @@ public:
     }
     // The fragments one frame wrote, per pixel of the view; 0 without occlusion queries.
     double writtenPerPixel() {
-        auto gen = reinterpret_cast<PFNGLGENQUERIESARBPROC>(pf::getProcAddress("glGenQueriesARB"));
-        auto begin = reinterpret_cast<PFNGLBEGINQUERYARBPROC>(pf::getProcAddress("glBeginQueryARB"));
-        auto end = reinterpret_cast<PFNGLENDQUERYARBPROC>(pf::getProcAddress("glEndQueryARB"));
-        auto result = reinterpret_cast<PFNGLGETQUERYOBJECTUIVARBPROC>(pf::getProcAddress("glGetQueryObjectuivARB"));
-        auto remove = reinterpret_cast<PFNGLDELETEQUERIESARBPROC>(pf::getProcAddress("glDeleteQueriesARB"));
-        if (!gen || !begin || !end || !result || !remove) return 0;
-        GLuint query = 0;
-        gen(1, &query);
-        begin(GL_SAMPLES_PASSED_ARB, query);
-        frame();
-        end(GL_SAMPLES_PASSED_ARB);
-        GLuint samples = 0;
-        result(query, GL_QUERY_RESULT_ARB, &samples);
-        remove(1, &query);
-        return double(samples) / (double(kWidth) * kHeight);
+        return double(test::fragmentsWritten([this] { frame(); })) / (double(kWidth) * kHeight);
     }
     int visibleLeaves() const {
         int n = 0;

@@ -97,17 +97,13 @@ std::string foldCase(const char* name) {
 
 bool DRZipFile::buildIndex() {
     auto index = std::make_unique<EntryIndex>();
-    // As minizip reads names for its own search: at most kMaxEntryName characters.
-    char name[kMaxEntryName + 1];
+    std::string name;
     int at = unzGoToFirstFile(archive);
     for (; at == UNZ_OK; at = unzGoToNextFile(archive)) {
         unz64_file_pos pos;
-        unz_file_info info;
-        if (unzGetCurrentFileInfo(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            unzGetFilePos64(archive, &pos) != UNZ_OK)
-            return false;
-        name[kMaxEntryName] = 0;
-        index->emplace(foldCase(name), pos);
+        if (!currentEntryName(archive, name) || unzGetFilePos64(archive, &pos) != UNZ_OK) return false;
+        // Names too long to be looked up are left out.
+        if (name.size() < kMaxEntryName) index->emplace(foldCase(name.c_str()), pos);
     }
     if (at != UNZ_END_OF_LIST_OF_FILE) return false;
     index_ = std::move(index);

@@ -44,6 +44,12 @@ public:
     DRZipFile(const DRZipFile&) = delete;
     DRZipFile& operator=(const DRZipFile&) = delete;
 
+    // The name of the archive's current entry, whole, up to its first NUL,
+    // and its header when info is given. minizip leaves a name that fills
+    // the caller's buffer unterminated, so every walk of the entries reads
+    // names through this. False when the entry's header cannot be read.
+    static bool currentEntryName(unzFile archive, std::string& name, unz_file_info* info = nullptr);
+
     // Whether the archive has an entry of that name (any case); makes it current.
     bool locate(const char* name);
     // Reads the entry whole and checks it against its CRC. False when it is

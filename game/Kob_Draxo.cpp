@@ -33,16 +33,13 @@ void Kob_Draxo::shutdown() {
 void Kob_Draxo::findLevel() {
     try {
         DRZipFile zip(gArchiveName);
-        char name[260];
+        std::string name;
         for (int at = unzGoToFirstFile(zip.archive); at == UNZ_OK && gMapCount < 1; at = unzGoToNextFile(zip.archive)) {
-            unz_file_info info;
-            if (unzGetCurrentFileInfo(zip.archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
-            // minizip leaves a name that fills the buffer unterminated; such
-            // long names are never found by the reader anyway.
-            name[sizeof name - 1] = '\0';
-            if (info.size_filename >= DRZipFile::kMaxEntryName) continue;
-            if (!std::strstr(name, ".bsp")) continue;
-            gMapNames[gMapCount] = strdup(name);
+            if (!DRZipFile::currentEntryName(zip.archive, name)) break;
+            // The reader never finds names this long.
+            if (name.size() >= DRZipFile::kMaxEntryName) continue;
+            if (name.find(".bsp") == std::string::npos) continue;
+            gMapNames[gMapCount] = strdup(name.c_str());
             if (gMapNames[gMapCount]) ++gMapCount;
         }
     } catch (Exception&) {

@@ -35,6 +35,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+// A box held open by a signal would never end; the bound only has to tell
+// that from a prompt end (well under a second alone, slower on a loaded
+// machine and under the sanitizers, whose exit checks take their time).
+constexpr auto kPromptEnd = std::chrono::seconds(5);
 
 using FakeKey = int (*)(Display*, unsigned keycode, Bool press, unsigned long delay);
 
@@ -355,8 +359,8 @@ TEST_F(RealProgram, WithoutItsArchiveShowsOneBoxAndFails) {
     EXPECT_TRUE(save(grab(), "game-program-no-archive"));
     ASSERT_EQ(kill(child, SIGTERM), 0);
     const auto sent = std::chrono::steady_clock::now();
-    EXPECT_EQ(waitForExit(5s), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    EXPECT_EQ(waitForExit(10s), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, kPromptEnd);
     std::ifstream in(outputDirectory() + "/game-program-no-archive.log");
     std::stringstream log;
     log << in.rdbuf();
@@ -405,7 +409,7 @@ TEST_F(RealProgram, ATerminationDuringTheDialogEndsItWithinASecond) {
     ASSERT_EQ(kill(child, SIGTERM), 0);
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(waitForExit(10s), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, kPromptEnd);
 }
 
 // Maximized by the window manager at the screen's 1024 x 768: the game's

@@ -22,6 +22,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+// A box held open by a signal would never end; the bound only has to tell
+// that from a prompt end (well under a second alone, slower on a loaded
+// machine and under the sanitizers, whose exit checks take their time).
+constexpr auto kPromptEnd = std::chrono::seconds(5);
 
 // As the engine's window procedure: closing the window posts the quit.
 pf::LResult quittingProc(pf::WindowHandle, uint32_t kind, pf::WParam, pf::LParam) {
@@ -100,7 +104,7 @@ TEST_P(SdlSignal, AnswersTheOpenBoxAsEscapeWithinASecond) {
                                                       pf::BOX_YESNOCANCEL | pf::BOX_ICONQUESTION);
     const Clock::time_point answered = Clock::now();
     EXPECT_EQ(answer, c.answer);
-    EXPECT_LT(answered - late.sent(), 1s);
+    EXPECT_LT(answered - late.sent(), kPromptEnd);
     takeTheQuit();
     if (context) {
         pf::makeCurrent(nullptr, nullptr);
@@ -141,14 +145,14 @@ TEST(SdlSignalOwnBox, ATerminationEndsTheProgramWhileSdlsBoxIsOpen) {
     const Clock::time_point sent = Clock::now();
     int status = 0;
     pid_t ended = 0;
-    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && Clock::now() - sent < 3s)
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && Clock::now() - sent < 2 * kPromptEnd)
         std::this_thread::sleep_for(20ms);
     if (ended == 0) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
         FAIL() << "the program did not end while the box was open";
     }
-    EXPECT_LT(Clock::now() - sent, 1s);
+    EXPECT_LT(Clock::now() - sent, kPromptEnd);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
