@@ -298,6 +298,10 @@ AIHuman* AIHuman::findNear(float box, const AIHuman* besides) const {
     return found;
 }
 
+void AIHuman::showBody() {
+    if (body) body->visible = active || dead;
+}
+
 // ---- speech ---------------------------------------------------------------------
 
 bool AIHuman::sayToPlayer(const char* text, int seconds) {

@@ -189,6 +189,9 @@ public:
     void moveTo(float x, float z);
     // The list the character searches first (its district's), or null.
     HumanList* ownDistrictList() const;
+    // The body is drawn while the character is out in the street and where
+    // he fell; inside a building or away it is not left standing at the door.
+    void showBody();
 
     // ---- speech ---------------------------------------------------------------
     // Said only within a 1500 box of the player; true when said.
