@@ -234,6 +234,9 @@ public:
     bool isInFront(const M3tVectorf& point, float halfAngle) const;
     bool findObstacle(float x, float z);
     bool isSpaceOccupied(float x, float z) const;
+    // After a side-step that gave up: when the place it skipped to cannot be
+    // seen from here, the walk heads again for the place it was walking to.
+    void giveUpSidestep();
     bool isBlockedByHuman(float x, float z);
     bool findSidestepPoint(M3tVectorf& out, const M3tVectorf& target, float distance, bool sideGiven,
                            bool firstSide) const;
