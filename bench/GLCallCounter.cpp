@@ -10,14 +10,24 @@ namespace {
 bench::GLCallCounts gCounts;
 void (*gAtNextDraw)() = nullptr;
 
+// The callback comes first, so that what it reads leaves this draw out.
 void drawn() {
-    ++gCounts.draws;
     if (void (*callback)() = gAtNextDraw) {
         gAtNextDraw = nullptr;
         callback();
     }
+    ++gCounts.draws;
 }
+bool gInsideBegin = false;  // between glBegin and glEnd: colours there are vertex data
 void stateChanged() { ++gCounts.states; }
+void currentColour() {
+    if (!gInsideBegin) ++gCounts.states;
+}
+void begun() {
+    drawn();
+    gInsideBegin = true;
+}
+void ended() { gInsideBegin = false; }
 void queried() { ++gCounts.queries; }
 
 }  // namespace
@@ -35,11 +45,11 @@ void atNextDraw(void (*callback)()) { gAtNextDraw = callback; }
 }  // namespace bench
 
 // The entry points the engine calls by name: counted, then the driver's.
-#define PASS_ON(count, name, params, args)                                                                  \
-    extern "C" void name params {                                                                           \
-        static const auto driver = reinterpret_cast<decltype(&::name)>(dlsym(RTLD_NEXT, #name));            \
-        count();                                                                                            \
-        driver args;                                                                                        \
+#define PASS_ON(count, name, params, args)                                                       \
+    extern "C" void name params {                                                                \
+        static const auto driver = reinterpret_cast<decltype(&::name)>(dlsym(RTLD_NEXT, #name)); \
+        count();                                                                                 \
+        driver args;                                                                             \
     }
 
 extern "C" void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
@@ -49,7 +59,8 @@ extern "C" void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GL
     driver(mode, count, type, indices);
 }
 PASS_ON(drawn, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))
-PASS_ON(drawn, glBegin, (GLenum mode), (mode))
+PASS_ON(begun, glBegin, (GLenum mode), (mode))
+PASS_ON(ended, glEnd, (), ())
 PASS_ON(drawn, glCallList, (GLuint list), (list))
 PASS_ON(drawn, glCallLists, (GLsizei n, GLenum type, const GLvoid* lists), (n, type, lists))
 PASS_ON(drawn, glBitmap,
@@ -95,6 +106,30 @@ PASS_ON(stateChanged, glShadeModel, (GLenum mode), (mode))
 PASS_ON(stateChanged, glStencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask))
 PASS_ON(stateChanged, glPolygonMode, (GLenum face, GLenum mode), (face, mode))
 
+// Matrices, viewport and the current colour are state too.
+PASS_ON(stateChanged, glMatrixMode, (GLenum mode), (mode))
+PASS_ON(stateChanged, glPushMatrix, (), ())
+PASS_ON(stateChanged, glPopMatrix, (), ())
+PASS_ON(stateChanged, glLoadIdentity, (), ())
+PASS_ON(stateChanged, glLoadMatrixf, (const GLfloat* m), (m))
+PASS_ON(stateChanged, glMultMatrixf, (const GLfloat* m), (m))
+PASS_ON(stateChanged, glTranslatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
+PASS_ON(stateChanged, glRotatef, (GLfloat angle, GLfloat x, GLfloat y, GLfloat z), (angle, x, y, z))
+PASS_ON(stateChanged, glScalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
+PASS_ON(stateChanged, glOrtho,
+        (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble nearValue, GLdouble farValue),
+        (left, right, bottom, top, nearValue, farValue))
+PASS_ON(stateChanged, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
+PASS_ON(stateChanged, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
+PASS_ON(stateChanged, glTexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))
+PASS_ON(stateChanged, glPushAttrib, (GLbitfield mask), (mask))
+PASS_ON(stateChanged, glPopAttrib, (), ())
+PASS_ON(stateChanged, glClearColor, (GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha),
+        (red, green, blue, alpha))
+PASS_ON(currentColour, glColor3f, (GLfloat red, GLfloat green, GLfloat blue), (red, green, blue))
+PASS_ON(currentColour, glColor4f, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha), (red, green, blue, alpha))
+PASS_ON(currentColour, glColor4fv, (const GLfloat* v), (v))
+PASS_ON(currentColour, glColor3ub, (GLubyte red, GLubyte green, GLubyte blue), (red, green, blue))
 PASS_ON(queried, glGetIntegerv, (GLenum pname, GLint* params), (pname, params))
 PASS_ON(queried, glGetFloatv, (GLenum pname, GLfloat* params), (pname, params))
 PASS_ON(queried, glGetDoublev, (GLenum pname, GLdouble* params), (pname, params))
@@ -107,18 +142,18 @@ extern "C" GLboolean glIsEnabled(GLenum cap) {
 }
 
 // The extension entry points, by the pointers the renderer keeps.
-#define WRAP(count, name, params, args)              \
-    namespace {                                      \
-    decltype(ext::name) driver_##name = nullptr;     \
-    void APIENTRY counted_##name params {            \
-        count();                                     \
-        driver_##name args;                          \
-    }                                                \
-    void wrap_##name() {                             \
+#define WRAP(count, name, params, args)                        \
+    namespace {                                                \
+    decltype(ext::name) driver_##name = nullptr;               \
+    void APIENTRY counted_##name params {                      \
+        count();                                               \
+        driver_##name args;                                    \
+    }                                                          \
+    void wrap_##name() {                                       \
         if (!ext::name || ext::name == counted_##name) return; \
-        driver_##name = ext::name;                   \
-        ext::name = counted_##name;                  \
-    }                                                \
+        driver_##name = ext::name;                             \
+        ext::name = counted_##name;                            \
+    }                                                          \
     }
 
 WRAP(drawn, glDrawRangeElementsEXT,
@@ -142,8 +177,8 @@ WRAP(stateChanged, glActiveTextureARB, (GLenum texture), (texture))
 WRAP(stateChanged, glClientActiveTextureARB, (GLenum texture), (texture))
 WRAP(stateChanged, glBindBufferARB, (GLenum target, GLuint buffer), (target, buffer))
 WRAP(stateChanged, glBindProgramARB, (GLenum target, GLuint program), (target, program))
-WRAP(stateChanged, glProgramLocalParameter4fARB, (GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w),
-     (target, index, x, y, z, w))
+WRAP(stateChanged, glProgramLocalParameter4fARB,
+     (GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w), (target, index, x, y, z, w))
 WRAP(stateChanged, glUseProgramObjectARB, (GLhandleARB program), (program))
 
 void bench::countExtensionCalls() {

@@ -6,9 +6,12 @@
 namespace bench {
 
 struct GLCallCounts {
-    long draws = 0;    // primitives sent: element and array draws, begin/end, display lists, bitmaps
-    long states = 0;   // switches, binds, blend/depth/cull, texture environment, lights, array set-up
-    long queries = 0;  // state read back (glGet*, glIsEnabled)
+    long draws = 0;  // primitives sent: element and array draws, begin/end, display lists, bitmaps
+    // State-setting calls, redundant ones included: switches, binds, blend/depth/cull,
+    // texture environment, lights, array set-up, matrices, viewport, the current
+    // colour outside glBegin/glEnd.
+    long states = 0;
+    long queries = 0;   // state read back (glGet*, glIsEnabled)
     long vertices = 0;  // indices sent by element draws
 };
 

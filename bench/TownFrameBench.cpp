@@ -213,7 +213,6 @@ Summary summariseBy(const std::vector<const Frame*>& frames, F value) {
 
 void printTable(const char* title, const std::vector<const Frame*>& frames) {
     if (frames.empty()) return;
-    const Summary cpu = summariseBy(frames, [](const Frame& f) { return f.cpu(); });
     const Summary wall = summariseBy(frames, [](const Frame& f) { return f.wall(); });
     const Summary drawn = summariseBy(frames, [](const Frame& f) { return double(f.drawn); });
     std::printf("\n%s: %zu frames, %.1f fps, bodies drawn mean %.1f, most %.0f\n", title, frames.size(),
@@ -234,9 +233,11 @@ void printTable(const char* title, const std::vector<const Frame*>& frames) {
             [p](const Frame& f) { return double(f.part[p].draws); },
             [p](const Frame& f) { return double(f.part[p].states); });
     row(
-        "frame", [](const Frame& f) { return Measure{f.cpu(), f.wall(), f.draws(), f.states(), f.vertices()}; },
+        "frame",
+        [](const Frame& f) {
+            return Measure{f.cpu(), f.wall(), f.draws(), f.states(), f.vertices()};
+        },
         [](const Frame& f) { return double(f.draws()); }, [](const Frame& f) { return double(f.states()); });
-    (void)cpu;
 }
 
 // The run of this many frames with the most bodies drawn.
@@ -300,14 +301,16 @@ int bodiesDrawn(MainScene& scene, GLCamera* camera) {
 void stepClocks(double) {}
 void tickWallClock() {}
 
-// The difficulty dialog, answered with Escape (normal) once it is up.
+// The difficulty dialog, answered with Escape (normal) once it is up. One
+// Escape at a time: one more than the dialog takes would reach the game and
+// ask whether to quit.
 std::thread answerDifficulty() {
     return std::thread([] {
         using namespace std::chrono_literals;
         const volatile int& depth = pf::sdl::state().modalDepth;
         for (int i = 0; i < 3000 && depth == 0; ++i) std::this_thread::sleep_for(10ms);
-        for (int i = 0; i < 100 && depth != 0; ++i) {
-            std::this_thread::sleep_for(100ms);  // the dialog's first frames are drawn
+        for (int tries = 0; tries < 5 && depth != 0; ++tries) {
+            std::this_thread::sleep_for(300ms);  // the dialog's first frames are drawn
             for (bool down : {true, false}) {
                 SDL_Event e{};
                 e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -315,7 +318,9 @@ std::thread answerDifficulty() {
                 e.key.keysym.sym = SDLK_ESCAPE;
                 e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
                 SDL_PushEvent(&e);
+                std::this_thread::sleep_for(50ms);
             }
+            for (int i = 0; i < 300 && depth != 0; ++i) std::this_thread::sleep_for(10ms);
         }
     });
 }
@@ -370,7 +375,6 @@ int run(const Options& o) {
     putFirst(world->opaqueObjects, opaqueMark);
     putFirst(world->transparentObjects, translucentMark);
 
-    if (std::getenv("TOWN_STATS")) std::printf("leaves %d nodes %d faces %d clusters %d vertices %d\n", scene->level->leaves.count, scene->level->nodes.count, scene->level->faces.count, scene->level->visVectorCount, scene->level->vertices.count);
     TownPlayer player(*app, *scene);
     std::vector<Frame> frames;
     frames.reserve(16384);
@@ -384,8 +388,6 @@ int run(const Options& o) {
         roll = roll * 1103515245u + 12345u;
         const float dt = 0.05f + float((roll >> 16) % 50) / 1000.0f;
         Frame f;
-        f.day = gDay, f.hour = gHour, f.minute = gMinute;
-        f.phase = phaseAt(gHour);
         f.doing = player.doing();
         player.input(dt);
 
@@ -406,6 +408,9 @@ int run(const Options& o) {
         gElapsedTime += dt;
         app->update();
         const Stamp updated = stamp();
+        // The frame belongs to the game time its update reached.
+        f.day = gDay, f.hour = gHour, f.minute = gMinute;
+        f.phase = phaseAt(gHour);
         if (startDay < 0) startDay = gDay;
 
         // The bench's own work, outside the parts.
@@ -454,10 +459,14 @@ int run(const Options& o) {
 
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("start to the first town frame: %.0f ms\n", firstFrame);
-    std::printf("%zu frames, day %d %02d:%02d to day %d %02d:%02d, %d x %d, LP_NUM_THREADS %s, at most %d bodies drawn\n",
-                frames.size(), frames.empty() ? 0 : frames.front().day, frames.empty() ? 0 : frames.front().hour,
-                frames.empty() ? 0 : frames.front().minute, gDay, gHour, gMinute, o.width, o.height,
-                threads ? threads : "(unset)", o.drawn);
+    std::printf(
+        "%zu frames, day %d %02d:%02d to day %d %02d:%02d, %d x %d, LP_NUM_THREADS %s, at most %d bodies drawn\n",
+        frames.size(), frames.empty() ? 0 : frames.front().day, frames.empty() ? 0 : frames.front().hour,
+        frames.empty() ? 0 : frames.front().minute, gDay, gHour, gMinute, o.width, o.height,
+        threads ? threads : "(unset)", o.drawn);
+    const TownPlayer::Tally& t = player.tally();
+    std::printf("the player: %d work days, %d pub visits, %d trips, %d sleeps, %d times stuck%s\n", t.workDays,
+                t.pubVisits, t.trips, t.sleeps, t.stuck, gPlayerDead ? ", killed" : "");
     std::vector<const Frame*> all, byPhase[kPhases], busy;
     for (const Frame& f : frames) {
         all.push_back(&f);
@@ -486,8 +495,8 @@ int run(const Options& o) {
     const Summary states = summariseBy(all, [](const Frame& f) { return double(f.states()); });
     std::printf("\nsummary %dx%d %s %d %zu %.3f %.3f %.3f %.3f %.1f %.1f %.0f %.1f %.1f %.3f %.3f %.0f %.0f", o.width,
                 o.height, threads ? threads : "-", o.drawn, frames.size(), cpu.mean, cpu.median, cpu.p99, cpu.worst,
-                1000.0 / wallTime.mean, drawn.mean, drawn.worst, 1000.0 / busyWall.mean, busyDrawn.mean,
-                busyCpu.median, busyCpu.p99, draws.mean, states.mean);
+                1000.0 / wallTime.mean, drawn.mean, drawn.worst, 1000.0 / busyWall.mean, busyDrawn.mean, busyCpu.median,
+                busyCpu.p99, draws.mean, states.mean);
     for (int p = 0; p < kParts; ++p)
         std::printf(" %.3f", summariseBy(all, [p](const Frame& f) { return f.part[p].cpu; }).mean);
     std::printf("\n");
@@ -501,9 +510,9 @@ int run(const Options& o) {
 // ---- the matrix ------------------------------------------------------------------------------
 
 int matrix(const char* self, double minutes) {
-    std::printf("%-9s %3s %4s %6s | %6s %6s %6s %6s | %6s %5s %4s | %6s %5s %6s %6s | %5s %5s |", "size", "thr",
-                "cap", "frames", "cpu", "median", "p99", "worst", "fps", "drawn", "most", "busy", "drawn", "median",
-                "p99", "draws", "state");
+    std::printf("%-9s %3s %4s %6s | %6s %6s %6s %6s | %6s %5s %4s | %6s %5s %6s %6s | %5s %5s |", "size", "thr", "cap",
+                "frames", "cpu", "median", "p99", "worst", "fps", "drawn", "most", "busy", "drawn", "median", "p99",
+                "draws", "state");
     for (const char* name : kPartNames) std::printf(" %7.7s", name);
     std::printf("\n");
     std::fflush(stdout);
@@ -534,10 +543,11 @@ int matrix(const char* self, double minutes) {
                     std::printf("%-9s %3s %4d: no summary\n", size, threads, drawn);
                     continue;
                 }
-                std::printf("%-9s %3s %4d %6zu | %6.3f %6.3f %6.3f %6.2f | %6.1f %5.1f %4.0f | %6.1f %5.1f %6.3f %6.3f | "
-                            "%5.0f %5.0f |",
-                            sizeText, threadText, cap, count, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
-                            v[9], v[10], v[11], v[12]);
+                std::printf(
+                    "%-9s %3s %4d %6zu | %6.3f %6.3f %6.3f %6.2f | %6.1f %5.1f %4.0f | %6.1f %5.1f %6.3f %6.3f | "
+                    "%5.0f %5.0f |",
+                    sizeText, threadText, cap, count, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
+                    v[11], v[12]);
                 for (double p : part) std::printf(" %7.3f", p);
                 std::printf("\n");
                 std::fflush(stdout);
