@@ -7,7 +7,8 @@
 //
 // One game day on each difficulty by default; SALLOWMERE_SOAK_DAYS=10 plays
 // ten (a game that ends early is followed by a new one) and prints the run's
-// figures.
+// figures. SALLOWMERE_SOAK_SEED=N shifts the game's random numbers and the
+// frame lengths, for runs on other seeds.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -89,6 +90,12 @@ MemorySample sampleMemory() {
     return m;
 }
 
+// The shift of the seeds; 0 plays the default run.
+unsigned soakSeed() {
+    const char* shift = std::getenv("SALLOWMERE_SOAK_SEED");
+    return shift ? unsigned(std::strtoul(shift, nullptr, 10)) : 0u;
+}
+
 int soakDays() {
     const char* days = std::getenv("SALLOWMERE_SOAK_DAYS");
     const int n = days ? std::atoi(days) : 1;
@@ -159,6 +166,10 @@ protected:
     void SetUp() override {
         gElapsedTime = 0;
         gLastCounter = 0;
+        // The scene seeds its random numbers from the wall clock as it enters.
+        const unsigned seed = soakSeed();
+        pf::headless::advanceWallClock(int64_t(seed));
+        frameRoll += seed;
     }
     void TearDown() override {
         if (app) close();
@@ -297,8 +308,8 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
-    std::printf("difficulty %d: %d game days in %d games, %ld frames, %.0f s of game time, %.1f s wall\n",
-                GetParam().difficulty, fig.days, fig.games, fig.frames, fig.gameSeconds, wall);
+    std::printf("difficulty %d, seed %u: %d game days in %d games, %ld frames, %.0f s of game time, %.1f s wall\n",
+                GetParam().difficulty, soakSeed(), fig.days, fig.games, fig.frames, fig.gameSeconds, wall);
     std::printf(
         "  police reports %d, arrests %d; player: %d work days, %d pub visits (%d offers), %d trips, %d sleeps, "
         "%d errands given up of %d\n",

@@ -122,8 +122,9 @@ void TownChecks::checkLinks() {
         if (now == before || !now || !before || h->previousPlace != before) continue;
         if (!linked(before, now) && !linked(now, before)) {
             std::ostringstream s;
-            s << "stepped from place " << before->index << " (" << before->x << ", " << before->z << ") to "
-              << now->index << " (" << now->x << ", " << now->z << "), not linked";
+            s << "stepped from place " << before->index << " (" << before->x << ", " << before->z << ", kind "
+              << before->kind << ") to " << now->index << " (" << now->x << ", " << now->z << ", kind " << now->kind
+              << "), not linked;" << whereabouts(h);
             fault(h, "link", s.str());
         }
     }
