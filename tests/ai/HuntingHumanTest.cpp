@@ -222,7 +222,7 @@ TEST_F(Hunting, PlanningWithoutAStartOrAGoalLeavesTheRoute) {
     EXPECT_FALSE(h.planHuntRoute(4, goal));
     EXPECT_FALSE(h.planHuntRoute(1, nullptr));
     h.currentPlace = h.previousPlace = nullptr;  // nothing to start from
-    h.needsWaypoint = 1;
+    h.moveTo(-100000, 100000);                   // outside the town
     EXPECT_FALSE(h.planHuntRoute(1, someCell(1)));
     EXPECT_EQ(h.route, before);
     EXPECT_EQ(h.currentPlace, nullptr);
@@ -235,13 +235,17 @@ TEST_F(Hunting, RetreatsWhenWoundedEvenFromTheHomePlace) {
     EXPECT_FALSE(h.retreatIfWounded(0.05f));
     h.health = 50;
     h.state = 40;
-    ASSERT_TRUE(h.retreatIfWounded(0.05f));  // standing on the home place: nothing to walk
-    EXPECT_EQ(h.state, AIHuman::STATE_FLEE);
     Place* here = nullptr;
     int district = 0;
     ASSERT_TRUE(placeAt(int(h.position.x), int(h.position.z), here, district));
+    Place* home = h.homePlace;
+    h.homePlace = here;
+    ASSERT_TRUE(h.retreatIfWounded(0.05f));  // standing on the home place: nothing to walk
+    EXPECT_EQ(h.state, AIHuman::STATE_FLEE);
+    EXPECT_TRUE(h.route.empty());
     EXPECT_EQ(h.currentPlace, here);
     EXPECT_EQ(h.previousPlace, here);
+    h.homePlace = home;
 
     Place* away = someCell(0, 1, 9);
     h.moveTo(away->x, away->z);
