@@ -195,10 +195,14 @@ void AIPopulation::tick(float dt) {
         if (hour == 12) barmenStartWork();
         if (hour == 4) barmenStopWork();
         if (hour == 10) {
-            womenStaggerOn = true;
+            startWomenStagger();
             womenStaggerTimer = 0.0f;
         }
-        if (hour == 20) womenEndLeisure();
+        if (hour == 20) {
+            // No notice of a round begun late (by a jump) comes after the evening's end.
+            womenStaggerOn = false;
+            womenEndLeisure();
+        }
         if (hour == 24) {
             ++day;
             hour = 0;
@@ -247,7 +251,7 @@ void AIPopulation::skipHours(int n) {
         women.tellAll([](AIHuman& h, int) { h.resetHome(); });
         womenStaggerOn = false;
     } else if (oldHour <= 10 && newHour >= 10) {
-        womenStaggerOn = true;
+        startWomenStagger();
         womenStaggerTimer = 0.0f;
     }
     if (oldHour <= 4 && newHour >= 4) {
@@ -303,6 +307,11 @@ void AIPopulation::passWorkDay() {
     pedestrians.tellAll([](AIHuman& h, int) { h.resyncWalk(); });
 }
 
+void AIPopulation::startWomenStagger() {
+    womenStaggerOn = true;
+    women.cursor = 0;
+}
+
 void AIPopulation::sleepUntil8() { sleepUntil(8); }
 
 void AIPopulation::sleepUntil12() { sleepUntil(12); }
@@ -334,7 +343,7 @@ void AIPopulation::sleepUntil(int wakingHour) {
         pedestrians.tellAll([](AIHuman& h, int) { h.resetHome(); });
     } else {
         workerStaggerOn = false;
-        womenStaggerOn = true;
+        startWomenStagger();
         workers.tellAll([](AIHuman& h, int) {
             h.resetToWork();
             h.startWork();

@@ -113,4 +113,7 @@ private:
     void restoreGamma();
     void publishTime();
     void sleepUntil(int wakingHour);
+    // The leisure notices begin again from the first woman: a round cut
+    // short left the cursor inside the list, and the round ends at its end.
+    void startWomenStagger();
 };
