@@ -195,12 +195,12 @@ void AIPopulation::tick(float dt) {
         if (hour == 12) barmenStartWork();
         if (hour == 4) barmenStopWork();
         if (hour == 10) {
-            startWomenStagger();
+            womenStaggerOn = true;
             womenStaggerTimer = 0.0f;
         }
         if (hour == 20) {
-            // No notice of a round begun late (by a jump) comes after the evening's end.
-            womenStaggerOn = false;
+            // A round begun late by a jump tells nobody after the evening's end.
+            endWomenStagger();
             womenEndLeisure();
         }
         if (hour == 24) {
@@ -249,9 +249,9 @@ void AIPopulation::skipHours(int n) {
 
     if (oldHour <= 20 && newHour >= 20) {
         women.tellAll([](AIHuman& h, int) { h.resetHome(); });
-        womenStaggerOn = false;
+        endWomenStagger();
     } else if (oldHour <= 10 && newHour >= 10) {
-        startWomenStagger();
+        womenStaggerOn = true;
         womenStaggerTimer = 0.0f;
     }
     if (oldHour <= 4 && newHour >= 4) {
@@ -278,7 +278,7 @@ void AIPopulation::skipDays(int n) {
     // Everybody starts the day afresh: a stagger running at the arrest must
     // not stop the workers just sent to work, nor send out the women sent home.
     workerStaggerOn = false;
-    womenStaggerOn = false;
+    endWomenStagger();
     pedestrians.tellAll([](AIHuman& h, int) { h.resyncWalk(); });
     workers.tellAll([](AIHuman& h, int) {
         h.resetHome();
@@ -307,8 +307,8 @@ void AIPopulation::passWorkDay() {
     pedestrians.tellAll([](AIHuman& h, int) { h.resyncWalk(); });
 }
 
-void AIPopulation::startWomenStagger() {
-    womenStaggerOn = true;
+void AIPopulation::endWomenStagger() {
+    womenStaggerOn = false;
     women.cursor = 0;
 }
 
@@ -333,7 +333,7 @@ void AIPopulation::sleepUntil(int wakingHour) {
     if (wakingHour == 8) {
         // As after the arrest: no stagger outlives the night.
         workerStaggerOn = false;
-        womenStaggerOn = false;
+        endWomenStagger();
         workers.tellAll([](AIHuman& h, int) {
             h.resetHome();
             h.startWork();
@@ -343,7 +343,9 @@ void AIPopulation::sleepUntil(int wakingHour) {
         pedestrians.tellAll([](AIHuman& h, int) { h.resetHome(); });
     } else {
         workerStaggerOn = false;
-        startWomenStagger();
+        // The women the sleep sends home are told again: a new round.
+        endWomenStagger();
+        womenStaggerOn = true;
         workers.tellAll([](AIHuman& h, int) {
             h.resetToWork();
             h.startWork();

@@ -113,7 +113,8 @@ private:
     void restoreGamma();
     void publishTime();
     void sleepUntil(int wakingHour);
-    // The leisure notices begin again from the first woman: a round cut
-    // short left the cursor inside the list, and the round ends at its end.
-    void startWomenStagger();
+    // A round of leisure notices ends, done or cut short: the next begins at
+    // the first woman (the round would go on from where this one stopped and
+    // end at the list's end, leaving the first women untold).
+    void endWomenStagger();
 };
