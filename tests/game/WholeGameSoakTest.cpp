@@ -115,7 +115,7 @@ std::pair<std::string, std::string> expectedQuestion() {
 
 // What the player's weapons did, read from the game as it happened.
 struct Deeds {
-    int pistolsBought = 0, clipsBought = 0, shots = 0, reloads = 0, loots = 0;
+    int pistolsBought = 0, clipsBought = 0, shots = 0, reloads = 0, loots = 0, shotsAtDraxo = 0;
     int lastClip = 0, lastAmmo = 0, lastMoney = 0;
     bool hadPistol = false, reloading = false;
 
@@ -130,7 +130,7 @@ struct Deeds {
     }
     void add(const Deeds& d) {
         pistolsBought += d.pistolsBought, clipsBought += d.clipsBought, shots += d.shots;
-        reloads += d.reloads, loots += d.loots;
+        reloads += d.reloads, loots += d.loots, shotsAtDraxo += d.shotsAtDraxo;
     }
 };
 
@@ -218,7 +218,10 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
     ASSERT_EQ(gDifficulty, GetParam().difficulty);
     ++fig.games;
     SceneChecks checks(*app, *scene);
-    TownPlayer player(*app, *scene);
+    TownPlayer::Wants wants;
+    wants.arrest = fig.arrests == 0;
+    wants.draxo = fig.deeds.shotsAtDraxo == 0;
+    TownPlayer player(*app, *scene, wants);
     std::map<AIHuman*, int> policeStates;
     const size_t boxesBefore = boxes().size();
     questions = 0;
@@ -227,6 +230,7 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
     bool arrested = false;
     Deeds deeds;
     int lastAliveDay = 0;
+    bool wasDead = false;
     const bool trace = std::getenv("SALLOWMERE_SOAK_TRACE") != nullptr;
     for (long n = 0;; ++n) {
         const float dt = nextFrameTime();
@@ -235,8 +239,27 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
         ++fig.frames;
         fig.gameSeconds += dt;
         checks.check(fig.gameSeconds, dt, fig.frames);
+        const int shotsBefore = deeds.shots;
         deeds.after();
+        if (deeds.shots > shotsBefore && player.aimedAt() && player.aimedAt() == static_cast<AIHuman*>(gAntagonist))
+            deeds.shotsAtDraxo += deeds.shots - shotsBefore;
         if (!gPlayerDead) lastAliveDay = gDay;
+        if (trace && gPlayerDead && !wasDead) {
+            // Who stood where the last shot came from.
+            const char* by = "nobody";
+            float nearest = 1e30f;
+            for (HumanList& list : scene->humans)
+                for (int i = 0; i < list.count; ++i)
+                    if (AIHuman* h = list.data[i]) {
+                        const float d = AIHuman::groundDistanceSquared(h->position, gLastShotAtPlayer);
+                        if (d < nearest) nearest = d, by = h->name;
+                    }
+            std::printf(
+                "the player killed on day %d %02d:%02d at %.0f, %.0f (district %d), shot from %.0f, %.0f by %s\n", gDay,
+                gHour, gMinute, gPlayerPos.x, gPlayerPos.z, gPlayerDistrict, gLastShotAtPlayer.x, gLastShotAtPlayer.z,
+                by);
+        }
+        wasDead = gPlayerDead;
         if (gBeingArrested && !arrested) ++fig.arrests;
         arrested = gBeingArrested;
         for (AIPoliceman* p : scene->policemen) {
@@ -286,6 +309,7 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
     fig.tally.sleeps += t.sleeps, fig.tally.offersSeen += t.offersSeen, fig.tally.bribes += t.bribes;
     fig.deeds.add(deeds);
     fig.tally.stuck += t.stuck, fig.tally.errands += t.errands;
+    fig.tally.hunts += t.hunts, fig.tally.misdeeds += t.misdeeds, fig.tally.loots += t.loots;
 
     // Escape and Yes end the loop.
     pf::headless::scriptBoxAnswers({pf::ID_YES});
@@ -316,9 +340,10 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
         fig.policeReports, fig.arrests, fig.tally.workDays, fig.tally.pubVisits, fig.tally.offersSeen, fig.tally.trips,
         fig.tally.sleeps, fig.tally.stuck, fig.tally.errands);
     std::printf(
-        "  bribes %d; pistols bought %d, found %d; clips bought %d; shots %d; reloads %d; %d days begun armed\n",
+        "  bribes %d; pistols bought %d, found %d; clips bought %d; shots %d (at Draxo %d); reloads %d; %d days "
+        "begun armed; %d passers-by wounded; %d bodies searched\n",
         fig.tally.bribes, fig.deeds.pistolsBought, fig.deeds.loots, fig.deeds.clipsBought, fig.deeds.shots,
-        fig.deeds.reloads, fig.armedDays);
+        fig.deeds.shotsAtDraxo, fig.deeds.reloads, fig.armedDays, fig.tally.misdeeds, fig.tally.loots);
     std::printf("  deaths:");
     for (const auto& [kind, n] : fig.deaths) std::printf(" %s %d;", kind.c_str(), n);
     std::printf("\n  ends:");
