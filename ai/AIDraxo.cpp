@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/AIPoliceman.h"
 #include "game/AIPopulation.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
@@ -521,8 +522,10 @@ void AIDraxo::simulateHours(int n) {
             victim->dead = 1;
             victim->startDying();
             countAntagonistKill(victim->district);
-            if (victim->isPoliceman)
+            if (victim->isPoliceman) {
                 reportPoliceKilled(victim->district, this, victim->position.x, victim->position.y, victim->position.z);
+                if (auto* partner = dynamic_cast<AIPoliceman*>(victim->getPartner())) partner->onPartnerKilled();
+            }
             frustration = 0.0f;
             placeAtHome();
         } else if (roll() < 40 && health >= t.huntHealth && skill > t.minSkill &&

@@ -426,9 +426,15 @@ bool withinEdgeBox(const M3tVectorf& p, float x, float z, float b) {
 }
 }  // namespace
 
+bool AIHuman::isInFront(const M3tVectorf& point, float halfAngle) const {
+    const float dx = point.x - position.x, dz = point.z - position.z;
+    if (dx * dx + dz * dz <= 0.001f * 0.001f) return false;
+    return absBearingTo(point) < halfAngle;
+}
+
 bool AIHuman::isBlockedByPlayer(float x, float z) const {
     return active && !gPlayerDead && withinEdgeBox(gPlayerPos, x, z, playerBox) &&
-           absBearingTo(gPlayerPos) < playerFrontAngle;
+           isInFront(gPlayerPos, playerFrontAngle);
 }
 
 bool AIHuman::findObstacle(float x, float z) {
@@ -439,7 +445,7 @@ bool AIHuman::findObstacle(float x, float z) {
         return true;
     }
     return forEachOther([&](AIHuman* other) {
-        if (!withinEdgeBox(other->position, x, z, playerBox) || absBearingTo(other->position) >= humanFrontAngle)
+        if (!withinEdgeBox(other->position, x, z, playerBox) || !isInFront(other->position, humanFrontAngle))
             return false;
         obstaclePosition = other->position;
         obstacleIsPlayer = 0;
@@ -456,7 +462,7 @@ bool AIHuman::isSpaceOccupied(float x, float z) const {
 bool AIHuman::isBlockedByHuman(float x, float z) {
     if (!active) return false;
     return forEachOther([&](AIHuman* other) {
-        if (!withinEdgeBox(other->position, x, z, playerBox) || absBearingTo(other->position) >= humanFrontAngle)
+        if (!withinEdgeBox(other->position, x, z, playerBox) || !isInFront(other->position, humanFrontAngle))
             return false;
         if (other->giveWay(this)) {
             char line[100];

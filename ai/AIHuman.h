@@ -225,6 +225,10 @@ public:
     void markSubGoalSide();
     bool isSubGoalAhead() const;
     bool isBlockedByPlayer(float x, float z) const;
+    // In the way of a step: within the half-angle of the facing. A body on
+    // the very own point is behind, or two that met there would each stop
+    // the other for good.
+    bool isInFront(const M3tVectorf& point, float halfAngle) const;
     bool findObstacle(float x, float z);
     bool isSpaceOccupied(float x, float z) const;
     bool isBlockedByHuman(float x, float z);

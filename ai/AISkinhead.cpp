@@ -289,6 +289,11 @@ void AISkinhead::goToRandomPlace() {
 
 void AISkinhead::leaveToRandomPlace() {
     releasePlaces();
+    // A new walk counts its own refusals: with the old count past every
+    // limit he would be blocked again at his first refused step.
+    blocked = 0;
+    blockedTime = 0.0f;
+    detourTries = 0;
     Place* goal = randomGoal();
     Place* start = nullptr;
     int d = 0;

@@ -1,7 +1,9 @@
-// The SDL backend's present path on a real X server (run under xvfb-run):
+// The SDL backend's present step on a real X server (run under xvfb-run):
 // milliseconds a swap of a 640 x 480 frame takes with the gamma back at 1.0
-// after F5 and F6 (an identity ramp: the frame is copied, not read back) and
-// with a gamma of 1.05 after F5 alone (read back, mapped and uploaded).
+// after F5 and F6 (an identity ramp) and with a gamma of 1.05 after F5 alone
+// (the ramp applied to the frame). The CPU column is the benchmark thread's
+// time, or with "process" the whole process's (the GL driver's own threads
+// too); readPixels counts the frame reads per swap.
 #include <benchmark/benchmark.h>
 
 #include "core/GLWin.h"
@@ -11,6 +13,7 @@
 #include "platform/Window.h"
 #include "platform/sdl/SdlBackend.h"
 #include "tests/core/TestApp.h"
+#include "tests/support/ReadPixelsCounter.h"
 
 namespace {
 
@@ -31,12 +34,16 @@ void swapAfterKeys(benchmark::State& state, std::initializer_list<int> keys) {
     for (int key : keys) press(app, key);
     state.counters["gamma"] = app.gamma;
     state.counters["identity"] = pf::sdl::state().rampIdentity;
+    state.counters["width"] = app.width;
     glClearColor(0.3f, 0.5f, 0.7f, 1);
+    const long readsBefore = test::readPixelsCalls();
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         pf::swapBuffers(app.deviceContext);
         glFinish();
     }
+    state.counters["readPixels"] =
+        benchmark::Counter(double(test::readPixelsCalls() - readsBefore), benchmark::Counter::kAvgIterations);
     app.killWindow();
 }
 
@@ -45,6 +52,18 @@ void BM_SwapAtGammaAfterF5(benchmark::State& state) { swapAfterKeys(state, {pf::
 
 BENCHMARK(BM_SwapAtGammaOneAfterF5F6)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SwapAtGammaAfterF5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SwapAtGammaOneAfterF5F6)
+    ->Name("process/BM_SwapAtGammaOneAfterF5F6")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_SwapAtGammaAfterF5)
+    ->Name("process/BM_SwapAtGammaAfterF5")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(2.0);
 
 }  // namespace
 

@@ -107,7 +107,10 @@ int main(int argc, char** argv) {
     glFinish();
     const double firstFrame = millisecondsSince(started);
 
-    TownPlayer player(*app, *scene);
+    // An ordinary day's play: no errands for the soak's counts.
+    TownPlayer::Wants wants;
+    wants.arrest = wants.draxo = false;
+    TownPlayer player(*app, *scene, wants);
     std::vector<double> cpu, cpuTime, draw;
     std::vector<CpuFrame> frames;
     uint32_t roll = 12345;

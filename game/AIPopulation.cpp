@@ -248,7 +248,9 @@ void AIPopulation::skipHours(int n) {
     pedestrians.tellAll([](AIHuman& h, int) { h.resyncWalk(); });
 
     if (oldHour <= 20 && newHour >= 20) {
+        // The evening is over as at 20:00: home, and no more outings tonight.
         women.tellAll([](AIHuman& h, int) { h.resetHome(); });
+        womenEndLeisure();
         endWomenStagger();
     } else if (oldHour <= 10 && newHour >= 10) {
         womenStaggerOn = true;
@@ -296,6 +298,12 @@ void AIPopulation::skipDays(int n) {
 
 void AIPopulation::passWorkDay() {
     const int hours = 17 - hour;
+    // The women's leisure that begins at 10:00 begins in a jump past it; at
+    // 10:xx the clock has begun it already.
+    if (hour < 10) {
+        womenStaggerOn = true;
+        womenStaggerTimer = 0.0f;
+    }
     broadcastHoursPassed(hours);
     // The next step reaches 17:00 and starts the staggered stop-work notices.
     hour = 16;

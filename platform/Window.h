@@ -32,8 +32,9 @@ bool isWindowClassRegistered(const char* className);
 
 // Creates the window with a client area of width x height (its restored size)
 // and sends the create message, with createParam, to the class's procedure
-// before it returns. A maximized window covers the screen but keeps reporting
-// the restored size as its client size.
+// before it returns. Size messages tell the window's real client size in
+// drawable pixels: what the screen gives a maximized window, the restored size
+// otherwise; maximized is said only where the screen maximized the window.
 WindowHandle createWindow(const char* className, const char* title, int width, int height, bool maximized,
                           void* createParam);
 bool destroyWindow(WindowHandle window);

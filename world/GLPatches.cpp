@@ -21,12 +21,6 @@ int usablePatchCount(int wanted, int w) {
     return n;
 }
 
-// The fractional part in [0, 1), even where the subtraction rounds up to 1.
-float wrapUnit(float v) {
-    float f = v - std::floor(v);
-    return f >= 1 ? 0 : f;
-}
-
 // A texture offset of up to 0.3 sample cells either way.
 float jitter() { return float(pf::rand()) / float(pf::RANDOM_MAX) * 0.6f - 0.3f; }
 
@@ -115,12 +109,8 @@ float GLPatches::heightAt(float x, float z) {
     const int w = mapWidth;
     const float fu = x * inverseSize + 0.5f, fv = z * inverseSize + 0.5f;
     if (w == 0 || !std::isfinite(fu) || !std::isfinite(fv)) return 0;
-    const float fx = float(w) * wrapUnit(fu), fz = float(w) * wrapUnit(fv);
-    int ix = int(fx), iz = int(fz);
-    float a = fx - float(ix), b = fz - float(iz);
-    // W u itself may round up to W.
-    if (ix >= w) ix = 0, a = 0;
-    if (iz >= w) iz = 0, b = 0;
+    float a = 0, b = 0;
+    const int ix = wrapCell(fu, w, a), iz = wrapCell(fv, w, b);
     const int ix1 = ix + 1 < w ? ix + 1 : 0, iz1 = iz + 1 < w ? iz + 1 : 0;
     const float k = heightScale / 255;
     const float h10 = sample(iz, ix1) * k;
@@ -136,6 +126,19 @@ float GLPatches::heightAt(float x, float z) {
     }
     keptPoint.y = h;
     return h;
+}
+
+int GLPatches::wrapCell(float u, int w, float& fraction) {
+    // The fractional part in [0, 1), even where the subtraction rounds up to
+    // 1 (as a fused multiply-add before it can make it).
+    float f = u - std::floor(u);
+    if (f >= 1) f = 0;
+    const float cells = float(w) * f;
+    int cell = int(cells);
+    fraction = cells - float(cell);
+    // W f itself may round up to W.
+    if (cell >= w) cell = 0, fraction = 0;
+    return cell;
 }
 
 float GLPatches::groundPlane(M3tVectorf& normal) {

@@ -33,6 +33,9 @@ public:
     ~GLPatches() override = default;
 
     float heightAt(float x, float z);
+    // The map cell 0..W-1 of u (in map widths, any finite value, the map
+    // repeating) and the fraction of the cell past it.
+    static int wrapCell(float u, int w, float& fraction);
     float groundPlane(M3tVectorf& normal);
     float shadowPlane(M3tVectorf& point, const M3tVectorf& direction, M3tVectorf& normal) override;
     // True when the sphere lies wholly behind one of the camera's frustum planes.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/BoxEcho.h"
 #include "platform/Dialog.h"
 #include "platform/DialogHandles.h"
 #include "platform/Display.h"
@@ -323,7 +324,7 @@ bool setGammaRamp(DeviceContext dc, const GammaRamp ramp) {
 int messageBox(WindowHandle owner, const char* text, const char* caption, unsigned flags) {
     State& s = state();
     headless::BoxRecord box{caption ? caption : "", text ? text : "", flags, owner != nullptr, ID_CANCEL};
-    std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
+    echoBox(box.caption.c_str(), box.text.c_str());
     if (s.boxAnswers.empty()) {
         s.boxes.push_back(box);
         (s.unscripted ? s.unscripted : defaultUnscripted)(box);

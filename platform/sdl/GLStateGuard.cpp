@@ -3,10 +3,24 @@
 namespace pf::sdl {
 namespace {
 
-// Entry points beyond GL 1.1, fetched from the current context.
 template <typename F>
 F entry(const char* name) {
-    return reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+    return glEntry<F>(name);
+}
+
+// The assembly fragment program bound (not kept by the attribute stack).
+GLint boundFragmentProgram(const ContextCaps& caps) {
+    GLint bound = 0;
+    if (!caps.fragmentProgram) return bound;
+    static auto get = entry<PFNGLGETPROGRAMIVARBPROC>("glGetProgramivARB");
+    if (get) get(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &bound);
+    return bound;
+}
+
+void bindFragmentProgram(const ContextCaps& caps, GLint program) {
+    if (!caps.fragmentProgram) return;
+    static auto bind = entry<PFNGLBINDPROGRAMARBPROC>("glBindProgramARB");
+    if (bind) bind(GL_FRAGMENT_PROGRAM_ARB, GLuint(program));
 }
 
 void activeTexture(const ContextCaps& caps, int unit) {
@@ -57,6 +71,7 @@ GLStateGuard::GLStateGuard(const ContextCaps& caps) : caps_(caps) {
         glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer_);
     }
     if (caps.glslProgram) glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
+    fragmentProgram_ = boundFragmentProgram(caps);
     if (caps.arbShaderObjects) {
         static auto handle = entry<PFNGLGETHANDLEARBPROC>("glGetHandleARB");
         if (handle) program_ = GLint(handle(GL_PROGRAM_OBJECT_ARB));
@@ -127,6 +142,7 @@ GLStateGuard::~GLStateGuard() {
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(modelview_);
     useProgram(caps_, program_);
+    if (boundFragmentProgram(caps_) != fragmentProgram_) bindFragmentProgram(caps_, fragmentProgram_);
     bindBuffers(caps_, arrayBuffer_, elementBuffer_);
     glPopClientAttrib();
     glPopAttrib();

@@ -7,6 +7,12 @@
 
 namespace pf::sdl {
 
+// Entry points beyond GL 1.1, fetched from the current context.
+template <typename F>
+F glEntry(const char* name) {
+    return reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+}
+
 class GLStateGuard {
 public:
     explicit GLStateGuard(const ContextCaps& caps);
@@ -17,7 +23,7 @@ public:
 private:
     const ContextCaps& caps_;
     GLfloat projection_[16], modelview_[16], texture_[16];
-    GLint arrayBuffer_ = 0, elementBuffer_ = 0, program_ = 0;
+    GLint arrayBuffer_ = 0, elementBuffer_ = 0, program_ = 0, fragmentProgram_ = 0;
 };
 
 }  // namespace pf::sdl

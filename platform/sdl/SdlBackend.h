@@ -21,7 +21,7 @@ struct WindowRecord {
     WindowProc proc = nullptr;
     int iconResource = 0;
     bool maximized = false;     // asked for at creation
-    int width = 0, height = 0;  // the restored client size the engine asked for
+    int width = 0, height = 0;  // the restored size the engine asked for, in window units
     SDL_Window* sdl = nullptr;  // made once the pixel format is chosen
     bool shown = false;
     // Dialogs and their controls.
@@ -58,12 +58,16 @@ struct ContextRecord {
     bool probed = false;  // caps and swap control read once it is first current
     bool swapControl = false;
     ContextCaps caps;
-    // The last picture the engine swapped, kept for the frames a modal box draws.
+    // The picture on its way through the gamma ramp, and kept for the frames a modal box draws.
     unsigned frameTexture = 0;
     int textureWidth = 0, textureHeight = 0;
     int frameWidth = 0, frameHeight = 0;
-    std::vector<uint8_t> mapped;  // the client area on its way through the gamma ramp
-    bool imgui = false;           // the box layer's GL objects live in this context
+    bool frameBeforeRamp = false;  // the texture holds the engine's last frame, not yet through the ramp
+    // The ramp as a 256-texel texture and the fragment program that looks the picture up in it.
+    unsigned rampTexture = 0, rampProgram = 0;
+    unsigned rampSerial = 0;  // the ramp the texture holds (0: none yet)
+    bool rampBroken = false;  // the driver refused the program: no ramp in this context
+    bool imgui = false;       // the box layer's GL objects live in this context
 };
 
 namespace sdl {
@@ -99,6 +103,7 @@ struct State {
 
     uint16_t ramp[3][256] = {};
     bool rampIdentity = true;
+    unsigned rampSerial = 1;  // counts the ramps set
 };
 
 State& state();
@@ -116,23 +121,29 @@ void queueMessage(const Message& m);
 // Whether the message is one of the mouse's (a move or a button).
 bool isMouseMessage(uint32_t kind);
 // The messages the window procedure gets at once: size and activation as they change.
-void sendSize(WindowRecord* window, int kind);
+// The size is the window's real drawable size, and the kind what the window is
+// now, or minimized when an event says so.
+void sendSize(WindowRecord* window, bool minimized = false);
 void sendActivate(WindowRecord* window, bool active, bool minimized);
 // Relative mouse mode and the cursor, from the counter, focus and open boxes.
 void applyMouseMode();
 
-// Where the engine's client area lands in the drawable and in the window.
-struct Placement {
-    int regionWidth = 0, regionHeight = 0;  // the client area read from the back buffer
-    float x = 0, y = 0, scale = 1;          // its picture in drawable pixels, y up
-    int drawableWidth = 0, drawableHeight = 0;
-};
-Placement placement();
-// Draws the picture the user sees into the back buffer: with capture, the
-// client area of the back buffer goes through the gamma ramp into the kept
-// frame first. GL state is left as found.
-void presentFrame(bool capture);
+// What the window is now (SIZE_MAXIMIZED, SIZE_RESTORED or SIZE_MINIMIZED), as
+// the screen shows it: SDL's own flag also says maximized where nothing maximized it.
+int sizeKind(WindowRecord* window);
+// The window's client area in drawable pixels (0 x 0 without a window).
+void drawableSize(int& width, int& height);
+
+// Before the engine's swap: the back buffer through the gamma ramp, on the GPU;
+// nothing at the identity. GL state is left as found.
+void presentFrame();
+// A modal box's start: the picture last shown is kept to be drawn behind the box.
+void keepShownFrame();
+// Draws the kept picture over a cleared back buffer, for a modal box's frames.
+void drawKeptFrame();
 void releaseFrame(ContextRecord* context);
+// Whether the context can apply a ramp other than the identity.
+bool canApplyRamp(ContextRecord* context);
 void probeContext(ContextRecord* context);
 
 // The box layer (ImGui); shut down with the context that holds it.

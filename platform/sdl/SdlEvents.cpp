@@ -120,49 +120,55 @@ int virtualKeyFor(SDL_Keycode sym, SDL_Scancode sc) {
     }
 }
 
-Placement placement() {
-    State& s = state();
-    Placement p;
-    if (!s.window || !s.window->sdl) return p;
-    SDL_GL_GetDrawableSize(s.window->sdl, &p.drawableWidth, &p.drawableHeight);
-    p.regionWidth = std::min(s.clientWidth, p.drawableWidth);
-    p.regionHeight = std::min(s.clientHeight, p.drawableHeight);
-    if (p.regionWidth <= 0 || p.regionHeight <= 0) return p;
-    // The client area fills the window keeping its shape; a maximized window shows it enlarged.
-    p.scale = std::min(float(p.drawableWidth) / float(p.regionWidth), float(p.drawableHeight) / float(p.regionHeight));
-    p.x = (float(p.drawableWidth) - float(p.regionWidth) * p.scale) * 0.5f;
-    p.y = (float(p.drawableHeight) - float(p.regionHeight) * p.scale) * 0.5f;
-    return p;
+void drawableSize(int& width, int& height) {
+    width = height = 0;
+    const State& s = state();
+    if (s.window && s.window->sdl) SDL_GL_GetDrawableSize(s.window->sdl, &width, &height);
+}
+
+int sizeKind(WindowRecord* w) {
+    const Uint32 flags = SDL_GetWindowFlags(w->sdl);
+    if (flags & SDL_WINDOW_MINIMIZED) return SIZE_MINIMIZED;
+    if (!(flags & SDL_WINDOW_MAXIMIZED)) return SIZE_RESTORED;
+    // SDL sets its flag when it asks; without a window manager nothing answers
+    // and the window keeps the asked size. Maximized is what the screen made of it.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w->sdl, &ww, &wh);
+    if (ww != w->width || wh != w->height) return SIZE_MAXIMIZED;
+    SDL_Rect usable{};
+    const int display = SDL_GetWindowDisplayIndex(w->sdl);
+    const bool covers =
+        display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 && ww >= usable.w && wh >= usable.h;
+    return covers ? SIZE_MAXIMIZED : SIZE_RESTORED;
 }
 
 namespace {
 
-// Window coordinates (top down) to client coordinates, and back.
+// Window coordinates (top down) to client coordinates in drawable pixels, and back.
 void windowToClient(int wx, int wy, int& cx, int& cy) {
     State& s = state();
-    Placement p = placement();
-    int ww = 1, wh = 1;
+    int ww = 1, wh = 1, dw = 0, dh = 0;
     SDL_GetWindowSize(s.window->sdl, &ww, &wh);
-    if (p.regionWidth <= 0 || ww <= 0 || wh <= 0) {
+    drawableSize(dw, dh);
+    if (ww <= 0 || wh <= 0 || dw <= 0 || dh <= 0) {
         cx = wx, cy = wy;
         return;
     }
-    float dx = float(wx) * float(p.drawableWidth) / float(ww), dy = float(wy) * float(p.drawableHeight) / float(wh);
-    cx = int((dx - p.x) / p.scale);
-    cy = int((dy - p.y) / p.scale);
+    cx = int(float(wx) * float(dw) / float(ww));
+    cy = int(float(wy) * float(dh) / float(wh));
 }
 
 void clientToWindow(int cx, int cy, int& wx, int& wy) {
     State& s = state();
-    Placement p = placement();
-    int ww = 1, wh = 1;
+    int ww = 1, wh = 1, dw = 0, dh = 0;
     SDL_GetWindowSize(s.window->sdl, &ww, &wh);
-    if (p.regionWidth <= 0 || p.drawableWidth <= 0 || p.drawableHeight <= 0) {
+    drawableSize(dw, dh);
+    if (dw <= 0 || dh <= 0) {
         wx = cx, wy = cy;
         return;
     }
-    wx = int((p.x + (float(cx) + 0.5f) * p.scale) * float(ww) / float(p.drawableWidth));
-    wy = int((p.y + (float(cy) + 0.5f) * p.scale) * float(wh) / float(p.drawableHeight));
+    wx = int((float(cx) + 0.5f) * float(ww) / float(dw));
+    wy = int((float(cy) + 0.5f) * float(wh) / float(dh));
 }
 
 // Packed coordinates are 16-bit: keep the pointer where it still fits.
@@ -206,16 +212,16 @@ void windowEvent(const SDL_WindowEvent& e) {
             sendActivate(w, true, false);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-            sendSize(w, SIZE_MINIMIZED);
+            sendSize(w, true);
             sendActivate(w, false, true);
             break;
         case SDL_WINDOWEVENT_MAXIMIZED:
-            sendSize(w, SIZE_MAXIMIZED);
+        case SDL_WINDOWEVENT_RESTORED:
+            sendSize(w);
             sendActivate(w, true, false);
             break;
-        case SDL_WINDOWEVENT_RESTORED:
-            sendSize(w, (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED);
-            sendActivate(w, true, false);
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            sendSize(w);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             s.focused = true;
@@ -237,10 +243,12 @@ void windowEvent(const SDL_WindowEvent& e) {
 
 }  // namespace
 
-void sendSize(WindowRecord* w, int kind) {
+void sendSize(WindowRecord* w, bool minimized) {
     State& s = state();
-    // The engine is told the size it asked for, whatever the screen makes of the window.
-    int width = kind == SIZE_MINIMIZED ? 0 : w->width, height = kind == SIZE_MINIMIZED ? 0 : w->height;
+    if (!w->sdl) return;
+    const int kind = minimized ? int(SIZE_MINIMIZED) : sizeKind(w);
+    int width = 0, height = 0;
+    if (kind != SIZE_MINIMIZED) SDL_GL_GetDrawableSize(w->sdl, &width, &height);
     if (s.sizeKind == kind && s.clientWidth == width && s.clientHeight == height) return;
     s.sizeKind = kind;
     s.clientWidth = width;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/BoxEcho.h"
 #include "platform/DialogHandles.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemFont.h"
@@ -67,6 +68,8 @@ ModalKey modalKeyOf(const SDL_Event& e) {
 class ModalLoop {
 public:
     ModalLoop() {
+        // The picture behind the box is the one shown when the first box opened.
+        if (state().modalDepth == 0) keepShownFrame();
         ++state().modalDepth;
         applyMouseMode();
         if (state().window && state().window->sdl) SDL_SetWindowGrab(state().window->sdl, SDL_FALSE);
@@ -99,11 +102,12 @@ public:
         ImGui::NewFrame();
         build();
         ImGui::Render();
-        presentFrame(false);
+        drawKeptFrame();
         {
             GLStateGuard guard(s.current->caps);
-            Placement p = placement();
-            glViewport(0, 0, p.drawableWidth, p.drawableHeight);
+            int width = 0, height = 0;
+            drawableSize(width, height);
+            glViewport(0, 0, width, height);
             ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
         }
         SDL_GL_SwapWindow(w->sdl);
@@ -220,7 +224,7 @@ using sdl::state;
 int messageBox(WindowHandle, const char* text, const char* caption, unsigned flags) {
     text = text ? text : "";
     caption = caption ? caption : "";
-    std::fprintf(stderr, "[%s] %s\n", caption, text);
+    echoBox(caption, text);
     if (!sdl::canDrawInWindow()) return sdl::simpleBox(text, caption, flags);
 
     const std::vector<sdl::BoxButton> buttons = sdl::buttonsFor(flags);

@@ -169,14 +169,17 @@ void showWindow(WindowHandle window) {
     sdl::State& s = state();
     if (!window || window != s.window || window->shown) return;
     if (!window->sdl && !sdl::makeSdlWindow(window, PixelFormatRequest())) return;
+    // Maximized was asked for at creation, before the window was mapped: that is
+    // when a window manager reads it. Without one the window keeps the asked size.
     SDL_ShowWindow(window->sdl);
-    if (window->maximized) SDL_MaximizeWindow(window->sdl);
     SDL_RaiseWindow(window->sdl);
+    // What the window manager made of the window on mapping it (SDL's events stay queued).
+    SDL_PumpEvents();
     window->shown = true;
     s.focused = true;
-    // As a shown window would be told at once: active, and its (restored) size.
+    // As a shown window would be told at once: active, and its size.
     sdl::sendActivate(window, true, false);
-    sdl::sendSize(window, window->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
+    sdl::sendSize(window);
     sdl::applyMouseMode();
 }
 
@@ -295,7 +298,7 @@ bool deleteContext(GLContext context) {
 bool swapBuffers(DeviceContext dc) {
     sdl::State& s = state();
     if (!dc || !dc->window || !dc->window->sdl || !s.current || s.current->window != dc->window) return false;
-    sdl::presentFrame(true);
+    sdl::presentFrame();
     SDL_GL_SwapWindow(dc->window->sdl);
     return true;
 }

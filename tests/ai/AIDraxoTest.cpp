@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/AIDraxo.h"
+#include "ai/AIPoliceman.h"
 #include "core/DRZipFile.h"
 #include "game/AIPopulation.h"
 #include "game/GameState.h"
@@ -21,6 +22,7 @@
 #include "tests/gamekit/TownChecks.h"
 #include "tests/support/Offscreen.h"
 #include "tests/world/BspFixture.h"
+#include "tools/level/LevelBuilder.h"
 #include "world/GLBot.h"
 #include "world/GLBspLoader.h"
 
@@ -220,13 +222,20 @@ TEST_F(DraxoTest, DistrictWeightsGrowWithTheDaysUpToTheCap) {
     }
 }
 
+// Draws that keep landing on the goal pub (the one every draw falls through
+// to) are redrawn a bounded number of times, then the try fails; the other
+// pub drawn only after a thousand of them is never reached.
 TEST_F(DraxoTest, PubChoiceEndsWhenOnlyTheGoalPubCanBeDrawn) {
     AIDraxo& d = make();
     d.goalDistrict = 2;
-    d.goalPub = 0;
-    table[2][1]->closed = 1;
-    table[2][2]->closed = 1;
+    d.goalPub = 2;
+    for (uint8_t& preferred : d.pubPreferred[2]) preferred = 1;  // no roll for the wish
+    table[2][0]->closed = 1;
+    std::vector<int> rolls(1000, 99);  // each a pub roll of 100: the goal pub
+    rolls.push_back(39);               // 40: pub 1
+    pf::scriptRandom(rolls);
     EXPECT_FALSE(d.choosePubToVisit(1, 14, 0, true));
+    pf::scriptRandom({});
     // A closed district by his timetable ends the choice.
     EXPECT_FALSE(d.choosePubToVisit(1, 8, 0, false));
 }
@@ -305,6 +314,36 @@ TEST_F(DraxoTest, SimulatedKillLeavesTheVictimDeadAndReportsAPoliceman) {
     EXPECT_EQ(gPoliceKilledReports[2].pending, 1);
     EXPECT_EQ(gAntagonistKills[2], 1);
     EXPECT_EQ(d.state, AIDraxo::STATE_HOME);
+}
+
+// The policeman killed while the hours pass at once leaves a partner who
+// knows it, as one shot dead in the street does.
+TEST_F(DraxoTest, SimulatedKillOfAPolicemanTellsHisPartner) {
+    AIDraxo& d = make();
+    d.setState(AIDraxo::STATE_WALK_ROUTE);
+    d.moveMode = AIDraxo::MOVE_INVESTIGATE;
+    d.frustration = 500;
+    std::unique_ptr<GLBot> bodies[2] = {gamekit::bareBody(), gamekit::bareBody()};
+    std::unique_ptr<AIPoliceman> cops[2];
+    for (int i = 0; i < 2; ++i)
+        cops[i] = std::make_unique<AIPoliceman>(nullptr, bodies[i].get(), "Cop", 2, 6, 4, nullptr, &registry, lists.all,
+                                                false, 0.0f);
+    AIPoliceman& victim = *cops[0];
+    AIPoliceman& partner = *cops[1];
+    victim.setPartner(&partner);
+    partner.setPartner(&victim);
+    victim.moveTo(d.position.x + 100, d.position.z + 100);
+    victim.active = 1;
+    victim.district = 2;
+    lists.roaming().add(&victim);
+    lists.roaming().add(&partner);  // inside at his post: not a victim
+    d.simulateHours(1);
+    EXPECT_EQ(victim.dead, 1);
+    EXPECT_EQ(gPoliceKilledReports[2].pending, 1);
+    EXPECT_EQ(partner.getPartner(), nullptr);
+    EXPECT_EQ(partner.provoked, 1);
+    EXPECT_EQ(partner.standsGround, 1);
+    lists.roaming().count = 0;
 }
 
 TEST_F(DraxoTest, SkipDaysPutsHimHomeAtFullHealth) {
@@ -392,6 +431,10 @@ TEST_F(DraxoTest, RifleWarningOnlyFromBehindThePlayer) {
     const Case cases[] = {{1000, 100, true}, {1000, -100, true}, {-1000, 0, false}};
     for (const Case& c : cases) {
         resetHudMessages();
+        // The player on the move and the spread rolls at their lowest: the shot
+        // misses him, so no line of his own hit stands in the warning's way.
+        gPlayerMoving = 1;
+        gPlayerHealth = 100;
         gPlayerPos = d.position + M3tVectorf(c.dx, 0, c.dz);
         d.updateTargetPosition();
         d.turnTowards(gPlayerPos);
@@ -400,7 +443,10 @@ TEST_F(DraxoTest, RifleWarningOnlyFromBehindThePlayer) {
         d.nextShotTime = 0;
         pf::scriptRandom({0, 0, 0, 0});
         d.fireStep(0.1f);
-        EXPECT_EQ(gStatusShown && gStatusSticky, c.warned) << c.dx << " " << c.dz;
+        ASSERT_EQ(d.firedFlag, 1);
+        EXPECT_EQ(gPlayerHealth, 100);
+        EXPECT_EQ(std::string(gStatusText).find("YOU HEAR A RIFLE SHOT!") != std::string::npos, c.warned)
+            << c.dx << " " << c.dz << ": " << gStatusText;
     }
 }
 
@@ -560,14 +606,22 @@ TEST_F(DraxoTest, FallenTargetsPartnerIsTakenOnUnlessDead) {
     EXPECT_EQ(d.getTarget(), &partner);
     EXPECT_EQ(d.state, AIDraxo::STATE_CHASE);
 
-    // A dead partner is no partner: home, with the target before restored, and once only.
-    partner.dead = 1;
+    // A dead partner is no partner: home, with the target before (the living
+    // partner above) restored, and once only.
+    gamekit::RecordingHuman& second = add("Second", kRoamingList, d.position.x + 200, d.position.z);
+    gamekit::RecordingHuman& fallenPartner = add("FallenPartner", kRoamingList, d.position.x + 400, d.position.z);
+    second.isPoliceman = fallenPartner.isPoliceman = 1;
+    second.partner = &fallenPartner;
+    fallenPartner.dead = 1;
+    d.setTarget(&second);
+    second.dead = 1;
     const float rate = d.frustrationRate;
     d.setState(AIDraxo::STATE_ATTACK);
     d.step = 1;
     frames(3);
     EXPECT_EQ(d.state, AIHuman::STATE_FLEE);
     EXPECT_FLOAT_EQ(d.frustrationRate, rate + gDraxoTuning.frustrationRateRise);
+    EXPECT_EQ(d.getTarget(), &partner);
     EXPECT_FALSE(d.isTargetDead());
 }
 
@@ -746,16 +800,58 @@ TEST_F(DraxoTest, InThePubHeSitsOnHisSeat) {
     EXPECT_FLOAT_EQ(d.position.z, seat->z);
 }
 
-TEST_F(DraxoTest, SideStepWithoutHeadwayEndsInASecond) {
+// Somebody standing on the way ends the side-step at its first refused step.
+TEST_F(DraxoTest, SideStepIntoSomebodyEnds) {
     AIDraxo& d = make();
     d.savedState = AIDraxo::STATE_CHASE;
     d.setState(AIDraxo::STATE_RUN_SIDESTEP);
     d.subGoal = d.position + M3tVectorf(100, 0, 0);
-    // Somebody stands on the way: no step is taken.
     add("Wall", kRoamingList, d.position.x + 5, d.position.z);
     frames(1);
     for (int i = 0; i < 25 && d.state == AIDraxo::STATE_RUN_SIDESTEP; ++i) frames(1, 0.05f);
     EXPECT_EQ(d.state, AIDraxo::STATE_CHASE);
+}
+
+// Draxo on a level of his own: a room with a wall across it.
+class DraxoLevel : public test::BspTest {
+protected:
+    void SetUp() override {
+        test::BspTest::SetUp();
+        resetProgramState();
+        gamekit::useTownGraph();
+        resetHunterState();
+        gDifficulty = 1;
+        gPlayerPos.set(-100000, 30, 100000);
+    }
+    void TearDown() override { pf::scriptRandom({}); }
+
+    gamekit::TownLists lists;
+    AIPopulation registry{nullptr};
+    PubRecord* table[kDistrictCount][kPubsPerDistrict] = {};
+};
+
+// A side-step that only slides along a wall makes no headway: it ends after
+// a second, where it stands.
+TEST_F(DraxoLevel, ASideStepIntoAWallEndsAfterASecond) {
+    level::LevelBuilder b;
+    test::addRoom(b, {0, 0, 0}, {1000, 200, 1000});
+    b.addBox({480, 0, 0}, {520, 200, 1000}, {});
+    test::BspPtr bsp = load(build(b), "maps/draxo.bsp");
+    ASSERT_TRUE(bsp) << failure;
+    std::unique_ptr<GLBot> body = gamekit::bareBody();
+    pf::scriptRandom({99, 0, 0, 0, 0});
+    AIDraxo d(bsp.get(), body.get(), "Draxo", 2, 6, 4, 0, nullptr, &registry, lists.all, table);
+    pf::scriptRandom({});
+    d.moveTo(468, 500);  // against the wall
+    d.subGoal.set(700, 30, 500);
+    d.savedState = AIDraxo::STATE_CHASE;
+    d.setState(AIDraxo::STATE_RUN_SIDESTEP);
+    int frame = 0;
+    for (; frame < 100 && d.state == AIDraxo::STATE_RUN_SIDESTEP; ++frame) d.update(nullptr, 0.05f);
+    EXPECT_EQ(d.state, AIDraxo::STATE_CHASE);
+    EXPECT_GE(frame * 0.05f, 1.0f);
+    EXPECT_LT(frame * 0.05f, 2.0f);
+    EXPECT_LT(d.position.x, 480.0f);
 }
 
 TEST_F(DraxoTest, DaylightSwitchesHisRangeAndTheHuntersOnes) {

@@ -239,7 +239,9 @@ TEST_F(Hunting, RetreatsWhenWoundedEvenFromTheHomePlace) {
     int district = 0;
     ASSERT_TRUE(placeAt(int(h.position.x), int(h.position.z), here, district));
     Place* home = h.homePlace;
-    h.homePlace = here;
+    h.homePlace = h.currentPlace = h.previousPlace = here;
+    // A route of before, emptied by the new plan: its old front is no place to start from.
+    h.route = {someCell(0, 1, 9)};
     ASSERT_TRUE(h.retreatIfWounded(0.05f));  // standing on the home place: nothing to walk
     EXPECT_EQ(h.state, AIHuman::STATE_FLEE);
     EXPECT_TRUE(h.route.empty());

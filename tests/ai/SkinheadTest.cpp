@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -255,6 +256,57 @@ TEST_F(Skinhead, AnUnhiredSkinheadLeavesDraxosWay) {
     frames(hired, 1);
     EXPECT_EQ(hired.state, AISkinhead::STATE_ATTACK);
     EXPECT_EQ(hired.target, &draxo);
+}
+
+// Two skinheads on the very same point walk off their own ways: neither
+// counts as in front of the other.
+TEST_F(Skinhead, TwoOnOnePointWalkApart) {
+    AISkinhead& a = outSkin();
+    AISkinhead& b = outSkin();
+    const M3tVectorf start = a.position;
+    ASSERT_FLOAT_EQ(b.position.x, start.x);
+    // Two places each, so that neither goes inside on taking the first.
+    Place east[2] = {{{nullptr, nullptr}, nullptr, start.x + 500, 0, start.z, 0, 0, 0},
+                     {{nullptr, nullptr}, nullptr, start.x + 900, 0, start.z, 0, 0, 0}};
+    Place north[2] = {{{nullptr, nullptr}, nullptr, start.x, 0, start.z + 500, 0, 0, 0},
+                      {{nullptr, nullptr}, nullptr, start.x, 0, start.z + 900, 0, 0, 0}};
+    a.route = {&east[0], &east[1]};
+    b.route = {&north[0], &north[1]};
+    for (AISkinhead* s : {&a, &b}) {
+        s->gunRolled = 1;
+        s->setState(AIHuman::STATE_WALK);
+    }
+    for (int i = 0; i < 40; ++i) {
+        frames(a, 1);
+        frames(b, 1);
+    }
+    EXPECT_TRUE(a.active && b.active);
+    EXPECT_GT(a.position.x - start.x, 100.0f);
+    EXPECT_GT(b.position.z - start.z, 100.0f);
+}
+
+// Blocked on every side past 5 s, unarmed: he leaves for a random place and
+// starts his count afresh, not a new route every frame.
+TEST_F(Skinhead, ALongBlockLeavesOnceNotEveryFrame) {
+    AISkinhead& s = outSkin();
+    s.gunRolled = 1;
+    s.hasGun = 0;
+    for (int i = 0; i < 8; ++i) {
+        const float a = float(i) * 0.785398f;
+        add("Ring", 3, s.position.x + 30 * std::cos(a), s.position.z + 30 * std::sin(a)).giveWayAnswer = 0;
+    }
+    s.setState(AIHuman::STATE_BLOCKED);
+    s.blocked = 1;
+    s.blockedTime = 6.0f;
+    s.obstacle = humans.front().get();
+    s.obstacleIsPlayer = 0;
+    int leaves = 0;
+    for (int i = 0; i < 60; ++i) {
+        const bool wasBlocked = s.state == AIHuman::STATE_BLOCKED;
+        frames(s, 1);
+        leaves += wasBlocked && s.state == AIHuman::STATE_WALK;
+    }
+    EXPECT_EQ(leaves, 1);
 }
 
 TEST_F(Skinhead, NobodyComesOutDuringTheShowdown) {

@@ -180,6 +180,25 @@ TEST_F(Walk, ThePlayerBlocksAtTheBoxEdgeUnlessDead) {
     EXPECT_FALSE(w.isBlockedByPlayer(-10, -10));
 }
 
+// A body on the walker's very point is behind him, for every test of the
+// way; a unit ahead it is in front.
+TEST_F(Walk, ABodyOnTheVeryPointIsBehind) {
+    RecordingHuman& w = add("Walker", 0, 0, 0);
+    w.turnTowards(M3tVectorf(100, 30, 0));
+    for (float ahead : {0.0f, 1.0f}) {
+        SCOPED_TRACE(ahead);
+        const bool inFront = ahead > 0;
+        gPlayerPos.set(ahead, 30, 0);
+        EXPECT_EQ(w.isBlockedByPlayer(3, 0), inFront);
+        gPlayerPos.set(-5000, 30, -5000);
+        RecordingHuman& other = add("Other", 0, ahead, 0);
+        other.giveWayAnswer = 0;
+        EXPECT_EQ(w.findObstacle(3, 0), inFront);
+        EXPECT_EQ(w.isBlockedByHuman(3, 0), inFront);
+        other.active = 0;
+    }
+}
+
 // Others in the way are asked in list order, district list first; each that
 // agrees hears "Sorry!"; the first that refuses is the obstacle.
 TEST_F(Walk, GivingWayInListOrder) {

@@ -292,4 +292,25 @@ TEST_F(WalkingMan, ResetHomeTakesHisDistrictAlong) {
     EXPECT_EQ(m.outingKind, AIWalkingMan::OUTING_HOME);
 }
 
+// Threatened on his way to a seat in the frame of a time jump: the jump ends
+// the flight before it began, and he goes on without the seat.
+TEST_F(WalkingMan, AFlightEndedByATimeJumpGivesHisSeatBack) {
+    AIWalkingMan& m = make(false);
+    m.active = 1;
+    ASSERT_TRUE(m.choosePub() && m.goToPubSeat());
+    m.setState(AIHuman::STATE_WALK);
+    frame(0.05f);
+    ASSERT_EQ(seatsHeldBy(&m), 1);
+    m.onThreatened(nullptr);
+    gPlayerDistrict = 0;
+    m.resyncWalk();
+    frame(0.05f);
+    frame(0.05f);
+    EXPECT_EQ(m.state, AIHuman::STATE_WALK);
+    EXPECT_EQ(seatsHeldBy(&m), 0);
+    EXPECT_EQ(m.seat.pub, nullptr);
+    ASSERT_FALSE(m.route.empty());
+    EXPECT_EQ(m.route.back(), home());
+}
+
 }  // namespace

@@ -117,6 +117,19 @@ TEST_F(WorkingWoman, DayByTheTownClock) {
     EXPECT_EQ(w.route.empty() ? nullptr : w.route.back(), work());
 }
 
+// A trip from 19:00 to 21:00 puts her home with her evening over: she stays.
+TEST_F(WorkingWoman, ATripPastEightInTheEveningEndsHerEvening) {
+    AIWorkingWoman& w = make();
+    registry.workersStartWork();
+    registry.hour = 19;
+    registry.minute = 0;
+    registry.skipHours(2);
+    EXPECT_EQ(w.goingOut, 0);
+    run(30);
+    EXPECT_EQ(w.state, AIWorkingWoman::STATE_RESTING);
+    EXPECT_EQ(w.currentPlace, home());
+}
+
 // During the showdown she does not leave for work, but an evening walk begins.
 TEST_F(WorkingWoman, ShowdownKeepsHerFromWorkOnly) {
     AIWorkingWoman& w = make();

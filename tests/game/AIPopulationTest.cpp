@@ -447,17 +447,19 @@ Lines trip(int hours, bool day, Lines middle, Lines after = {}) {
 }
 
 const Lines kBackToWork{"W0.resetToWork()", "W0.startWork()"};
+// Past 20:00 the women are home and their leisure is over.
+const Lines kEveningOver{"F0.resetHome()", "F0.endLeisure()"};
 
 const SkipCase kTrips[] = {
     {22, 0, 2, 0, 1, 4, false, trip(2, false, {}), true, true},
     {9, 30, 2, 11, 0, 0, true, trip(2, true, kBackToWork), false, true},
     {6, 0, 2, 8, 0, -8, true, trip(2, true, kBackToWork), false, true},
     {16, 0, 2, 18, 0, 0, true, trip(2, true, {"W0.resetHome()", "W0.endLeisure()"}), false, true},
-    {19, 0, 2, 21, 0, 4, false, trip(2, false, {}, {"F0.resetHome()"}), true, false},
+    {19, 0, 2, 21, 0, 4, false, trip(2, false, {}, kEveningOver), true, false},
     {3, 0, 2, 5, 0, 0, false, trip(2, false, {}, {"B0.stopWork()"}), true, true},
     {11, 0, 2, 13, 0, 0, true, trip(2, true, kBackToWork, {"B0.startWork()"}), false, true},
     // Started at a quarter to: seven darkening steps, as the tick makes.
-    {19, 45, 2, 21, 0, 7, false, trip(2, false, {}, {"F0.resetHome()"}), true, false},
+    {19, 45, 2, 21, 0, 7, false, trip(2, false, {}, kEveningOver), true, false},
     {4, 30, 1, 5, 0, -2, false, trip(1, false, {}, {"B0.stopWork()"}), true, true},
 };
 
@@ -570,6 +572,27 @@ TEST_F(TownClock, WorkDayEndsAQuarterBeforeFive) {
     EXPECT_TRUE(town->workerStaggerOn);
     for (int i = 0; i < 5; ++i) town->tick(1.0f / 16);
     EXPECT_EQ(notices(), Lines{"W0.stopWork()"});
+}
+
+// Worked from before 10:00 the women's leisure begins as the clock comes
+// back; from 10:00 on the clock has begun it already.
+TEST_F(TownClock, WorkDayFromBeforeTenBeginsTheWomensLeisure) {
+    const struct {
+        int hour, minute;
+        bool begins;
+    } cases[] = {{8, 0, true}, {9, 45, true}, {10, 0, false}, {10, 45, false}};
+    town->addWoman(&human("F0"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute));
+        setTime(c.hour, c.minute);
+        town->womenStaggerOn = false;
+        town->womenStaggerTimer = 0.7f;
+        town->passWorkDay();
+        EXPECT_EQ(town->womenStaggerOn, c.begins);
+        journal.clear();
+        for (int i = 0; i < 45; ++i) town->tick(0.1f);  // longer than any interval, short of a step
+        EXPECT_EQ(notices(), c.begins ? Lines{"F0.startLeisure()"} : Lines{});
+    }
 }
 
 struct SleepCase {

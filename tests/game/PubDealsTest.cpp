@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/AIDraxo.h"
+#include "ai/AIPoliceman.h"
 #include "ai/AISkinhead.h"
 #include "game/Gangs.h"
 #include "game/PubDeals.h"
@@ -602,6 +603,26 @@ TEST_F(Showdown, SendsTheStreetsHomeAndSetsTheTwoAtOneOfTwoPlaces) {
         clearHumans();
         lists.roaming().add(draxo_.get());
     }
+}
+
+// The policemen out in the streets of district 2 and the roaming list go back
+// inside their station, as after an arrest.
+TEST_F(Showdown, SendsThePolicemenToTheirPost) {
+    std::unique_ptr<GLBot> body = gamekit::bareBody();
+    AIPoliceman cop(nullptr, body.get(), "Cop", 2, 6, 4, nullptr, &population, lists.all, false, 0.0f);
+    Place* post = AIHuman::cellPlace(2, 6, 4);
+    ASSERT_NE(post, nullptr);
+    cop.active = 1;
+    cop.setState(AIPoliceman::STATE_CHASE);
+    cop.moveTo(post->x + 500, post->z + 200);
+    lists.district(2).add(&cop);
+    scene.startShowdown();
+    cop.update(nullptr, 0.05f);
+    EXPECT_EQ(cop.state, AIPoliceman::STATE_POST);
+    EXPECT_EQ(cop.active, 0);
+    EXPECT_FLOAT_EQ(cop.position.x, post->x);
+    EXPECT_FLOAT_EQ(cop.position.z, post->z);
+    lists.district(2).remove(&cop);
 }
 
 TEST_F(Showdown, DBuysTheDuelWhenNobodyChasesThePlayer) {

@@ -2,7 +2,9 @@
 // holds the data archive) on the X server the suite runs under, and played
 // from outside through the server: the difficulty dialog answered with the
 // keyboard, W held for three seconds in the town, the picture kept, then
-// Escape and Yes, and the program's exit code.
+// Escape and Yes, and the program's exit code. Without a window manager the
+// window stays at its asked 640 x 480; under one (openbox) it opens maximized
+// and the game draws at the screen's size.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -76,11 +79,21 @@ Window findWindow(Display* display, Window from, const char* title) {
     return found;
 }
 
+// Where the HUD's rows land in a picture of the town: a native frame has the
+// health and energy rows at the window's width - 120 in glyphs of the font's
+// own height; a scaled one would have them further left and taller.
+struct HudLayout {
+    int healthLeft = -1;   // leftmost bright pixel of the bottom-right rows
+    int energyHeight = 0;  // rows of the lowest of them
+    int statusLeft = -1;   // leftmost bright pixel of the status row's band
+};
+
 class RealProgram : public ::testing::Test {
 protected:
     Display* display = nullptr;
     Window window = 0;
     pid_t child = -1;
+    pid_t windowManager = -1;
     test::TempFolder folder;
 
     void SetUp() override {
@@ -94,7 +107,48 @@ protected:
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
         }
+        if (windowManager > 0) {
+            kill(windowManager, SIGTERM);
+            waitpid(windowManager, nullptr, 0);
+        }
         if (display) XCloseDisplay(display);
+    }
+
+    // Starts openbox on the suite's server and waits until it manages the
+    // screen; false when it is not installed.
+    bool startWindowManager() {
+        const std::string log = outputDirectory() + "/game-window-manager.log";
+        windowManager = fork();
+        if (windowManager < 0) return false;
+        if (windowManager == 0) {
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            execlp("openbox", "openbox", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 100; ++i) {
+            int status = 0;
+            if (waitpid(windowManager, &status, WNOHANG) == windowManager) {
+                windowManager = -1;
+                return false;
+            }
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool managed =
+                XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                                   &format, &items, &after, &data) == Success &&
+                items > 0;
+            if (data) XFree(data);
+            if (managed) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
     }
 
     // As scripts/play: the archive in the folder, the program started there.
@@ -186,6 +240,51 @@ protected:
             most = std::max(most, ++counts[uint32_t(p.rgb[i]) << 16 | uint32_t(p.rgb[i + 1]) << 8 | p.rgb[i + 2]]);
         return p.rgb.empty() ? 1.0 : double(most) / double(p.rgb.size() / 3);
     }
+    static HudLayout hudLayout(const Picture& p) {
+        HudLayout hud;
+        auto bright = [&](int x, int y) {
+            const uint8_t* c = p.at(x, y);
+            return c[0] > 200 && c[1] > 200 && c[2] > 200;
+        };
+        // From the bottom edge up: the energy row's band of lit rows, then the health row's.
+        bool inBand = false, bandDone = false;
+        for (int y = p.height - 1; y >= std::max(0, p.height - 50); --y) {
+            bool lit = false;
+            for (int x = std::max(0, p.width - 200); x < p.width; ++x)
+                if (bright(x, y)) {
+                    lit = true;
+                    if (hud.healthLeft < 0 || x < hud.healthLeft) hud.healthLeft = x;
+                }
+            if (lit && !bandDone) {
+                inBand = true;
+                ++hud.energyHeight;
+            } else if (!lit && inBand) {
+                bandDone = true;
+            }
+        }
+        // The status row: its baseline 50 pixels under the top edge.
+        for (int y = 30; y < 52 && y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (bright(x, y) && (hud.statusLeft < 0 || x < hud.statusLeft)) hud.statusLeft = x;
+        return hud;
+    }
+    // Enter through the difficulty dialog until the town's clock shows.
+    Picture enterTown() {
+        Picture town;
+        for (int i = 0; i < 30 && clockRowEdges(town) < 20; ++i) {
+            std::this_thread::sleep_for(1000ms);
+            press(XK_Return);
+            std::this_thread::sleep_for(1000ms);
+            town = grab();
+        }
+        // The clock row is drawn while the town is still being built (day 0,
+        // no status line yet); on a loaded machine that takes seconds more.
+        for (int i = 0; i < 40 && clockRowEdges(town) >= 20 && hudLayout(town).statusLeft < 0; ++i) {
+            std::this_thread::sleep_for(500ms);
+            town = grab();
+        }
+        return town;
+    }
     int waitForExit(std::chrono::seconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
@@ -205,14 +304,15 @@ TEST_F(RealProgram, PlaysFromTheDialogToTheQuitQuestion) {
     // Enter takes the dialog's preset; pressed again until the town's clock
     // shows (before the dialog is up, and in the town, Enter changes nothing
     // that matters here: the menu ignores it, the town toggles walk and run).
-    Picture town;
-    for (int i = 0; i < 30 && clockRowEdges(town) < 20; ++i) {
-        std::this_thread::sleep_for(1000ms);
-        press(XK_Return);
-        std::this_thread::sleep_for(1000ms);
-        town = grab();
-    }
+    Picture town = enterTown();
     ASSERT_GE(clockRowEdges(town), 20) << "the town with its clock never showed";
+    // No window manager: the asked size, restored, so the HUD's narrow positions.
+    EXPECT_EQ(town.width, 640);
+    EXPECT_EQ(town.height, 480);
+    const HudLayout hud = hudLayout(town);
+    EXPECT_NEAR(hud.healthLeft, 640 - 120, 6);
+    EXPECT_GE(hud.statusLeft, 45);
+    EXPECT_LT(hud.statusLeft, 100) << "the status row at its restored position";
 
     key(XK_w, true);
     std::this_thread::sleep_for(3s);
@@ -227,6 +327,38 @@ TEST_F(RealProgram, PlaysFromTheDialogToTheQuitQuestion) {
     std::this_thread::sleep_for(700ms);
     EXPECT_TRUE(save(grab(), "game-program-quit"));
     press(XK_Return);  // Yes, the box's first button
+    EXPECT_EQ(waitForExit(20s), 0);
+}
+
+// Maximized by the window manager at the screen's 1024 x 768: the game's
+// renderer takes that size, so its HUD rows sit at the real width's positions
+// in glyphs of the font's own height, not in an enlarged 640 x 480.
+TEST_F(RealProgram, UnderAWindowManagerOpensMaximizedAtTheScreensSize) {
+    if (!startWindowManager()) {
+        if (std::getenv("CI")) FAIL() << "openbox is missing (scripts/setup test installs it)";
+        GTEST_SKIP() << "no window manager (openbox) to maximize the window";
+    }
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    ASSERT_NO_FATAL_FAILURE(start());
+    Picture town = enterTown();
+    ASSERT_GE(clockRowEdges(town), 20) << "the town with its clock never showed";
+    EXPECT_TRUE(save(town, "game-program-maximized"));
+    EXPECT_EQ(town.width, screenWidth);
+    EXPECT_EQ(town.height, screenHeight);
+    const HudLayout hud = hudLayout(town);
+    EXPECT_NEAR(hud.healthLeft, screenWidth - 120, 6)
+        << "a scaled 640 x 480 puts it at " << (640 - 120) * screenWidth / 640;
+    // The stand-in font's capitals are 7 rows high; enlarged 1.6 times they would be 11.
+    EXPECT_GE(hud.energyHeight, 6);
+    EXPECT_LE(hud.energyHeight, 8) << "glyphs taller than the font's: an enlarged picture";
+    EXPECT_GE(hud.statusLeft, 265) << "the status row at its maximized position";
+    EXPECT_LT(hud.statusLeft, 300);
+
+    press(XK_Escape);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(save(grab(), "game-program-maximized-quit"));
+    press(XK_Return);
     EXPECT_EQ(waitForExit(20s), 0);
 }
 

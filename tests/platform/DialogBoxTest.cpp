@@ -142,3 +142,28 @@ TEST_F(HeadlessDialog, ListBoxMessages) {
 }
 
 }  // namespace
+
+// The echo on standard error drops the blanks that centre a caption on screen;
+// the box itself keeps its caption as given.
+TEST(MessageBoxEcho, WritesTheCaptionTrimmed) {
+    struct Case {
+        const char* caption;
+        const char* text;
+        const char* line;
+    } const cases[] = {
+        {"     GAME OVER", "You are dead.", "[GAME OVER] You are dead.\n"},
+        {"ERROR", "Window Creation Error", "[ERROR] Window Creation Error\n"},
+        {" Game Paused \t", "Are you sure you want to quit?", "[Game Paused] Are you sure you want to quit?\n"},
+        {"   ", "text", "[] text\n"},
+        {nullptr, nullptr, "[] \n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        pf::headless::reset();
+        pf::headless::scriptBoxAnswers({pf::ID_OK});
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(pf::messageBox(nullptr, c.text, c.caption, pf::BOX_OK), pf::ID_OK);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+        ASSERT_EQ(pf::headless::boxes().size(), 1u);
+        EXPECT_EQ(pf::headless::boxes()[0].caption, c.caption ? c.caption : "");
+    }
+}

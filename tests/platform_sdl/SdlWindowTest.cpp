@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "platform/sdl/SdlBackend.h"
+#include "tests/support/ReadPixelsCounter.h"
 
 namespace {
 
@@ -138,14 +139,18 @@ TEST_F(SdlWindow, OpensAsTheEngineAsksAndSaysWhatItGot) {
     ASSERT_EQ(activates.size(), 1u);
     EXPECT_EQ(pf::lowWord(activates[0].wParam), int(pf::WA_ACTIVE));
     EXPECT_EQ(pf::highWord(activates[0].wParam), 0);
+    // Asked maximized, but no window manager answers (the suite's Xvfb runs
+    // none): the window keeps the asked size and says restored, now and later.
     ASSERT_EQ(sizes.size(), 1u);
-    EXPECT_EQ(sizes[0].wParam, pf::WParam(pf::SIZE_MAXIMIZED));
+    EXPECT_EQ(sizes[0].wParam, pf::WParam(pf::SIZE_RESTORED));
     EXPECT_EQ(pf::lowWord(uintptr_t(sizes[0].lParam)), 640);
     EXPECT_EQ(pf::highWord(uintptr_t(sizes[0].lParam)), 480);
-    // Whatever the screen makes of the window later, the size stays the asked one.
     recorder.messages.clear();
     drain();
-    for (const pf::Message& m : take(pf::MSG_SIZE)) EXPECT_EQ(m.lParam, pf::makeLParam(640, 480));
+    for (const pf::Message& m : take(pf::MSG_SIZE)) {
+        EXPECT_EQ(m.wParam, pf::WParam(pf::SIZE_RESTORED));
+        EXPECT_EQ(m.lParam, pf::makeLParam(640, 480));
+    }
 
     pf::PixelFormatInfo info = pf::describePixelFormat(dc);
     EXPECT_GE(info.redBits, 5);
@@ -381,42 +386,97 @@ TEST_F(SdlWindow, GammaRampShowsInTheReadBackAndLeavesTheEngineState) {
     }
 }
 
-TEST_F(SdlWindow, AWiderWindowShowsTheClientAreaCentredAndMapsThePointer) {
+// Every channel value through a ramp that sends neighbours far apart, so a
+// look-up one entry off shows; the present step reads nothing back to the CPU.
+TEST_F(SdlWindow, TheRampMapsEveryValueWithoutReadingTheFrameBack) {
     ASSERT_NO_FATAL_FAILURE(open(false));
-    // As a maximized window would: larger than the client area the engine was told of.
-    SDL_Window* sdlWindow = pf::sdl::state().window->sdl;
-    SDL_SetWindowSize(sdlWindow, 1000, 480);
-    for (int i = 0; i < 50; ++i) {
-        drain();
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(sdlWindow, &w, &h);
-        if (w == 1000) break;
-        SDL_Delay(10);
-    }
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(sdlWindow, &w, &h);
-    ASSERT_EQ(w, 1000) << "the server did not resize the window";
-    for (const pf::Message& m : take(pf::MSG_SIZE)) EXPECT_EQ(m.lParam, pf::makeLParam(640, 480));
-
-    // The first swap after a resize gives the driver its new buffers.
-    ASSERT_TRUE(pf::swapBuffers(dc));
+    pf::GammaRamp ramp;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) ramp[c][i] = uint16_t(((i * 7 + c * 31) % 256) * 256 + 0x7F);
+    ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
+    uint8_t row[256 * 3];
+    for (int i = 0; i < 256; ++i)
+        row[i * 3] = uint8_t(i), row[i * 3 + 1] = uint8_t(255 - i), row[i * 3 + 2] = uint8_t(i ^ 0x55);
     glViewport(0, 0, 640, 480);
-    glClearColor(1, 0, 0, 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 640, 0, 480, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glRasterPos2i(100, 300);
+    glDrawPixels(256, 1, GL_RGB, GL_UNSIGNED_BYTE, row);
+    const long reads = test::readPixelsCalls();
     ASSERT_TRUE(pf::swapBuffers(dc));
-    uint8_t px[4] = {};
-    glReadPixels(500, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    EXPECT_EQ(px[0], 255);
-    glReadPixels(100, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);  // the bar left of the picture
-    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(test::readPixelsCalls(), reads) << "the present step read the frame back";
 
-    // A shown cursor at window point (180 + 100, 50) is client point (100, 50).
+    uint8_t shown[256 * 3] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(100, 300, 256, 1, GL_RGB, GL_UNSIGNED_BYTE, shown);
+    int wrong = 0;
+    for (int i = 0; i < 256 * 3; ++i) wrong += shown[i] != ramp[i % 3][row[i]] >> 8;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(shown[3 * 10], ramp[0][10] >> 8);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(SdlWindow, AResizedWindowTellsItsRealSizeAndShowsTheFrameUnscaled) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    // As the screen would resize it: the procedure hears the new drawable size.
+    SDL_Window* sdlWindow = pf::sdl::state().window->sdl;
+    SDL_SetWindowSize(sdlWindow, 1000, 500);
+    std::vector<pf::Message> sizes;
+    for (int i = 0; i < 100 && sizes.empty(); ++i) {
+        SDL_Delay(10);
+        drain();
+        sizes = take(pf::MSG_SIZE);
+    }
+    ASSERT_EQ(sizes.size(), 1u) << "the server did not resize the window";
+    EXPECT_EQ(sizes[0].wParam, pf::WParam(pf::SIZE_RESTORED));
+    EXPECT_EQ(sizes[0].lParam, pf::makeLParam(1000, 500));
+
+    // A frame drawn at that size is shown as drawn, pixel for pixel: a
+    // one-pixel column and row survive at the far edges, through a ramp too.
+    pf::GammaRamp ramp;
+    for (const bool identity : {true, false}) {
+        SCOPED_TRACE(identity ? "identity" : "ramp");
+        for (int i = 0; i < 256; ++i)
+            ramp[0][i] = ramp[1][i] = ramp[2][i] = uint16_t(identity ? i * 257 : (255 - i) * 257);
+        ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
+        ASSERT_TRUE(pf::swapBuffers(dc));  // the first swap after a resize gives the driver its new buffers
+        glViewport(0, 0, 1000, 500);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glClearColor(1, 0, 0, 1);
+        glScissor(999, 0, 1, 500);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glScissor(0, 499, 1000, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        ASSERT_TRUE(pf::swapBuffers(dc));
+        const uint8_t lit = identity ? 255 : 0, dark = identity ? 0 : 255;
+        struct Probe {
+            int x, y;
+            uint8_t red;
+        } const probes[] = {{999, 10, lit}, {998, 10, dark}, {10, 499, lit}, {10, 498, dark}, {0, 0, dark}};
+        for (const Probe& p : probes) {
+            uint8_t px[4] = {};
+            glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            EXPECT_EQ(px[0], p.red) << p.x << ", " << p.y;
+        }
+    }
+
+    // The pointer maps one to one.
     recorder.messages.clear();
     pushMotion(280, 50, 0, 0);
     drain();
     auto moves = take(pf::MSG_MOUSEMOVE);
     ASSERT_EQ(moves.size(), 1u);
-    EXPECT_EQ(moves[0].lParam, pf::makeLParam(100, 50));
+    EXPECT_EQ(moves[0].lParam, pf::makeLParam(280, 50));
 }
 
 struct BoxCase {

@@ -210,6 +210,25 @@ TEST_F(Terrain, PatchHeightsRepeatAcrossTheMap) {
     EXPECT_GT(n.y, 0);
 }
 
+// A map coordinate (in map widths) to its cell of W = 8 and the fraction past
+// it, the map repeating; a tiny negative one whose fraction rounds up to 1 is
+// the start of the next copy.
+TEST_F(Terrain, PatchCoordinatesWrapIntoTheMap) {
+    const struct {
+        float u;
+        int cell;
+        float fraction;
+    } cases[] = {{0.5f, 4, 0},       {1.0f, 0, 0},   {-0.25f, 6, 0},
+                 {2.0625f, 0, 0.5f}, {-1e-9f, 0, 0}, {std::nextafter(-3.0f, -4.0f), 7, 1},
+                 {1e30f, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.u);
+        float fraction = -1;
+        EXPECT_EQ(GLPatches::wrapCell(c.u, 8, fraction), c.cell);
+        EXPECT_NEAR(fraction, c.fraction, 1e-5);
+    }
+}
+
 // Patch (column, row) of the triangles drawn, relative to the camera's patch;
 // a reach above 0 replaces the far distance once the frustum is set.
 std::set<std::pair<int, int>> patchesSeen(GLPatches& ground, GLCamera& camera, float x, float reach = 0) {
@@ -252,6 +271,30 @@ TEST_F(Terrain, PatchesNearTheCameraAreDrawnAlikeFromEveryCopyOfTheMap) {
         EXPECT_LE(std::abs(p.first), 2);
         EXPECT_LE(std::abs(p.second), 2);
     }
+    expectWorldState();
+}
+
+// However far the camera sees, no more than the cap of patches on each side
+// of its own is considered.
+TEST_F(Terrain, PatchesAreConsideredOnlyUpToTheRangeCap) {
+    std::unique_ptr<DRImage> heights(makeImage(8, 8, std::vector<uint8_t>(64, 0)));
+    GLPatches ground(heights.get(), nullptr, nullptr, 1600, 255, 4, 1, 1);  // patches of 400
+    const float patch = 400;
+    GLCamera& c = camera();
+    c.setViewport(0, 0, kSize, kSize);
+    // Looking along -z, narrow, far enough for 150 patches.
+    c.setPerspective(10, 1, 150 * patch);
+    c.m[4] = 0, c.m[5] = 1, c.m[6] = 0;
+    c.m[8] = 0, c.m[9] = 0, c.m[10] = -1;
+    c.m[12] = 200, c.m[13] = 1, c.m[14] = 200;
+    c.applyPerspective();
+    c.lookAt();
+    const int pr = int(std::floor((200.0 + 800) / patch));
+    ViewFromAbove view(152 * patch);
+    int deepest = 0;
+    for (const auto& t : drawnTriangles(view, [&] { ground.draw(&c); }))
+        deepest = std::max(deepest, pr - int(std::floor((centroid(t).z + 800) / patch)));
+    EXPECT_EQ(deepest, GLPatches::kMaxRange);
     expectWorldState();
 }
 

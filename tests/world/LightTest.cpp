@@ -103,6 +103,8 @@ TEST_F(Lights, SunOcclusionComesFromTheDepthAtItsPixel) {
         sun.draw(&camera());
         sun.drawGlow(&camera());
         EXPECT_EQ(litPixels() > 0, c.drawn);
+        // Behind the viewer the flare would land in front of him, black: no quads at all.
+        EXPECT_EQ(!worldtest::capturePolygons([&] { sun.drawGlow(&camera()); }).empty(), c.drawn);
     }
     expectWorldState();
 }
