@@ -56,10 +56,11 @@ constexpr float kFresh = 0.9f;
 // The misdeed: a passer-by of full health far enough off that one pistol shot
 // wounds rather than kills (at most 70 beyond 100 units).
 constexpr float kMisdeedNear = 150.0f, kMisdeedFar = 1400.0f;
-constexpr float kMisdeedShots = 20.0f;                 // seconds of trying before he gives it up
-constexpr float kPoliceWait = 200.0f;                  // seconds he waits for the police
-constexpr int kMisdeedDay = 6;                         // from this day armed, whether or not he met Draxo
-constexpr float kBodyNear = 700.0f, kToABody = 15.0f;  // bodies he walks over, and for how long he tries
+constexpr float kMisdeedShots = 30.0f;                  // seconds of trying before he gives it up
+constexpr float kMisdeedShot = 300.0f;                  // he fires from no farther
+constexpr float kPoliceWait = 200.0f;                   // seconds he waits for the police
+constexpr int kMisdeedDay = 6;                          // from this day armed, whether or not he met Draxo
+constexpr float kBodyNear = 1200.0f, kToABody = 15.0f;  // bodies he walks over, and for how long he tries
 // Unarmed, from Draxo: while he is this near, to places this far off, a new one every few seconds.
 constexpr float kFleeBox = 2500.0f, kFleeStep = 900.0f, kFleeLeg = 3.0f;
 // Draxo's houses: the cells of district 2 he may live in.
@@ -125,9 +126,13 @@ void TownPlayer::mouse(int dx) {
         pf::headless::postMessage(pf::MSG_MOUSEMOVE, buttons_, pf::makeLParam(app_.centreX + dx, app_.centreY));
 }
 
-float TownPlayer::turnTowards(const M3tVectorf& point, float dt) {
+float TownPlayer::aimError(const M3tVectorf& point) const {
     const M3tVectorf f = facing();
-    const float error = signedGroundAngle(f.x, 0, f.z, point.x - gPlayerPos.x, 0, point.z - gPlayerPos.z);
+    return signedGroundAngle(f.x, 0, f.z, point.x - gPlayerPos.x, 0, point.z - gPlayerPos.z);
+}
+
+float TownPlayer::turnTowards(const M3tVectorf& point, float dt) {
+    const float error = aimError(point);
     const int dx = int(std::lround(std::clamp(error / (float(turnSign_) * dt * 0.5f), -400.0f, 400.0f)));
     mouse(dx);
     return error;
@@ -301,20 +306,23 @@ bool TownPlayer::misdeed(float dt) {
                          misdeedTries_ < 3 && (!wants_.draxo || firedAtDraxo_ || gDay >= kMisdeedDay) && here() < 3 &&
                          gPolicemenAlive[here()] > 0 && !inAnyPub();
         if (!due) return false;
-        // A man, who lives through a pistol shot from afar.
+        // The nearest man in sight, who lives through a pistol shot from afar.
         victim_ = nullptr;
-        for (int i = 0; i < scene_.humans[here()].count && !victim_; ++i) {
+        float nearest = kMisdeedFar;
+        for (int i = 0; i < scene_.humans[here()].count; ++i) {
             AIHuman* h = scene_.humans[here()].data[i];
             const bool man = dynamic_cast<AIWalkingMan*>(h) || dynamic_cast<AIWorkingDrinkingMan*>(h);
             if (!man || h->dead || !h->active || h->health < 100) continue;
             const float d = groundDistance(h->position, gPlayerPos);
-            if (d > kMisdeedNear && d < kMisdeedFar && inSight(h)) victim_ = h;
+            if (d > kMisdeedNear && d < nearest && inSight(h)) victim_ = h, nearest = d;
         }
         if (!victim_) return false;
+        if (std::getenv("SALLOWMERE_SOAK_TRACE"))
+            std::printf("misdeed: firing at %s, %.0f away\n", victim_->name, nearest);
         misdeed_ = 1;
         ++misdeedTries_;
         victimHealth_ = victim_->health;
-        waitedForPolice_ = 0.0f;
+        waitedForPolice_ = unseen_ = 0.0f;
         stop();
     }
     if (misdeed_ == 1) {
@@ -322,6 +330,8 @@ bool TownPlayer::misdeed(float dt) {
         if (victim_->health < victimHealth_ || victim_->dead) {
             // Hit: the weapon down, and he waits where he stood.
             ++tally_.misdeeds;
+            if (std::getenv("SALLOWMERE_SOAK_TRACE"))
+                std::printf("misdeed: %s hit (health %d), waiting for the police\n", victim_->name, victim_->health);
             misdeedDone_ = true;
             misdeed_ = 2;
             waitedForPolice_ = 0.0f;
@@ -329,8 +339,9 @@ bool TownPlayer::misdeed(float dt) {
             mouse(0);
             return true;
         }
-        if (waitedForPolice_ > kMisdeedShots || !victim_->active || !inSight(victim_) ||
-            gPistolClip + gPistolAmmo <= 0) {
+        unseen_ = inSight(victim_) ? 0.0f : unseen_ + dt;
+        if (waitedForPolice_ > kMisdeedShots || !victim_->active || unseen_ > 2.0f || gPistolClip + gPistolAmmo <= 0) {
+            if (std::getenv("SALLOWMERE_SOAK_TRACE")) std::printf("misdeed: %s missed\n", victim_->name);
             misdeed_ = 0;
             buttons_ &= ~1;
             mouse(0);
@@ -347,11 +358,17 @@ bool TownPlayer::misdeed(float dt) {
             mouse(0);
             return true;
         }
-        const float error = turnTowards(victim_->position, dt);
-        if (std::fabs(error) < 0.03f)
+        // Near enough for a fair shot first, running after him if he runs.
+        // The button goes with the turn's mouse message.
+        const float error = aimError(victim_->position);
+        const bool close = groundDistance(victim_->position, gPlayerPos) < kMisdeedShot;
+        if (!close && !gRunMode) tap(pf::VK_RETURN);
+        hold('W', !close && std::fabs(error) < 0.6f);
+        if (close && std::fabs(error) < 0.03f && unseen_ == 0.0f)
             buttons_ |= 1;
         else
             buttons_ &= ~1;
+        turnTowards(victim_->position, dt);
         return true;
     }
     // Waiting, the weapon lowered, for the police he has called on himself.
@@ -359,7 +376,10 @@ bool TownPlayer::misdeed(float dt) {
     buttons_ &= ~1;
     mouse(0);
     waitedForPolice_ += dt;
-    if (waitedForPolice_ > kPoliceWait) misdeed_ = 0;
+    if (waitedForPolice_ > kPoliceWait) {
+        if (std::getenv("SALLOWMERE_SOAK_TRACE")) std::printf("misdeed: no police came\n");
+        misdeed_ = 0;
+    }
     return misdeed_ != 0;
 }
 
@@ -634,6 +654,8 @@ void TownPlayer::input(float dt) {
     for (int vk : releaseNext_) key(vk, false);
     releaseNext_.clear();
     if (gPlayerDead || gBeingArrested || gArrestRequested || scene_.flyView) {
+        // The arrest he waited for has come.
+        if (gBeingArrested) misdeed_ = 0;
         stop();
         buttons_ = 0;
         mouse(0);
@@ -648,8 +670,8 @@ void TownPlayer::input(float dt) {
     if (misdeed(dt)) return;
     if (!bar_.on && errand_ != Errand::Sleep && lootNear(dt)) return;
     // Draxo's friend calls him: out at once, unless he is what he came for.
-    if (const int p = pubHere();
-        p >= 0 && attitude_[here()][p] == kPubAntagonistFriend && !armedForDraxo() && errand_ == Errand::Pub) {
+    if (const int p = pubHere(); p >= 0 && attitude_[here()][p] == kPubAntagonistFriend && !armedForDraxo() &&
+                                 errand_ == Errand::Pub && pub_ == p) {
         bar_.on = false;
         pubDay_[here()][p] = roundDay();
         wayPlanned_ = false;

@@ -81,7 +81,7 @@ private:
     AIHuman* victim_ = nullptr;  // the passer-by of the misdeed
     int victimHealth_ = 0, misdeedTries_ = 0;
     int misdeed_ = 0;  // 1 firing at the passer-by, 2 waiting for the police
-    float waitedForPolice_ = 0.0f;
+    float waitedForPolice_ = 0.0f, unseen_ = 0.0f;
     const AIHuman* aim_ = nullptr;
     Wants wants_;
     AIHuman* body_ = nullptr;  // the body he walks over for what it carries
@@ -130,5 +130,7 @@ private:
     void arrive();
     void stop();
     float turnTowards(const M3tVectorf& point, float dt);
+    // The signed turn that faces the point.
+    float aimError(const M3tVectorf& point) const;
     AIHuman* hunter() const;
 };
