@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/AIPopulation.h"
+#include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
 #include "game/PubRecord.h"
@@ -45,8 +46,6 @@ constexpr int kFirstAttitude[4][3] = {
     {AIBarman::HOSTILE, AIBarman::ANTAGONIST_FRIEND, AIBarman::ANTAGONIST_FRIEND},
 };
 
-int difficultyRow(int difficulty) { return difficulty <= 0 ? 0 : difficulty == 1 ? 1 : 2; }
-
 int price(const BarmanPriceRange& r) { return 100 * (r.lo + pf::rand() % (r.hi - r.lo + 1)); }
 
 bool rollAtMost(int chance) { return pf::rand() % 100 + 1 <= chance; }
@@ -59,7 +58,7 @@ bool policeLive(int district) { return district >= 0 && district < 3 && gPolicem
 }  // namespace
 
 void setBarmanTuning(int difficulty) {
-    const BarmanTuning& t = kTuning[difficultyRow(difficulty)];
+    const BarmanTuning& t = kTuning[difficultyColumn(difficulty)];
     gBarmanFriendPistolPrice = t.friendPistol;
     gBarmanFriendRiflePrice = t.friendRifle;
     gBarmanNeutralPistolPrice = t.neutralPistol;
@@ -112,7 +111,7 @@ AIBarman::AIBarman(GLBsp* lvl, GLBot* b, const char* n, int d, PubRecord* record
 
     setBarmanTuning(gDifficulty);
     const int k = kind < 0 ? 0 : kind > 3 ? 3 : kind;
-    setAttitude(kFirstAttitude[k][difficultyRow(gDifficulty)], true, false);
+    setAttitude(kFirstAttitude[k][difficultyColumn(gDifficulty)], true, false);
     previousAttitude = attitude;
     callsAntagonist = kind == 3;
 }

@@ -282,7 +282,7 @@ bool AIBarman::tellTownNews() {
         "Watch out! Draxo has befriended all bartenders in",
         "Did you hear that Draxo has just killed a policeman in",
         "Did you hear that Draxo has just killed someone in",
-        "Draxo has befriended a bartender in this district.",
+        "Draxo has befriended a bartender in ",
     };
     // The second lines, after the district's word.
     static const char* const kSecond[8] = {
@@ -311,10 +311,14 @@ bool AIBarman::tellTownNews() {
         std::snprintf(second, sizeof second, "%s%s%s", level <= 3 ? "in " : "", districtWord(d, district),
                       kSecond[level]);
     }
-    if (level == 8)
-        sayCentred(kFirst[8], 10);
-    else
+    if (level == 8) {
+        // One line, with the word of the district where it happened.
+        char first[kHudLineLength + 1];
+        std::snprintf(first, sizeof first, "%s%s.", kFirst[8], districtWord(d, district));
+        sayCentred(first, 10);
+    } else {
         sayCentred(kFirst[level], second, 10);
+    }
     gNewsLevel = 9;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
 #include "game/PubRecord.h"
@@ -38,7 +39,7 @@ CivilianLine womenPanicLine(int r) {
 
 int AICivilian::drawMoney(const int (&base)[3]) {
     static const int kWithout[3] = {10, 30, 50};
-    const int level = gDifficulty >= 0 && gDifficulty < 3 ? gDifficulty : 1;
+    const int level = difficultyColumn(gDifficulty);
     return roll100() > kWithout[level] ? (pf::rand() % 6 + base[level]) * 10 : 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "ai/AIPoliceman.h"
 #include "game/AIPopulation.h"
+#include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
 #include "game/TownGraph.h"
@@ -47,7 +48,7 @@ int AIDraxo::roll() { return roll100(); }
 float AIDraxo::tenths(int lo, int hi) { return float(pf::rand() % (hi - lo + 1) + lo) / 10.0f; }
 
 void writeDraxoTuning(int difficulty) {
-    const int d = difficulty == 0 ? 0 : difficulty == 1 ? 1 : 2;
+    const int d = difficultyColumn(difficulty);
     const auto pick = [d](auto easy, auto normal, auto hard) { return d == 0 ? easy : d == 1 ? normal : hard; };
     DraxoTuning& t = gDraxoTuning;
     t.closeShotIntervalMax = pick(15, 12, 8);
@@ -100,7 +101,7 @@ AIDraxo::AIDraxo(GLBsp* lvl, GLBot* b, const char* n, int d, int column, int row
     registry = reg;
     writeDraxoTuning(gDifficulty);
     const DraxoTuning& t = gDraxoTuning;
-    searchDepth = gDifficulty == 0 ? 3 : gDifficulty == 1 ? 5 : 7;
+    searchDepth = 3 + 2 * difficultyColumn(gDifficulty);
     skill = t.maxSkill;
 
     const int house = std::clamp(startIndex, 0, kAntagonistHouses - 1);

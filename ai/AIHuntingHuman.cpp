@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/HunterSteps.h"
+#include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/PlayerControl.h"
 #include "game/TownGraph.h"
@@ -84,7 +85,7 @@ constexpr HunterTuning kTuning[3] = {
 };
 
 void writeTuning() {
-    const HunterTuning& t = kTuning[std::clamp(gDifficulty, 0, 2)];
+    const HunterTuning& t = kTuning[difficultyColumn(gDifficulty)];
     gHunterRunSpeed = t.runSpeed;
     gHunterDaySight = t.daySight;
     gHunterNightSight = t.nightSight;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/AIPopulation.h"
+#include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
 #include "game/TownGraph.h"
@@ -51,7 +52,7 @@ constexpr PoliceTuning kTuning[3] = {
 };
 
 void writeTuning() {
-    const PoliceTuning& t = kTuning[std::clamp(gDifficulty, 0, 2)];
+    const PoliceTuning& t = kTuning[difficultyColumn(gDifficulty)];
     gPoliceMaxHealth = t.maxHealth;
     gPoliceAccuracy = t.accuracy;
     gPoliceLookAhead = t.lookAhead;

@@ -1,6 +1,7 @@
 #include "ai/AIRelaxedWoman.h"
 
 #include "game/AIPopulation.h"
+#include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/IndoorSpots.h"
 #include "game/SpotGroup.h"
@@ -21,7 +22,7 @@ CivilianLine blockedLine(const AIHuman&, int r) {
 int relaxedMoney() {
     static const int kWithout[3] = {10, 30, 50};
     static const int kTens[3] = {6, 5, 4};
-    const int level = gDifficulty >= 0 && gDifficulty < 3 ? gDifficulty : 1;
+    const int level = difficultyColumn(gDifficulty);
     if (pf::rand() % 100 + 1 <= kWithout[level]) return 0;
     return (pf::rand() % kTens[level] + 1) * 10;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/AIPopulation.h"
+#include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/Gangs.h"
 #include "game/HudMessages.h"
@@ -61,7 +62,7 @@ AISkinhead::AISkinhead(GLBsp* lvl, GLBot* b, const char* n, int d, int column, i
       registry_(registry) {
     state = STATE_INSIDE;
     step = 0;
-    const SkinheadTuning& t = kTuning[std::clamp(gDifficulty, 0, 2)];
+    const SkinheadTuning& t = kTuning[difficultyColumn(gDifficulty)];
     health = t.health;
     money = roll100() > t.moneyAbove ? (t.moneyBase + pf::rand() % 4) * 10 : 0;
     gSkinheadAccuracy = t.accuracy;

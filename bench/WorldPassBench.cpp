@@ -4,7 +4,10 @@
 // objects and from client memory; and the visibility walk of those frames
 // alone. Each frame reports its time, the CPU time of the submission (up to
 // the last GL call, before glFinish), the level's draw calls and the texture
-// states among them (the fewest batches the frame could have).
+// states among them (the fewest batches the frame could have), and the
+// fragments that passed the depth test per pixel of the view (an occlusion
+// query over one frame: how often each pixel was shaded and written), and the
+// CPU time of all the process's threads a frame (the rasteriser's included).
 //
 // world_bench draws on an offscreen OSMesa context; world_bench_window the
 // same in a real window through GLX (run it under xvfb-run).
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -125,6 +129,10 @@ public:
         }
         return n;
     }
+    // The fragments one frame wrote, per pixel of the view; 0 without occlusion queries.
+    double writtenPerPixel() {
+        return double(test::fragmentsWritten([this] { frame(); })) / (double(kWidth) * kHeight);
+    }
     int visibleLeaves() const {
         int n = 0;
         for (int s = 0; s < level_->leafOrder.count; ++s) n += level_->leafOrder[s] > 0;
@@ -138,6 +146,14 @@ private:
     GLBsp* level_ = nullptr;  // the world's
     bool buffers_ = false;
 };
+
+// The CPU time of every thread of the process, the rasteriser's with the rest:
+// steadier than the frame's time on a busy machine.
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // Arguments: the place, then 1 to draw from the buffers, 0 from client memory.
 void worldPass(benchmark::State& state) {
@@ -155,14 +171,18 @@ void worldPass(benchmark::State& state) {
     scene.useBuffers(buffers);
     scene.frame();
     double submit = 0;
+    const double cpuStart = processSeconds();
     for (auto _ : state) submit += scene.frame();
+    const double cpu = processSeconds() - cpuStart;
     state.SetLabel(std::string(kPlaces[place].label) + (buffers ? " buffers" : " client"));
     const double frames = double(state.iterations());
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["submit_ms"] = submit * 1000 / frames;
+    state.counters["cpu_ms"] = cpu * 1000 / frames;
     state.counters["draws"] = scene.drawCalls();
     state.counters["leaves"] = scene.visibleLeaves();
     if (buffers) state.counters["states"] = scene.batchStates();
+    state.counters["written"] = scene.writtenPerPixel();
 }
 
 void visibilityWalk(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,7 +68,7 @@ bool writeAll(int fd, const std::string& bytes) {
 Console::Console() : fileName("untitled.txt"), statusLine(kStatusFields), lines(1) {
     homeDirectory.assign(pf::currentDirectory().c_str());
     statusLine.append(fileName.text);
-    lines.add(new String(""));
+    addLine(new String(""));
     std::memset(screen, 0, sizeof screen);
     putString("\nType 'h' for help.\n");
     putChar('\n', false);
@@ -192,8 +193,8 @@ bool Console::runCommand(const char* line) {
             }
             break;
         case 'e':
-            editing = true;
-            if (words.size() >= 2) openFile(words[1]);
+            // A file the editor could not keep whole is not opened at all.
+            editing = words.size() < 2 || openFile(words[1]);
             break;
         default:
             putLine("Unknown command.");
@@ -219,8 +220,9 @@ void Console::listDirectory(const std::string& dir) {
     if (dir.empty() || !pf::listDirectory(dir.c_str(), entries)) return;
     std::sort(entries.begin(), entries.end(),
               [](const pf::DirectoryEntry& a, const pf::DirectoryEntry& b) { return a.name < b.name; });
+    // Only the folders 'd' would enter: not ".." at the root, nor a link that leads out.
     for (const pf::DirectoryEntry& e : entries)
-        if (e.isDirectory) putLine(("D \\" + e.name).c_str());
+        if (e.isDirectory && inside(homeDirectory.text, resolve(dir, e.name))) putLine(("D \\" + e.name).c_str());
     for (const pf::DirectoryEntry& e : entries)
         if (!e.isDirectory) putLine(("  " + e.name).c_str());
 }
@@ -235,55 +237,92 @@ void Console::startProgram(const std::vector<std::string>& words) {
 
 // ---- files ----------------------------------------------------------------
 
-void Console::openFile(const std::string& word) {
+bool Console::openFile(const std::string& word) {
+    size_t slash = word.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : word.substr(0, slash);
+    std::string name = slash == std::string::npos ? word : word.substr(slash + 1);
+    std::string folder = homeDirectory.length() ? resolve(workingDirectory(), parent) : std::string();
+    const bool allowed = !name.empty() && name != "." && name != ".." && inside(homeDirectory.text, folder);
+    std::string bytes;
+    if (allowed) {
+        int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool read = true;
+        if (dfd >= 0) {
+            read = readFile(dfd, name, bytes);
+            ::close(dfd);
+        }
+        // The editor's lines end at a NUL, and a file read in part would be
+        // saved in part: either would lose what the file holds.
+        if (!read) {
+            putLine("File cannot be read.");
+            return false;
+        }
+        if (bytes.find('\0') != std::string::npos) {
+            putLine("Binary file not opened.");
+            return false;
+        }
+    }
+
     fileName.assign(word.c_str());
     statusLine.assign(kStatusFields);
     statusLine.append(fileName.text);
     lines.clear();
     topLine = cursorRow = cursorColumn = 0;
-    crlf_ = false;
     editFolder_.clear();
     editName_.clear();
-
-    size_t slash = word.rfind('/');
-    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : word.substr(0, slash);
-    std::string name = slash == std::string::npos ? word : word.substr(slash + 1);
-    std::string folder = homeDirectory.length() ? resolve(workingDirectory(), parent) : std::string();
-    if (!name.empty() && name != "." && name != ".." && inside(homeDirectory.text, folder)) {
+    if (allowed) {
         editFolder_ = folder;
         editName_ = name;
-        int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            readFile(dfd);
-            ::close(dfd);
-        }
     }
-    if (lines.count == 0) lines.add(new String(""));
+    splitLines(bytes);
+    if (lines.count == 0) addLine(new String(""));
+    return true;
 }
 
-void Console::readFile(int folder) {
+bool Console::readFile(int folder, const std::string& name, std::string& bytes) {
     // A link at the name is not followed; a FIFO or device is not waited on.
-    int fd = ::openat(folder, editName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
+    int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;  // no file to read: a new one
     struct stat st;
-    std::string bytes;
+    bool whole = true;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         char buf[65536];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0) bytes.append(buf, size_t(n));
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                whole = n == 0;
+                break;
+            }
+            bytes.append(buf, size_t(n));
+        }
     }
     ::close(fd);
-    size_t firstEnd = bytes.find('\n');
-    crlf_ = firstEnd != std::string::npos && firstEnd > 0 && bytes[firstEnd - 1] == '\r';
+    return whole;
+}
+
+void Console::splitLines(const std::string& bytes) {
+    // CRLF only when every line end is one; a file of mixed ends keeps its CRs in the lines.
+    size_t ends = 0, crlfEnds = 0;
+    for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1)) {
+        ++ends;
+        crlfEnds += at > 0 && bytes[at - 1] == '\r';
+    }
+    crlf_ = ends > 0 && crlfEnds == ends;
     for (size_t at = 0; at < bytes.size();) {
         size_t end = bytes.find('\n', at);
         size_t stop = end == std::string::npos ? bytes.size() : end;
         size_t cut = stop;
-        if (crlf_ && end != std::string::npos && cut > at && bytes[cut - 1] == '\r') --cut;
-        lines.add(new String(bytes.substr(at, cut - at).c_str()));
+        if (crlf_ && end != std::string::npos) --cut;
+        addLine(new String(bytes.substr(at, cut - at).c_str()));
         at = end == std::string::npos ? bytes.size() : end + 1;
     }
+}
+
+void Console::addLine(String* text) {
+    // The list grows by doubling: a step of one would copy it whole for every line.
+    if (lines.count == lines.capacity) lines.reserve(lines.capacity > INT_MAX / 2 ? INT_MAX : lines.capacity * 2);
+    lines.add(text);
 }
 
 void Console::saveFile() {
@@ -375,7 +414,7 @@ void Console::consoleKey(char key, bool virtualKey) {
 }
 
 void Console::insertLine(int index, String* text) {
-    lines.add(nullptr);
+    addLine(nullptr);
     for (int i = lines.count - 1; i > index; --i) lines.data[i] = lines.data[i - 1];
     lines.data[index] = text;
 }

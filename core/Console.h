@@ -61,8 +61,12 @@ private:
     void listDirectory(const std::string& dir);
     void changeDirectory(const std::string& word);
     void startProgram(const std::vector<std::string>& words);
-    void openFile(const std::string& word);
-    void readFile(int folder);
+    // False when the file is refused (it holds NUL bytes or does not read whole).
+    bool openFile(const std::string& word);
+    // The file's bytes; false when reading it broke off. A name that does not open reads as empty.
+    bool readFile(int folder, const std::string& name, std::string& bytes);
+    void splitLines(const std::string& bytes);
+    void addLine(String* text);
     void saveFile();
     void consoleKey(char key, bool virtualKey);
     void editorKey(char key, bool virtualKey, bool alt);

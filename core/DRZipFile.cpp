@@ -1,5 +1,9 @@
 #include "core/DRZipFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,6 +14,7 @@
 #include "core/DRMemoryFile.h"
 #include "core/DRTgaReader.h"
 #include "core/Exception.h"
+#include "platform/System.h"
 
 namespace {
 constexpr size_t kOpenNameBuffer = 512;
@@ -52,6 +57,29 @@ DRZipFile::DRZipFile(const char* name) : archive(nullptr), entryData(nullptr), e
     if (!archive) raiseError("ZIP file not found.");
 }
 
+std::string DRZipFile::openFailure(const char* name) {
+    try {
+        DRZipFile zip(name);
+        return std::string();
+    } catch (Exception&) {
+    }
+    if (!name || !*name) return "it has no name";
+    struct stat st;
+    if (::stat(name, &st) != 0) {
+        const int error = errno;
+        // A relative name in a working folder that was deleted finds nothing either.
+        if (error == ENOENT && name[0] != '/' && pf::currentDirectory().empty())
+            return "the working folder no longer exists";
+        if (error == ENOENT) return "there is no such file";
+        return std::strerror(error);
+    }
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (!S_ISREG(st.st_mode)) return "it is not a file";
+    if (::access(name, R_OK) != 0) return "it cannot be read";
+    if (st.st_size == 0) return "it is empty";
+    return "it is not a ZIP archive, or it is cut short";
+}
+
 DRZipFile::~DRZipFile() {
     std::free(entryData);
     if (archive) unzClose(archive);
@@ -69,17 +97,13 @@ std::string foldCase(const char* name) {
 
 bool DRZipFile::buildIndex() {
     auto index = std::make_unique<EntryIndex>();
-    // As minizip reads names for its own search: at most kMaxEntryName characters.
-    char name[kMaxEntryName + 1];
+    std::string name;
     int at = unzGoToFirstFile(archive);
     for (; at == UNZ_OK; at = unzGoToNextFile(archive)) {
         unz64_file_pos pos;
-        unz_file_info info;
-        if (unzGetCurrentFileInfo(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            unzGetFilePos64(archive, &pos) != UNZ_OK)
-            return false;
-        name[kMaxEntryName] = 0;
-        index->emplace(foldCase(name), pos);
+        if (!currentEntryName(archive, name) || unzGetFilePos64(archive, &pos) != UNZ_OK) return false;
+        // Names too long to be looked up are left out.
+        if (name.size() < kMaxEntryName) index->emplace(foldCase(name.c_str()), pos);
     }
     if (at != UNZ_END_OF_LIST_OF_FILE) return false;
     index_ = std::move(index);

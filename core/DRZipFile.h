@@ -37,9 +37,18 @@ public:
     // Opens the archive, or the name with ".zip" appended; raises
     // "ZIP file not found." when neither opens.
     explicit DRZipFile(const char* name);
+    // Why the archive of that name does not open, in words for a message
+    // ("there is no such file", "it is a folder", ...); empty when it opens.
+    static std::string openFailure(const char* name);
     ~DRZipFile() override;
     DRZipFile(const DRZipFile&) = delete;
     DRZipFile& operator=(const DRZipFile&) = delete;
+
+    // The name of the archive's current entry, whole, up to its first NUL,
+    // and its header when info is given. minizip leaves a name that fills
+    // the caller's buffer unterminated, so every walk of the entries reads
+    // names through this. False when the entry's header cannot be read.
+    static bool currentEntryName(unzFile archive, std::string& name, unz_file_info* info = nullptr);
 
     // Whether the archive has an entry of that name (any case); makes it current.
     bool locate(const char* name);

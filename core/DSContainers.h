@@ -1,6 +1,7 @@
 // The engine's containers: additive-growth arrays, owning pointer arrays, a
 // sortable array (largest key first) and a singly linked chain with a cursor.
 #pragma once
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +37,10 @@ public:
 
     void grow() { growBy(false); }
     void growZeroed() { growBy(true); }
+    // Room for at least n elements in one growth, for a caller that knows how
+    // many it will add or grows in doubling steps of its own; the growth step
+    // stays as it is. The new slots are not initialised.
+    void reserve(int n) { growTo(n, false); }
 
     void add(const T& value) {
         if (count == capacity) grow();
@@ -48,14 +53,19 @@ public:
 
 protected:
     void growBy(bool zeroed) {
-        T* bigger = static_cast<T*>(std::malloc(sizeof(T) * (size_t(capacity) + size_t(growthStep))));
+        if (growthStep > INT_MAX - capacity) throw std::bad_alloc();
+        growTo(capacity + growthStep, zeroed);
+    }
+    void growTo(int n, bool zeroed) {
+        if (n <= capacity) return;
+        T* bigger = static_cast<T*>(std::malloc(sizeof(T) * size_t(n)));
         if (!bigger) throw std::bad_alloc();
         // The whole old storage moves: zeroed arrays keep zero past their count.
         std::memcpy(static_cast<void*>(bigger), data, sizeof(T) * size_t(capacity));
-        if (zeroed) std::memset(static_cast<void*>(bigger + capacity), 0, sizeof(T) * size_t(growthStep));
+        if (zeroed) std::memset(static_cast<void*>(bigger + capacity), 0, sizeof(T) * (size_t(n) - size_t(capacity)));
         std::free(data);
         data = bigger;
-        capacity += growthStep;
+        capacity = n;
     }
 };
 
@@ -73,6 +83,9 @@ public:
         for (int i = 0; i < this->capacity; ++i) this->data[i] = nullptr;
     }
     ~DSArray() { disposeAll(); }
+
+    // As DSStaticArray::reserve; the new slots are null.
+    void reserve(int n) { this->growTo(n, true); }
 
     void clear() {
         disposeAll();

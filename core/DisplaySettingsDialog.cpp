@@ -175,6 +175,32 @@ std::string listText(pf::WindowHandle dialog, int index) {
     return buf.data();
 }
 
+// The display offers the size and colour bits, and the refresh rate when one is asked for.
+bool isOffered(const std::vector<pf::DisplayMode>& offered, const Mode& m) {
+    for (const pf::DisplayMode& d : offered)
+        if (d.width == m.width && d.height == m.height && d.bitsPerPixel == m.bits &&
+            (m.rate == 0 || d.refreshRate == m.rate))
+            return true;
+    return false;
+}
+
+// The list item closest to the mode in size, then in colour bits; the first of equals.
+pf::LResult nearestItem(pf::WindowHandle dialog, int count, const Mode& m) {
+    pf::LResult best = pf::LB_ERR;
+    long long bestSize = 0, bestBits = 0;
+    for (int i = 0; i < count; ++i) {
+        const Mode item = splitMode(listText(dialog, i).c_str());
+        const long long size = std::llabs(1LL * item.width - m.width) + std::llabs(1LL * item.height - m.height);
+        const long long bits = std::llabs(1LL * item.bits - m.bits);
+        if (best == pf::LB_ERR || size < bestSize || (size == bestSize && bits < bestBits)) {
+            best = i;
+            bestSize = size;
+            bestBits = bits;
+        }
+    }
+    return best;
+}
+
 void initialise(pf::WindowHandle dialog, GLWin* app) {
     DialogState& s = state();
     s.app = app;
@@ -182,7 +208,7 @@ void initialise(pf::WindowHandle dialog, GLWin* app) {
     std::string text;
     bool complete = false;
     const bool fileRead = readSettingsFile(displaySettingsPath(app), text, complete);
-    bool valid = false, dontShow = false;
+    bool valid = false, dontShow = false, modeParsed = false;
     Mode mode;
     if (fileRead) {
         std::vector<std::string> fields(1);
@@ -203,27 +229,19 @@ void initialise(pf::WindowHandle dialog, GLWin* app) {
         r.stencilBits = stencil >= INT32_MIN && stencil <= INT32_MAX ? int32_t(stencil) : 0;
         dontShow = startsWithCaseless(fields[5], 'D');
         // A settings file is one short line: a longer one is not what this dialog wrote.
-        valid = complete && parseFileMode(r.modeText, mode) && depthOk && stencilOk &&
-                (depth == 16 || depth == 24 || depth == 32) && (stencil == 0 || stencil == 8);
+        modeParsed = parseFileMode(r.modeText, mode);
+        valid = complete && modeParsed && depthOk && stencilOk && (depth == 16 || depth == 24 || depth == 32) &&
+                (stencil == 0 || stencil == 8);
     }
-    // Only a file that reads as a whole is applied unseen; any other shows the dialog.
-    if (app && valid && dontShow) {
-        app->colourBits = mode.bits;
-        app->refreshRate = mode.rate;
-        app->depthBits = r.depthBits;
-        app->stencilBits = r.stencilBits;
-        app->displayWidth = app->width = mode.width;
-        app->displayHeight = app->height = mode.height;
-        app->fullscreen = r.fullscreen;
-        app->vsync = r.vsync;
-        pf::endDialog(dialog, 1);
-    }
-
     pf::sendDialogItemMessage(dialog, ID_PICTURE, pf::STM_SETIMAGE, 0, 0);
 
+    // The display's modes come first: a remembered mode is only taken unseen
+    // when the display offers it.
+    std::vector<pf::DisplayMode> offered;
     pf::DisplayMode dm;
     for (int i = 0; pf::enumDisplayMode(i, dm); ++i) {
         if (dm.bitsPerPixel < 16) continue;
+        offered.push_back(dm);
         char item[48];
         std::snprintf(item, sizeof item, "%dx%dx%d", dm.width, dm.height, dm.bitsPerPixel);
         if (listMessage(dialog, pf::LB_FINDSTRING, pf::WParam(-1), pf::LParam(item)) == pf::LB_ERR)
@@ -245,11 +263,28 @@ void initialise(pf::WindowHandle dialog, GLWin* app) {
         }
     }
 
-    if (fileRead)
-        listMessage(dialog, pf::LB_SETCURSEL,
-                    pf::WParam(listMessage(dialog, pf::LB_FINDSTRING, 0, pf::LParam(r.modeText.c_str()))), 0);
-    else
+    // Only a file that reads as a whole, asking for a mode the display offers,
+    // is applied unseen; any other shows the dialog.
+    if (app && valid && dontShow && isOffered(offered, mode)) {
+        app->colourBits = mode.bits;
+        app->refreshRate = mode.rate;
+        app->depthBits = r.depthBits;
+        app->stencilBits = r.stencilBits;
+        app->displayWidth = app->width = mode.width;
+        app->displayHeight = app->height = mode.height;
+        app->fullscreen = r.fullscreen;
+        app->vsync = r.vsync;
+        pf::endDialog(dialog, 1);
+    }
+
+    if (fileRead) {
+        pf::LResult found = listMessage(dialog, pf::LB_FINDSTRING, 0, pf::LParam(r.modeText.c_str()));
+        // A mode the display does not offer is shown as the nearest one it does.
+        if (found == pf::LB_ERR && modeParsed) found = nearestItem(dialog, count, mode);
+        listMessage(dialog, pf::LB_SETCURSEL, pf::WParam(found), 0);
+    } else {
         listMessage(dialog, pf::LB_SETCURSEL, 0, 0);
+    }
 
     pf::checkRadioButton(dialog, ID_FULLSCREEN, ID_WINDOWED, r.fullscreen ? ID_FULLSCREEN : ID_WINDOWED);
     pf::checkRadioButton(dialog, ID_VSYNC_ON, ID_VSYNC_OFF, r.vsync ? ID_VSYNC_ON : ID_VSYNC_OFF);

@@ -105,8 +105,12 @@ bool GLWin::createWindow() {
     pf::showCursor(false);
     centreCursor();
 
+    failureShown = 0;
     if (!initScene()) {
-        failWindow("Can't Initialize The Scene");
+        if (failureShown)
+            killWindow();
+        else
+            failWindow("Can't Initialize The Scene");
         return false;
     }
     return true;

@@ -36,6 +36,9 @@ public:
     // Nothing in this program sets them.
     uint8_t showDisplayModes = 0;
     int32_t selectedDisplayMode = 0;
+    // The application has told the user why its start failed (initScene's
+    // false): the window's own, vaguer box is not shown after it.
+    uint8_t failureShown = 0;
 
     GLWin();
     virtual ~GLWin();

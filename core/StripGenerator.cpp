@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <unordered_set>
 
 namespace {
@@ -17,7 +18,6 @@ struct StripSettings {
 StripSettings gStripSettings;
 
 constexpr int kSamplesPerPass = 10;
-constexpr int kValidationBins = 100;
 
 bool isDegenerate(int32_t a, int32_t b, int32_t c) { return a == b || b == c || a == c; }
 
@@ -50,12 +50,6 @@ bool sharesEdge(const StripFace* f, const StripFace* g) {
     return shared >= 2;
 }
 
-// The same triangle in any rotation, with the same winding.
-bool isSameTriangle(const int32_t* t, int32_t a, int32_t b, int32_t c) {
-    return (t[0] == a && t[1] == b && t[2] == c) || (t[0] == b && t[1] == c && t[2] == a) ||
-           (t[0] == c && t[1] == a && t[2] == b);
-}
-
 // A first-in first-out vertex cache, newest entry first.
 class VertexCache {
 public:
@@ -64,16 +58,27 @@ public:
     bool has(int32_t v) const { return present_[size_t(v)] != 0; }
     int hits(const StripFace* f) const { return int(has(f->v[0])) + int(has(f->v[1])) + int(has(f->v[2])); }
 
-    void add(int32_t v) {
-        if (has(v)) return;
-        const int32_t out = slots_.back();
-        if (out >= 0) --present_[size_t(out)];
+    // Adds v when it is not present; false when it was. dropped is the
+    // vertex that fell out, or -1.
+    bool add(int32_t v, int32_t& dropped) {
+        dropped = -1;
+        if (has(v)) return false;
+        dropped = slots_.back();
+        if (dropped >= 0) --present_[size_t(dropped)];
         std::memmove(slots_.data() + 1, slots_.data(), (slots_.size() - 1) * sizeof(int32_t));
         slots_[0] = v;
         ++present_[size_t(v)];
+        return true;
     }
-    void addFace(const StripFace* f) {
-        for (int32_t v : f->v) add(v);
+    // Adds the face's vertices; change(v, +1 or -1) for each that enters or drops out.
+    template <typename Change>
+    void addFace(const StripFace* f, Change change) {
+        for (int32_t v : f->v) {
+            int32_t dropped;
+            if (!add(v, dropped)) continue;
+            if (dropped >= 0) change(dropped, -1);
+            change(v, +1);
+        }
     }
 
 private:
@@ -90,22 +95,39 @@ void fillGroup(StripGroup& g, int32_t kind, const std::vector<uint16_t>& indices
     if (count > 0) std::memcpy(g.indices, indices.data() + from, count * sizeof(uint16_t));
 }
 
+// The input triangles by a key that every rotation shares and a change of
+// winding does not: bins of a hundred would make the look-ups quadratic.
 class TriangleBins {
 public:
-    explicit TriangleBins(const std::vector<int32_t>& triangles) : triangles_(triangles), bins_(kValidationBins) {
-        for (size_t t = 0; t + 2 < triangles.size(); t += 3) bins_[size_t(triangles[t]) % kValidationBins].push_back(t);
+    explicit TriangleBins(const std::vector<int32_t>& triangles) {
+        keys_.reserve(triangles.size() / 3);
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+            keys_.insert(triangleKey(triangles[t], triangles[t + 1], triangles[t + 2]));
     }
     bool contains(int32_t a, int32_t b, int32_t c) const {
-        if (isDegenerate(a, b, c)) return true;
-        for (int32_t v : {a, b, c})
-            for (size_t t : bins_[size_t(v) % kValidationBins])
-                if (isSameTriangle(&triangles_[t], a, b, c)) return true;
-        return false;
+        return isDegenerate(a, b, c) || keys_.count(triangleKey(a, b, c)) != 0;
     }
 
 private:
-    const std::vector<int32_t>& triangles_;
-    std::vector<std::vector<size_t>> bins_;
+    std::unordered_set<uint64_t> keys_;
+};
+
+// For each vertex, the items (pieces or faces) that use it, once per use.
+class VertexUses {
+public:
+    template <typename Each>
+    VertexUses(size_t vertices, size_t items, Each forEachVertex) : first_(vertices + 1, 0) {
+        for (size_t i = 0; i < items; ++i) forEachVertex(i, [&](int32_t v) { ++first_[size_t(v) + 1]; });
+        for (size_t v = 0; v < vertices; ++v) first_[v + 1] += first_[v];
+        uses_.resize(first_.back());
+        std::vector<uint32_t> at(first_.begin(), first_.end() - 1);
+        for (size_t i = 0; i < items; ++i) forEachVertex(i, [&](int32_t v) { uses_[at[size_t(v)]++] = uint32_t(i); });
+    }
+    const uint32_t* begin(int32_t v) const { return uses_.data() + first_[size_t(v)]; }
+    const uint32_t* end(int32_t v) const { return uses_.data() + first_[size_t(v) + 1]; }
+
+private:
+    std::vector<uint32_t> first_, uses_;
 };
 
 bool validStrip(const TriangleBins& bins, const uint16_t* s, uint32_t n) {
@@ -254,17 +276,34 @@ StripFace* StripGenerator::pickStartFace() {
     if (!found && !faces_.empty()) {
         const size_t n = faces_.size();
         const size_t start = std::min(size_t(float(n - 1) * meshJump_), n - 1);
-        size_t i = start;
-        do {
-            if (faces_[i]->stripId < 0) {
-                found = faces_[i];
-                break;
-            }
-            i = (i + 1) % n;
-        } while (i != start);
+        size_t i = firstFreeFrom(start);
+        if (i == n) i = firstFreeFrom(0);
+        if (i < n) found = faces_[i];
     }
     meshJump_ += 0.1f;
     if (meshJump_ > 1.0f) meshJump_ = 0.05f;
+    return found;
+}
+
+// Faces once in a strip stay there, so the walk to the next free face jumps
+// over the runs it has crossed before: walking them one by one at every pick
+// grows with the square of the faces.
+size_t StripGenerator::firstFreeFrom(size_t i) {
+    const size_t n = faces_.size();
+    if (skip_.size() != n + 1) {
+        skip_.resize(n + 1);
+        for (size_t k = 0; k <= n; ++k) skip_[k] = uint32_t(k);
+    }
+    size_t found = i;
+    while (found < n && (skip_[found] != found || faces_[found]->stripId >= 0)) {
+        if (skip_[found] == found) skip_[found] = uint32_t(found + 1);
+        found = skip_[found];
+    }
+    while (i != found) {
+        const size_t next = skip_[i];
+        skip_[i] = uint32_t(found);
+        i = next;
+    }
     return found;
 }
 
@@ -340,8 +379,15 @@ void StripGenerator::buildFromStart(StripRecord& strip) {
     ++stamp_;
     markUsed(f);
 
-    std::vector<int32_t> forward = {i0, i1, i2}, backward = {i2, i1, i0};
-    std::vector<StripFace*> ahead, behind;
+    // Scratch kept from strip to strip: a pass makes sixty experiments.
+    std::vector<int32_t>& forward = forward_;
+    std::vector<int32_t>& backward = backward_;
+    std::vector<StripFace*>& ahead = ahead_;
+    std::vector<StripFace*>& behind = behind_;
+    forward.assign({i0, i1, i2});
+    backward.assign({i2, i1, i0});
+    ahead.clear();
+    behind.clear();
     grow(strip, forward, ahead, f, false);
     grow(strip, backward, behind, f, true);
 
@@ -376,12 +422,22 @@ bool StripGenerator::findContinuation(const StripRecord& last, Start& start) con
     return false;
 }
 
-StripGenerator::Experiment StripGenerator::runExperiment(StripFace* face, int32_t edge, bool direction) {
-    Experiment strips;
+void StripGenerator::runExperiment(Experiment& strips, StripFace* face, int32_t edge, bool direction) {
     const int32_t experiment = nextExperimentId_++;
     Start start{face, edge, direction};
     do {
-        auto strip = std::make_unique<StripRecord>();
+        std::unique_ptr<StripRecord> strip;
+        if (spareRecords_.empty()) {
+            strip = std::make_unique<StripRecord>();
+        } else {
+            // A dropped experiment's record, its arrays' room kept.
+            strip = std::move(spareRecords_.back());
+            spareRecords_.pop_back();
+            strip->faces.clear();
+            strip->stream.clear();
+            strip->visited = false;
+            strip->degenerate = 0;
+        }
         strip->startFace = start.face;
         strip->startEdge = start.edge;
         strip->direction = start.direction;
@@ -390,12 +446,12 @@ StripGenerator::Experiment StripGenerator::runExperiment(StripFace* face, int32_
         buildFromStart(*strip);
         strips.push_back(std::move(strip));
     } while (findContinuation(*strips.back(), start));
-    return strips;
 }
 
 void StripGenerator::coverWithStrips() {
+    std::vector<Experiment> experiments;
     for (bool more = true; more;) {
-        std::vector<Experiment> experiments;
+        size_t made = 0;
         std::vector<StripFace*> picked;
         for (int sample = 0; sample < kSamplesPerPass; ++sample) {
             StripFace* f = pickStartFace();
@@ -407,24 +463,29 @@ void StripGenerator::coverWithStrips() {
             picked.push_back(f);
             for (int k = 0; k < 3; ++k) {
                 const int32_t edge = findEdge(f->v[k], f->v[(k + 1) % 3]);
-                for (bool direction : {true, false}) experiments.push_back(runExperiment(f, edge, direction));
+                for (bool direction : {true, false}) {
+                    if (made == experiments.size()) experiments.emplace_back();
+                    experiments[made].clear();
+                    runExperiment(experiments[made++], f, edge, direction);
+                }
             }
         }
-        if (experiments.empty()) break;
+        if (made == 0) break;
 
         size_t best = 0;
         double bestValue = 0.0;
-        for (size_t e = 0; e < experiments.size(); ++e) {
+        for (size_t e = 0; e < made; ++e) {
             double faces = 0.0;
             for (const auto& s : experiments[e]) faces += s->realFaces();
             const double value = faces / double(experiments[e].size());
             if (value > bestValue) bestValue = value, best = e;
         }
-        for (size_t e = 0; e < experiments.size(); ++e) {
+        for (size_t e = 0; e < made; ++e) {
             for (auto& s : experiments[e]) {
                 if (e != best) {
                     for (StripFace* f : s->faces)
                         if (f->fake) freeFace(f);
+                    spareRecords_.push_back(std::move(s));
                     continue;
                 }
                 s->experimentId = -1;
@@ -494,18 +555,32 @@ void StripGenerator::dissolveShortStrips(std::vector<StripFace*>& looseFaces) {
     }
     strips_ = std::move(kept);
 
-    VertexCache cache(workingCacheSize_, int32_t(vertexEdges_.size()));
+    // The face with the most vertices in the cache, the first of equals: the
+    // faces wait by their count of hits, which only the vertices entering and
+    // leaving the cache change.
+    const size_t vertices = vertexEdges_.size();
+    VertexCache cache(workingCacheSize_, int32_t(vertices));
+    const VertexUses uses(vertices, loose.size(), [&](size_t i, auto use) {
+        for (int32_t v : loose[i]->v) use(v);
+    });
+    std::vector<uint8_t> hits(loose.size(), 0);
     std::vector<bool> done(loose.size(), false);
+    std::set<uint32_t> waiting[4];
+    for (size_t i = 0; i < loose.size(); ++i) waiting[0].insert(uint32_t(i));
     for (size_t n = 0; n < loose.size(); ++n) {
-        size_t best = 0;
-        int bestHits = -1;
-        for (size_t i = 0; i < loose.size() && bestHits < 3; ++i) {
-            if (done[i]) continue;
-            const int hits = cache.hits(loose[i]);
-            if (hits > bestHits) bestHits = hits, best = i;
-        }
+        int h = 3;
+        while (waiting[h].empty()) --h;
+        const uint32_t best = *waiting[h].begin();
+        waiting[h].erase(waiting[h].begin());
         done[best] = true;
-        cache.addFace(loose[best]);
+        cache.addFace(loose[best], [&](int32_t v, int delta) {
+            for (const uint32_t* i = uses.begin(v); i != uses.end(v); ++i) {
+                if (done[*i]) continue;
+                waiting[hits[*i]].erase(*i);
+                hits[*i] = uint8_t(hits[*i] + delta);
+                waiting[hits[*i]].insert(*i);
+            }
+        });
         looseFaces.push_back(loose[best]);
     }
 }
@@ -521,41 +596,84 @@ int32_t StripGenerator::neighbours(const StripFace* f) const {
 std::vector<StripRecord*> StripGenerator::orderPieces() {
     std::vector<StripRecord*> ordered;
     if (strips_.empty()) return ordered;
-    StripRecord* first = nullptr;
+    size_t firstIndex = 0;
     double fewest = 10000.0;
-    for (auto& piece : strips_) {
+    for (size_t i = 0; i < strips_.size(); ++i) {
         double sum = 0.0;
-        for (const StripFace* f : piece->faces) sum += neighbours(f);
-        const double perFace = sum / double(piece->faces.size());
-        if (perFace < fewest) fewest = perFace, first = piece.get();
+        for (const StripFace* f : strips_[i]->faces) sum += neighbours(f);
+        const double perFace = sum / double(strips_[i]->faces.size());
+        if (perFace < fewest) fewest = perFace, firstIndex = i;
     }
-    if (!first) first = strips_.front().get();
+    const StripRecord* first = strips_[firstIndex].get();
 
-    VertexCache cache(workingCacheSize_, int32_t(vertexEdges_.size()));
-    auto place = [&](StripRecord* piece) {
-        for (const StripFace* f : piece->faces) cache.addFace(f);
-        piece->visited = true;
-        ordered.push_back(piece);
+    // The next piece has the most cache hits per face; of equals the last
+    // whose first face winds as wanted, or else the first. The pieces wait
+    // ordered by hits, one set for each winding, and only those using a
+    // vertex that enters or leaves the cache move: comparing every piece at
+    // every step grows with the square of the pieces.
+    const size_t pieces = strips_.size(), vertices = vertexEdges_.size();
+    const VertexUses uses(vertices, pieces, [&](size_t i, auto use) {
+        for (const StripFace* f : strips_[i]->faces)
+            for (int32_t v : f->v) use(v);
+    });
+    struct Waiting {
+        double hits;
+        uint32_t piece;
+        bool operator<(const Waiting& o) const { return hits > o.hits || (hits == o.hits && piece < o.piece); }
     };
-    place(first);
-    bool wanted = first->faces.size() % 2 == 0;
-    for (;;) {
-        StripRecord* choice = nullptr;
-        double best = -1.0;
-        for (auto& piece : strips_) {
-            if (piece->visited) continue;
-            int sum = 0;
-            for (const StripFace* f : piece->faces) sum += cache.hits(f);
-            const double hits = double(sum) / double(piece->faces.size());
-            if (hits > best) {
-                best = hits, choice = piece.get();
-            } else if (hits == best && isForwardEdge(piece->faces[0], piece->stream[0], piece->stream[1]) == wanted) {
-                choice = piece.get();
+    std::vector<int64_t> sums(pieces, 0);
+    std::vector<int64_t> changes(pieces, 0);
+    std::vector<uint32_t> changed;
+    std::vector<bool> forward(pieces), placed(pieces, false);
+    std::set<Waiting> waiting[2];
+    auto key = [&](uint32_t i) { return Waiting{double(sums[i]) / double(strips_[i]->faces.size()), i}; };
+    for (size_t i = 0; i < pieces; ++i) {
+        const StripRecord& piece = *strips_[i];
+        forward[i] = isForwardEdge(piece.faces[0], piece.stream[0], piece.stream[1]);
+        if (i != firstIndex) waiting[forward[i]].insert(key(uint32_t(i)));
+    }
+
+    VertexCache cache(workingCacheSize_, int32_t(vertices));
+    auto place = [&](size_t index) {
+        StripRecord* piece = strips_[index].get();
+        piece->visited = true;
+        placed[index] = true;
+        ordered.push_back(piece);
+        for (const StripFace* f : piece->faces)
+            cache.addFace(f, [&](int32_t v, int delta) {
+                for (const uint32_t* i = uses.begin(v); i != uses.end(v); ++i) {
+                    if (placed[*i]) continue;
+                    if (changes[*i] == 0) changed.push_back(*i);
+                    changes[*i] += delta;
+                }
+            });
+        for (uint32_t i : changed) {
+            if (changes[i] != 0) {
+                waiting[forward[i]].erase(key(i));
+                sums[i] += changes[i];
+                waiting[forward[i]].insert(key(i));
             }
+            changes[i] = 0;
         }
-        if (!choice) break;
+        changed.clear();
+    };
+    place(firstIndex);
+    bool wanted = first->faces.size() % 2 == 0;
+    while (!waiting[0].empty() || !waiting[1].empty()) {
+        double best = -1.0;
+        for (const auto& w : waiting)
+            if (!w.empty()) best = std::max(best, w.begin()->hits);
+        std::set<Waiting>& same = waiting[wanted];
+        auto at = same.upper_bound(Waiting{best, UINT32_MAX});
+        if (at == same.begin() || std::prev(at)->hits != best) {
+            at = waiting[!wanted].begin();
+        } else {
+            --at;
+        }
+        const uint32_t choice = at->piece;
+        waiting[forward[choice]].erase(at);
         place(choice);
-        if (choice->faces.size() % 2) wanted = !wanted;
+        if (strips_[choice]->faces.size() % 2) wanted = !wanted;
     }
     return ordered;
 }

@@ -87,6 +87,10 @@ private:
     std::vector<StripFace*> freeFaces_;
     std::vector<std::unique_ptr<StripRecord>> strips_;  // committed strips, then their pieces
     std::vector<uint32_t> usedStamp_;
+    std::vector<int32_t> forward_, backward_;
+    std::vector<StripFace*> ahead_, behind_;
+    std::vector<uint32_t> skip_;  // a face known to be in a strip leads on to a later one
+    std::vector<std::unique_ptr<StripRecord>> spareRecords_;
     uint32_t stamp_ = 0;
     int32_t workingCacheSize_ = 1;
     uint32_t minStripSize_ = 0;
@@ -104,6 +108,7 @@ private:
     StripFace* otherFace(int32_t a, int32_t b, const StripFace* face) const;
     StripFace* findBoundaryFace() const;
     StripFace* pickStartFace();
+    size_t firstFreeFrom(size_t i);
     void coverWithStrips();
     bool isTaken(const StripFace* f, const StripRecord& s) const;
     bool isInStrip(const StripFace* f, const StripRecord& s) const;
@@ -115,7 +120,7 @@ private:
               bool backward);
     void buildFromStart(StripRecord& strip);
     bool findContinuation(const StripRecord& last, Start& start) const;
-    Experiment runExperiment(StripFace* face, int32_t edge, bool direction);
+    void runExperiment(Experiment& strips, StripFace* face, int32_t edge, bool direction);
     void splitStrips();
     void dissolveShortStrips(std::vector<StripFace*>& looseFaces);
     std::vector<StripRecord*> orderPieces();

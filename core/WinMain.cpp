@@ -12,13 +12,15 @@ int WinMain(const char* commandLine) {
     // Keeps the console's object file, and so its initialiser, in the program.
     Console* volatile console = &gConsole;
     (void)console;
+    // A program that could not start says so in its exit code too.
+    constexpr int kStartFailed = 1;
     GLApp* app = nullptr;
     try {
         app = createApplication(commandLine);
     } catch (Exception&) {
-        return 0;
+        return kStartFailed;
     }
-    if (!app) return 0;
+    if (!app) return kStartFailed;
     app->width = app->displayWidth = 640;
     app->height = app->displayHeight = 480;
     app->colourBits = 16;
@@ -30,9 +32,12 @@ int WinMain(const char* commandLine) {
     if (!app->createWindow()) {
         app->killWindow();
         delete app;
-        return 0;
+        return kStartFailed;
     }
     int code = runFrameLoop(app);
+    // A start the application found impossible fails however the loop was left
+    // (its box closed with the window, say).
+    if (app->failureShown && code == 0) code = kStartFailed;
     app->killWindow();
     delete app;
     return code;

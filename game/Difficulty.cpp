@@ -23,8 +23,10 @@ const Tuning kTuning[3] = {
 
 }  // namespace
 
+int difficultyColumn(int difficulty) { return difficulty == 0 || difficulty == 1 ? difficulty : 2; }
+
 void applyDifficulty(int difficulty) {
-    const Tuning& t = kTuning[difficulty == 0 ? 0 : difficulty == 1 ? 1 : 2];
+    const Tuning& t = kTuning[difficultyColumn(difficulty)];
     gPlayerMaxEnergy = t.maxEnergy;
     gStartWage = t.startWage;
     gWageRise = t.wageRise;

@@ -6,7 +6,11 @@
 
 constexpr int kDifficultyDialog = 500;
 
-// Stores the tuning values: 0 easy, 1 normal, any other value hard.
+// The column of every table by difficulty: 0 easy, 1 normal, 2 hard for any
+// other value, so that every table agrees on a value out of range.
+int difficultyColumn(int difficulty);
+
+// Stores the tuning values of the difficulty's column.
 void applyDifficulty(int difficulty);
 
 // The procedure of the difficulty dialog: NORMAL checked at the start, OK

@@ -194,6 +194,11 @@ void showMessageFor(int weapon, int id, uint8_t sticky, int a, int b, int c) {
     }
 }
 
+void showResult(int id, uint8_t sticky, int a, int b, int c) {
+    clearStatus(1);
+    showMessage(id, sticky, a, b, c);
+}
+
 void clearStatus(uint8_t force) {
     if (!force && gPubOfferShown) return;
     gStatusShown = gStatusSticky = gStatusAlarm = 0;

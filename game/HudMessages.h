@@ -24,6 +24,10 @@ void showMessage(int id, uint8_t sticky, int a, int b, int c);
 // The same, with the texts that name a weapon chosen by weapon (1 pistol,
 // 2 rifle) rather than by the one in hand.
 void showMessageFor(int weapon, int id, uint8_t sticky, int a, int b, int c);
+// The answer to what the player has just done (a sleep, a day's work, a
+// lesson, a trip, a purchase, the arrest's end): it takes the place of a timed
+// warning, which would otherwise leave him reading advice he has just acted on.
+void showResult(int id, uint8_t sticky, int a = -1, int b = -1, int c = -1);
 void clearStatus(uint8_t force);
 void say(const char* text, int seconds);
 void say2(const char* line1, const char* line2, int seconds);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/DRImage.h"
 #include "core/DRZipFile.h"
@@ -12,6 +13,7 @@
 #include "game/GameState.h"
 #include "game/MainScene.h"
 #include "game/MenuScene.h"
+#include "platform/System.h"
 
 const char* gArchiveName = "Kob_Draxo.pk3";
 
@@ -31,16 +33,13 @@ void Kob_Draxo::shutdown() {
 void Kob_Draxo::findLevel() {
     try {
         DRZipFile zip(gArchiveName);
-        char name[260];
+        std::string name;
         for (int at = unzGoToFirstFile(zip.archive); at == UNZ_OK && gMapCount < 1; at = unzGoToNextFile(zip.archive)) {
-            unz_file_info info;
-            if (unzGetCurrentFileInfo(zip.archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
-            // minizip leaves a name that fills the buffer unterminated; such
-            // long names are never found by the reader anyway.
-            name[sizeof name - 1] = '\0';
-            if (info.size_filename >= DRZipFile::kMaxEntryName) continue;
-            if (!std::strstr(name, ".bsp")) continue;
-            gMapNames[gMapCount] = strdup(name);
+            if (!DRZipFile::currentEntryName(zip.archive, name)) break;
+            // The reader never finds names this long.
+            if (name.size() >= DRZipFile::kMaxEntryName) continue;
+            if (name.find(".bsp") == std::string::npos) continue;
+            gMapNames[gMapCount] = strdup(name.c_str());
             if (gMapNames[gMapCount]) ++gMapCount;
         }
     } catch (Exception&) {
@@ -61,11 +60,26 @@ void Kob_Draxo::loadFont() {
     }
 }
 
+// Without its archive the game has nothing to show: one box says so, in
+// place of the font's box and an empty world.
+bool Kob_Draxo::archiveOpens() {
+    const std::string why = DRZipFile::openFailure(gArchiveName);
+    if (why.empty()) return true;
+    const std::string folder = pf::currentDirectory();
+    std::string text = std::string("Error Loading DAT File\n\nThe data archive ") + gArchiveName + " cannot be opened";
+    if (!folder.empty()) text += " in " + folder;
+    text += ": " + why + ".";
+    showError(text.c_str());
+    failureShown = 1;
+    return false;
+}
+
 bool Kob_Draxo::initScene() {
     std::free(gMapNames[0]);
     gMapNames[0] = nullptr;
     gMapCount = 0;
     gMapIndex = -1;
+    if (!archiveOpens()) return false;
     findLevel();
     loadFont();
 
@@ -78,6 +92,11 @@ bool Kob_Draxo::initScene() {
 
     currentScene()->exit(this);
     current = gNextScene;
-    currentScene()->enter(this);
+    // The game entered here and not built is a start that failed, said so
+    // in its box; one that stopped for a quit is not, and the loop ends at once.
+    if (!currentScene()->enter(this)) {
+        const MainScene* game = dynamic_cast<const MainScene*>(currentScene());
+        if (game && !game->failure.empty()) return false;
+    }
     return true;
 }

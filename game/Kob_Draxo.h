@@ -20,6 +20,7 @@ public:
     void drawHud() override { hud.drawHudPass(*this); }
 
 private:
+    bool archiveOpens();
     void findLevel();
     void loadFont();
 };

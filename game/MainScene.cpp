@@ -10,12 +10,12 @@
 #include "core/GLFrame.h"
 #include "core/GLOverlay.h"
 #include "core/GLTexture.h"
+#include "core/GLWin.h"
 #include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
 #include "game/HudText.h"
 #include "game/Kob_Draxo.h"
-#include "platform/Dialog.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
@@ -31,6 +31,9 @@
 namespace {
 
 const char* const kBuiltInLevel = "maps/kob_full_map.bsp";
+const char* const kPlayerBody = "models/player/player.mdl";
+const char* const kPistol = "models/pistol/pistol.md3";
+const char* const kRifle = "models/rifle/rifle.md3";
 
 struct CrosshairPictures {
     const char* picture;
@@ -60,11 +63,35 @@ MainScene::MainScene() {}
 // Everything the entry made is taken down by exit, while the GL context lives.
 MainScene::~MainScene() = default;
 
-void MainScene::missing(const char* name) { missingEntries.push_back(name); }
+void MainScene::missing(const char* name) {
+    // Each name once, however many things wanted it.
+    for (const std::string& known : missingEntries)
+        if (known == name) return;
+    missingEntries.push_back(name);
+}
+
+bool MainScene::unreadable(const char* name, const char* why) {
+    failure = std::string(gArchiveName) + " holds " + name + ", but it cannot be loaded";
+    if (why) failure += std::string(": ") + why;
+    failure += ".";
+    return false;
+}
+
+bool MainScene::requiredEntriesPresent(DRZipFile& zip) {
+    std::vector<const char*> required = {levelName(), kPlayerBody, kPistol, kRifle};
+    for (const char* body : kBodyNames) required.push_back(body);
+    std::string absent;
+    for (const char* name : required)
+        if (!zip.locate(name)) absent += std::string("\n") + name;
+    if (absent.empty()) return true;
+    failure = std::string("Missing from ") + gArchiveName + ":" + absent;
+    return false;
+}
 
 bool MainScene::enter(GLApp* app) {
     entered = false;
     missingEntries.clear();
+    failure.clear();
     pf::srand(unsigned(pf::wallClockSeconds()));
     app->helpMode = 1;
     // The scene draws into the world, camera and overlay of a made window.
@@ -76,28 +103,37 @@ bool MainScene::enter(GLApp* app) {
         built = build(app, zip);
     } catch (Exception&) {
         built = false;
+        failure = std::string(gArchiveName) + " cannot be read: " + (gErrorMessage ? gErrorMessage : "") + ".";
     }
     if (!missingEntries.empty()) {
         std::fprintf(stderr, "Sallowmere: missing from %s:", gArchiveName);
         for (const std::string& name : missingEntries) std::fprintf(stderr, " %s", name.c_str());
         std::fprintf(stderr, "\n");
     }
+    // A game that cannot be built says why, once, and the program ends: an
+    // empty world to walk would tell the player nothing.
+    if (!built && !failure.empty()) {
+        showError(("Error Loading DAT File\n\n" + failure).c_str());
+        app->failureShown = 1;
+        pf::postQuitMessage(1);
+    }
     entered = built;
     return built;
 }
 
 bool MainScene::build(GLApp* app, DRZipFile& zip) {
+    if (!requiredEntriesPresent(zip)) return false;
     // The difficulty, with the cursor shown for the dialog.
     app->mouseCaptured = 0;
     pf::showCursor(true);
     pf::showCursor(true);
-    // Normal when the dialog cannot run at all, as Escape gives.
-    gDifficulty = 1;
-    pf::dialogBox(500, nullptr, difficultyDialogProc, pf::LParam(app));
+    chooseDifficulty(nullptr);
     app->mouseCaptured = 1;
     pf::showCursor(false);
     app->centreCursor();
     pf::showCursor(false);
+    // Asked to quit while the dialog was open (a signal, the window closed): nothing more is built.
+    if (pf::quitPosted()) return false;
 
     if (DRImage* title = zip.loadImage(titlePictureName(pf::rand() % 100 + 1))) {
         title->showSplash(0);
@@ -176,13 +212,17 @@ void MainScene::loadFlashes(DRZipFile& zip, GLApp* app) {
     if (fire) dmRelease(fire);
 }
 
+const char* MainScene::levelName() {
+    return gMapIndex >= 0 && gMapIndex < gMapCount && gMapNames[gMapIndex] ? gMapNames[gMapIndex] : kBuiltInLevel;
+}
+
 bool MainScene::loadLevel(DRZipFile& zip, GLApp* app) {
-    const char* name = gMapIndex >= 0 && gMapNames[gMapIndex] ? gMapNames[gMapIndex] : kBuiltInLevel;
-    level = loadBsp(zip, name, 2.5f, nullptr);
-    if (!level) {
-        missing(name);
-        return false;
-    }
+    const char* name = levelName();
+    GLBspLoader loader(zip, 2.5f, nullptr);
+    level = loader.load(name);
+    if (!level) return unreadable(name, loader.failure());
+    // A texture the archive lacks leaves its faces on the fallback below.
+    for (const std::string& texture : loader.missingTextures()) missing(texture.c_str());
     level->showBareMeshes = 1;
     level->showBarePatches = 1;
     const char* asphalt = "textures/kob_draxo/asphalt.jpg";
@@ -216,12 +256,8 @@ void MainScene::loadCrosshairs(DRZipFile& zip) {
 }
 
 bool MainScene::loadPlayerBody(DRZipFile& zip, GLApp* app) {
-    const char* name = "models/player/player.mdl";
-    gPlayerModel = loadBot(zip, name, true);
-    if (!gPlayerModel) {
-        missing(name);
-        return false;
-    }
+    gPlayerModel = loadBot(zip, kPlayerBody, true);
+    if (!gPlayerModel) return unreadable(kPlayerBody, nullptr);
     GLBot* body = gPlayerModel;
     body->multiplyRotation(*body, M3tRotationX<float>(-1.5707963267948966f));
     // A level without a start puts the player at home.
@@ -242,15 +278,14 @@ bool MainScene::loadWeapons(DRZipFile& zip) {
         const char* name;
         const char* skin;
     };
-    const Load loads[] = {{&pistolModel, "models/pistol/pistol.md3", "models/pistol/blackmetal.jpg"},
-                          {&rifleModel, "models/rifle/rifle.md3", "models/rifle/blackmetal.jpg"},
-                          {&gunPrototype, "models/pistol/pistol.md3", "models/pistol/blackmetal.jpg"}};
+    const Load loads[] = {{&pistolModel, kPistol, "models/pistol/blackmetal.jpg"},
+                          {&rifleModel, kRifle, "models/rifle/blackmetal.jpg"},
+                          {&gunPrototype, kPistol, "models/pistol/blackmetal.jpg"}};
     for (const Load& l : loads) {
         *l.slot = loadModel(zip, l.name, l.skin, nullptr, false);
-        if (!*l.slot) {
-            missing(l.name);
-            return false;
-        }
+        if (!*l.slot) return unreadable(l.name, nullptr);
+        // Without its skin the model is drawn untextured.
+        if (!zip.locate(l.skin)) missing(l.skin);
     }
     for (GLModel*& gun : skinheadGuns) gun = new GLModel(*gunPrototype);
     return true;

@@ -36,6 +36,10 @@ class MainScene : public Scene {
 public:
     static constexpr int kCrosshairs = 6;
     static constexpr int kSkinheadGuns = 40;
+    // The body prototypes: man, woman, barman, policeman, skinhead, Draxo.
+    static constexpr const char* kBodyNames[6] = {"models/man/man.mdl",           "models/woman/woman.mdl",
+                                                  "models/barman/barman.mdl",     "models/policeman/policeman.mdl",
+                                                  "models/skinhead/skinhead.mdl", "models/draxo/draxo.mdl"};
 
     bool flyView = false;
     GLHalfSkybox* sky = nullptr;  // the world owns it
@@ -67,8 +71,11 @@ public:
     AIDraxo* draxo = nullptr;
     int cursor = 0;  // the position the scene's walks over the lists share
 
-    // Archive entries the entry wanted and did not find, printed once.
+    // Archive entries the entry wanted and did without (pictures, textures), printed once.
     std::vector<std::string> missingEntries;
+    // Why the entry could not build the game, as its box says it; empty when
+    // it did, or when it stopped for a quit.
+    std::string failure;
     // The whole entry ran; until then the update steps nothing.
     bool entered = false;
     // The camera kept at the first update, and the frame time of the last one.
@@ -131,7 +138,7 @@ public:
 private:
     // The parts of updatePlayer (MainScenePlayer.cpp, PlayerWeapons.cpp).
     void weaponStep(GLApp* app, float frameTime);
-    void fire(GLApp* app, float frameTime);
+    void fire(GLApp* app);
     void walk(GLApp* app, GLCamera* view, float frameTime);
     void runArrest(GLApp* app, float frameTime);
     // The offer's keys in a pub, read while its line is up (PubDeals.cpp).
@@ -148,6 +155,12 @@ private:
     void releaseCrosshairs(GLApp* app);
     void releaseWeapons();
     void missing(const char* name);
+    // What the game cannot do without; false when some of it is absent (failure says what).
+    bool requiredEntriesPresent(DRZipFile& zip);
+    // The level the entry loads: the one the archive walk found, else the built-in path.
+    static const char* levelName();
+    // failure names an entry the archive holds but that could not be loaded.
+    bool unreadable(const char* name, const char* why);
 };
 
 // The title picture for a roll r of 1 to 100.

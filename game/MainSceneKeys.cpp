@@ -12,17 +12,11 @@
 #include "platform/Window.h"
 #include "world/GLBot.h"
 
-#if __has_include("ai/AIDraxo.h")
 #include "ai/AIDraxo.h"
-#endif
 
 namespace {
 
-#if __has_include("ai/AIDraxo.h")
 AIHuman* antagonist() { return gAntagonist; }
-#else
-AIHuman* antagonist() { return nullptr; }  // no Draxo is made yet
-#endif
 
 bool ctrlHeld() { return (pf::getKeyState(pf::VK_CONTROL) & 0x8000) != 0; }
 
@@ -113,28 +107,27 @@ void MainScene::keyDown(GLApp* app, int key) {
 void MainScene::travelToDistrict(int d) {
     if (d < 0 || d >= kDistrictCount) return;
     if (!gDistrictKnown[d]) {
-        showMessage(59, 1, -1, -1, -1);
+        showResult(59, 1);
         return;
     }
     if (gPlayerEnergy < gEnergyPerHour) {
-        showMessage(60, 1, -1, -1, -1);
+        showResult(60, 1);
         return;
     }
     if (d == currentDistrict) return;
     if (isChased()) {
-        showMessage(62, 1, -1, -1, -1);
+        showResult(62, 1);
         return;
     }
     if (isArrivalOccupied(d)) {
-        showMessage(61, 1, -1, -1, -1);
+        showResult(61, 1);
         return;
     }
     clearSpeech();
-    clearStatus(1);
     if (population) population->skipHours(2);
     gPlayerPos.x = kArrivalPoints[d].x;
     gPlayerPos.z = kArrivalPoints[d].z;
     gPlayerDistrict = currentDistrict = d;
-    showMessage(63 + d, 1, -1, -1, -1);
+    showResult(63 + d, 1);
     antagonistNoticesPlayer(antagonist());
 }

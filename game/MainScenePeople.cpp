@@ -28,10 +28,6 @@ namespace {
 
 enum Body { kMan, kWoman, kBarman, kPoliceman, kSkinhead, kDraxo };
 
-const char* const kBodyNames[6] = {"models/man/man.mdl",           "models/woman/woman.mdl",
-                                   "models/barman/barman.mdl",     "models/policeman/policeman.mdl",
-                                   "models/skinhead/skinhead.mdl", "models/draxo/draxo.mdl"};
-
 }  // namespace
 
 bool MainScene::peopleTown(GLApp* app) {
@@ -54,10 +50,7 @@ bool MainScene::peopleTown(GLApp* app) {
         DRZipFile zip(gArchiveName);
         for (int i = 0; i < 6; ++i) {
             bodies[i] = loadBot(zip, kBodyNames[i], false);
-            if (!bodies[i]) {
-                missing(kBodyNames[i]);
-                return false;
-            }
+            if (!bodies[i]) return unreadable(kBodyNames[i], nullptr);
         }
     }
 

@@ -51,6 +51,22 @@ void warn(uint8_t& warned, int id) {
     warned = true;
 }
 
+// The energy marks of the two warnings. The hours take energy in steps that
+// a workout's odd maximum or a time jump can carry past a mark, so a warning
+// fires at or below it and is armed again once the energy is back above it.
+constexpr int kTiredMark = 20, kExhaustedMark = 0;
+
+void tirednessWarnings() {
+    if (gPlayerEnergy > kTiredMark) gTiredWarned = false;
+    if (gPlayerEnergy > kExhaustedMark) gExhaustedWarned = false;
+    if (!gExhaustedWarned && gPlayerEnergy <= kExhaustedMark) {
+        warn(gExhaustedWarned, 6);
+        // Fallen past both marks at once: the stronger warning says it all.
+        if (gExhaustedWarned) gTiredWarned = true;
+    }
+    if (!gTiredWarned && gPlayerEnergy <= kTiredMark) warn(gTiredWarned, 5);
+}
+
 }  // namespace
 
 void MainScene::updatePlayer(GLApp* app, GLCamera* view, float frameTime) {
@@ -73,14 +89,12 @@ void MainScene::updatePlayer(GLApp* app, GLCamera* view, float frameTime) {
     } else {
         walk(app, view, frameTime);
     }
-    if (!gTiredWarned && gPlayerEnergy == 20) warn(gTiredWarned, 5);
-    if (gPlayerEnergy == 0 && !gExhaustedWarned) warn(gExhaustedWarned, 6);
+    tirednessWarnings();
 }
 
 void MainScene::walk(GLApp* app, GLCamera* view, float dt) {
     PlayerControl& c = player;
     GLBot* body = gPlayerModel;
-    const float half = dt * 0.5f;
     if (!gPlayerMoving && gUnsteady) {
         c.unsteadyTimer += dt;
         if (c.unsteadyTimer >= 0.5f) {
@@ -166,9 +180,9 @@ void MainScene::walk(GLApp* app, GLCamera* view, float dt) {
     }
 
     if (app) {
-        if (const int dx = take(app->mouseX); dx != 0 && body) body->rotateY(-float(dx) * half);
+        if (const int dx = take(app->mouseX); dx != 0 && body) body->rotateY(-float(dx) * kMouseTurnPerCount);
         if (const int dy = take(app->mouseY); dy != 0 && body && body->head)
-            body->head->turnY(-float(dy) * half, kPitchDown, kPitchUp);
+            body->head->turnY(-float(dy) * kMouseTurnPerCount, kPitchDown, kPitchUp);
     }
 
     if (!view || !body) return;
@@ -193,8 +207,7 @@ void MainScene::runArrest(GLApp* app, float dt) {
     PlayerControl& c = player;
     c.arrestTimer += dt;
     if (c.arrestTimer < 4.0f) return;
-    clearStatus(1);
-    showMessage(67, 1, -1, -1, -1);
+    showResult(67, 1);
     selectWeapon(0, app);
     gHasPistol = gHasRifle = false;
     if (gPlayerModel && gPlayerModel->torso) gPlayerModel->torso->attach("tag_weapon", nullptr);
@@ -219,7 +232,6 @@ void MainScene::runArrest(GLApp* app, float dt) {
 
 void MainScene::flight(GLApp* app, GLCamera* view, float dt) {
     PlayerControl& c = player;
-    const float half = dt * 0.5f;
     if (gPlayerDead && !c.deadViewSet) {
         if (view) {
             view->m[12] = gPlayerPos.x;
@@ -250,7 +262,7 @@ void MainScene::flight(GLApp* app, GLCamera* view, float dt) {
         view->m[14] = point.z;
     }
     if (!app) return;
-    if (const int dx = take(app->mouseX); dx != 0) view->rotateY(-float(dx) * half);
+    if (const int dx = take(app->mouseX); dx != 0) view->rotateY(-float(dx) * kMouseTurnPerCount);
     if (const int dy = take(app->mouseY); dy != 0)
-        view->multiplyRotation(*view, M3tRotationX<float>(-float(dy) * half));
+        view->multiplyRotation(*view, M3tRotationX<float>(-float(dy) * kMouseTurnPerCount));
 }

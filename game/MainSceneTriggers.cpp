@@ -34,9 +34,10 @@ bool takeKey(GLApp* app, char key) {
 }
 
 void showUntimed(int id, int a = -1, int b = -1) { showMessage(id, 0, a, b, -1); }
-void showTimed(int id, int a = -1) { showMessage(id, 1, a, -1, -1); }
 
-// Leaving a room takes its text down, but not a timed message that is up.
+// Leaving a room takes its text down, but not a timed message that is up: the
+// answer to what was done inside, or what moved the player out (an arrest's
+// end, the showdown).
 void clearUntimedStatus() {
     if (!gStatusSticky) clearStatus(1);
 }
@@ -51,7 +52,7 @@ void turnAround() {
 void sleepOnKey(MainScene& s, GLApp* app, char key, int wakingHour) {
     if (!s.promptShown || !takeKey(app, key)) return;
     if (s.isChased()) {
-        showTimed(8);
+        showResult(8, 1);
         return;
     }
     if (s.population) {
@@ -62,7 +63,7 @@ void sleepOnKey(MainScene& s, GLApp* app, char key, int wakingHour) {
     }
     s.promptShown = false;
     clearSpeech();
-    showUntimed(4, wakingHour);
+    showResult(4, 0, wakingHour);
 }
 
 void homeStep(MainScene& s, GLApp* app) {
@@ -71,7 +72,7 @@ void homeStep(MainScene& s, GLApp* app) {
         if (!atHome) return;
         atHome = false;
         s.promptShown = false;
-        clearStatus(1);
+        clearUntimedStatus();
         return;
     }
     if (!atHome) {
@@ -169,13 +170,13 @@ void activityStep(MainScene& s, GLApp* app, const Activity& a) {
     }
     if (!s.promptShown || !takeKey(app, 'Y')) return;
     if (s.isChased()) {
-        showTimed(7);
+        showResult(7, 1);
         return;
     }
     a.take(s, app);
     if (s.population) s.population->skipHours(*a.hours);
     turnAround();
-    showTimed(a.doneId);
+    showResult(a.doneId, 1);
     s.promptShown = false;
 }
 
@@ -201,13 +202,13 @@ void workStep(MainScene& s) {
         return;
     }
     if (s.isChased()) {
-        showTimed(7);
+        showResult(7, 1);
         return;
     }
     if (s.population) s.population->passWorkDay();
     s.lastWorkDay = gDay;
     gPlayerMoney += gDailyWage;
-    showTimed(53, gDailyWage);
+    showResult(53, 1, gDailyWage);
     gDailyWage += gWageRise;
     turnAround();
 }
@@ -266,7 +267,7 @@ void MainScene::locationTriggers(GLApp* app) {
         }
         if (pubFlags[kInFirstPub + i]) {
             leavePub(*this, d, i);
-            clearStatus(1);
+            clearUntimedStatus();
             clearSpeech();
         }
     }

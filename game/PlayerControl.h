@@ -33,6 +33,12 @@ enum PlayerAnimation {
     kPlayerLegsRun = 8,
     kPlayerLegsStand = 15,
 };
+// A mouse count is a distance of the hand, so it turns the view by the same
+// angle at any frame rate (the turn of a count in a frame of 1/100 s).
+constexpr float kMouseTurnPerCount = 0.005f;
+// A shot's kick comes once, in the frame of the shot, so it turns by the same
+// angle at any frame rate too (a unit of kick turns as much as a mouse count).
+constexpr float kRecoilTurnPerUnit = kMouseTurnPerCount;
 // The head's pitch limits: up is negative.
 constexpr float kPitchUp = -0.7853982f, kPitchDown = 0.5235988f;
 // The torso of the player's body, when it has one, starts the animation.

@@ -194,10 +194,10 @@ void MainScene::weaponStep(GLApp* app, float dt) {
         return;
     }
     if (c.shotTimer <= gShotInterval) return;
-    fire(app, dt);
+    fire(app);
 }
 
-void MainScene::fire(GLApp* app, float dt) {
+void MainScene::fire(GLApp* app) {
     const bool pistol = gCurrentWeapon == 1;
     GLBot* body = gPlayerModel;
     startPlayerTorso(pistol ? kPlayerPistolRaised : kPlayerRifleFired);
@@ -261,9 +261,9 @@ void MainScene::fire(GLApp* app, float dt) {
     // The kick: sideways either way, and always upwards.
     int v = upperHalfRoll(160 - gEffectiveSkill) / (pistol ? 30 : 15);
     if (pf::rand() % 100 + 1 < 50) v = -v;
-    if (v != 0 && body) body->rotateY(-float(v) * dt * 0.5f);
+    if (v != 0 && body) body->rotateY(-float(v) * kRecoilTurnPerUnit);
     v = upperHalfRoll(230 - gEffectiveSkill) / (pistol ? 20 : 10);
-    if (v != 0 && body && body->head) body->head->turnY(-float(v) * dt * 0.5f, kPitchDown, kPitchUp);
+    if (v != 0 && body && body->head) body->head->turnY(-float(v) * kRecoilTurnPerUnit, kPitchDown, kPitchUp);
 
     player.unsteadyTimer = -0.5f;
     gUnsteady = true;

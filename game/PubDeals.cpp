@@ -33,7 +33,7 @@ bool held(GLApp* app, char key) { return app && app->keys[uint8_t(key)]; }
 void take(GLApp* app, char key) { app->keys[uint8_t(key)] = 0; }
 
 bool affordable(int price) { return price <= gPlayerMoney; }
-void notEnoughMoney() { showMessage(13, 1, -1, -1, -1); }
+void notEnoughMoney() { showResult(13, 1); }
 
 }  // namespace
 
@@ -127,7 +127,7 @@ void MainScene::dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex) {
             hireSkinheads(currentDistrict, pubIndex, offer.skinheadsPerHire);
             offer.hireOffered = 0;
             // Timed: the offer line comes back on the next frame.
-            showMessage(29, 1, -1, -1, -1);
+            showResult(29, 1);
         } else {
             notEnoughMoney();
         }
@@ -136,7 +136,7 @@ void MainScene::dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex) {
         take(app, 'D');
         startShowdown();
         offer.showdownOffered = 0;
-        showMessage(32, 1, -1, -1, -1);
+        showResult(32, 1);
     }
     const struct {
         char key;

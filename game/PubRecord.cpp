@@ -1,5 +1,6 @@
 #include "game/PubRecord.h"
 
+#include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/Gangs.h"
 #include "game/HudMessages.h"
@@ -20,8 +21,7 @@ constexpr PubTuning kPubTuning[3] = {
     {63, 2000, 2, 1, {{6, 9}, {14, 24}, {33, 48}}},
 };
 
-// Any value but easy and normal plays hard.
-const PubTuning& tuning() { return kPubTuning[gDifficulty == 0 ? 0 : gDifficulty == 1 ? 1 : 2]; }
+const PubTuning& tuning() { return kPubTuning[difficultyColumn(gDifficulty)]; }
 
 int moneyRangeRow(int district) { return district == 0 ? 0 : district == 2 ? 2 : 1; }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/Difficulty.h"
 #include "platform/Random.h"
 
 const SpotSite kSpotSites[10] = {{3, {5, 10}}, {3, {4, 5}}, {3, {0, 6}}, {3, {1, 1}}, {1, {2, 9}},
@@ -163,14 +164,15 @@ void districtSkinheads(SkinheadEntry (&district2)[20], SkinheadEntry (&district3
 void drawSellsWeapons(int difficulty, uint8_t flags[4][3]) {
     for (int d = 0; d < 4; ++d)
         for (int p = 0; p < 3; ++p) flags[d][p] = 0;
+    const int column = difficultyColumn(difficulty);
     for (int d = 0; d < 4; ++d) {
-        if (difficulty <= 0) {
+        if (column == 0) {
             const int k = (pf::rand() % 30) / 10;
             for (int p = 0; p < 3; ++p) flags[d][p] = p != k;
         } else if (d < 2) {
             const int r = pf::rand() % 100 + 1;
             flags[d][r < 50 ? 0 : (d == 0 ? 1 : 2)] = 1;
-        } else if (difficulty == 1) {
+        } else if (column == 1) {
             flags[d][(pf::rand() % 30) / 10] = 1;
         }
     }

@@ -1,6 +1,7 @@
 #include "game/WorldEvents.h"
 
 #include "ai/AIBarman.h"
+#include "game/Difficulty.h"
 #include "game/GameState.h"
 
 namespace {
@@ -95,11 +96,7 @@ void countPlayerKill(int district) {
     raiseEvent(district, 0, 0, gPlayerPos.x, gPlayerPos.y, gPlayerPos.z);
 }
 
-int antagonistKillStep(int difficulty) {
-    if (difficulty == 0) return 2;
-    if (difficulty == 1) return 3;
-    return 4;
-}
+int antagonistKillStep(int difficulty) { return 2 + difficultyColumn(difficulty); }
 
 void countAntagonistKill(int district) {
     if (district < 0 || district >= kDistricts) return;

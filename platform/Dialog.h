@@ -26,7 +26,8 @@ constexpr intptr_t LB_ERR = -1;
 
 // Runs the dialog modally: the procedure first receives MSG_INITDIALOG with
 // param, then MSG_COMMAND for each button pressed (id 2 for Escape). Returns
-// the result given to endDialog, or -1 when the template does not exist.
+// the result given to endDialog, or -1 when the template does not exist. A quit
+// message waiting in the queue ends the dialog with the Escape command.
 intptr_t dialogBox(int templateId, WindowHandle owner, DialogProc proc, LParam param);
 bool endDialog(WindowHandle dialog, intptr_t result);
 

@@ -27,7 +27,8 @@ struct BoxRecord {
     bool owned;      // an owner window was given
     int answer;
 };
-// The next boxes are answered with these, in order.
+// The next boxes are answered with these, in order. A box or dialog opened
+// while a quit message waits is answered as Escape would, unscripted.
 void scriptBoxAnswers(const std::vector<int>& answers);
 const std::vector<BoxRecord>& boxes();
 // Called for a box with no scripted answer (it then answers Cancel). The

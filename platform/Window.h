@@ -68,6 +68,9 @@ void translateMessage(const Message& message);
 LResult dispatchMessage(const Message& message);
 LResult sendMessage(WindowHandle window, uint32_t kind, WParam wParam, LParam lParam);
 void postQuitMessage(int exitCode);
+// Whether a quit message waits in the queue; it stays there. Boxes and
+// dialogs end when one does, and long work may stop for it.
+bool quitPosted();
 LResult defWindowProc(WindowHandle window, uint32_t kind, WParam wParam, LParam lParam);
 
 // Cursor: a display counter as the engine expects (shown while >= 0).

@@ -21,4 +21,16 @@ public:
     GLBackground& operator=(const GLBackground&) = delete;
 
     virtual void draw(bool blended) = 0;
+
+    // The layer drawn after the opaque scene, on the pixels the scene left at
+    // the far depth only, for the picture of draw with fewer pixels shaded:
+    // drawsBehind says whether the layer can; clearsTo gives the colour it
+    // first lays over the whole view (false: none), which the pass clears to
+    // before the scene; drawBehind draws the rest under that depth test.
+    virtual bool drawsBehind() const { return false; }
+    virtual bool clearsTo(float rgba[4]) const {
+        (void)rgba;
+        return false;
+    }
+    virtual void drawBehind(bool blended) { (void)blended; }
 };

@@ -78,6 +78,15 @@ public:
     GLBspBuffers* buffers = nullptr;
     int32_t drawCalls = 0;
     std::vector<GLBspSortEntry> sortScratch;  // kept between frames: the sorts allocate nothing
+    // The one-pass frame from the buffers: the visible leaves in the tree's
+    // order from the eye, and the walk's stack; each node's and leaf's parent
+    // (-1 at the root; made at the first walk) and the frame number that last
+    // marked a leaf visible or a node as holding a visible leaf. Kept between frames.
+    std::vector<int32_t> treeOrder;
+    std::vector<int32_t> treeStack;
+    std::vector<int32_t> nodeParents, leafParents;
+    std::vector<uint32_t> nodeMarks, leafMarks;
+    uint32_t treeFrame = 0;
     // Entity positions, world axes.
     DSStaticArray<M3tVectorf> playerStarts{8};
     DSStaticArray<M3tVectorf> healthItems{1};
@@ -103,6 +112,11 @@ public:
     // The visibility walk of a frame: the camera's cluster, then which leaves
     // it sees inside the frustum, their depths and their order, farthest first.
     void findVisibleLeaves(GLCamera* camera);
+    // The leaves findVisibleLeaves found, into treeOrder nearest first by the
+    // tree: from node 0, at each node the child on the eye's side of its plane
+    // before the other. Leaves are convex and apart, so a leaf can only hide
+    // the leaves after it.
+    void orderVisibleLeaves(const M3tVectorf& eye);
     // The frustum's answer for a box (GLFrustum::boxInFrustum) from one corner
     // a plane: the corner farthest along each plane's normal (either bound may
     // be the larger on an axis, as in a leaf's stored bounds). Each term of a

@@ -9,7 +9,7 @@ namespace {
 size_t hashOf(const GLBspBatches::State& s) {
     size_t h = std::hash<const void*>()(s.shown);
     h ^= size_t(s.lightmapName) * 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h ^ size_t(s.replace);
+    return h ^ size_t(s.replace) ^ (size_t(s.lessDepth) << 1);
 }
 
 }  // namespace
@@ -22,7 +22,28 @@ void GLBspBatches::begin(int32_t width, int32_t height) {
     tiles_.assign(size_t(columns_) * size_t(rows_), -1);
     batches_.clear();
     runs_.clear();
+    held_.clear();
     std::fill(slots_.begin(), slots_.end(), -1);
+}
+
+std::vector<GLBspBatches::Held>& GLBspBatches::ordered() {
+    places_.clear();
+    for (size_t i = 0; i < held_.size(); ++i)
+        if (held_[i].group >= 0) places_.push_back(uint32_t(i));
+    // Each group's places in the held order, and its faces in the walk's; both
+    // sorted by group first, so that the groups line up.
+    members_ = places_;
+    std::sort(places_.begin(), places_.end(), [this](uint32_t a, uint32_t b) {
+        return held_[a].group < held_[b].group || (held_[a].group == held_[b].group && a < b);
+    });
+    std::sort(members_.begin(), members_.end(), [this](uint32_t a, uint32_t b) {
+        const Held &x = held_[a], &y = held_[b];
+        if (x.group != y.group) return x.group < y.group;
+        return x.walk < y.walk || (x.walk == y.walk && a < b);
+    });
+    ordered_ = held_;
+    for (size_t k = 0; k < places_.size(); ++k) ordered_[places_[k]] = held_[members_[k]];
+    return ordered_;
 }
 
 int32_t GLBspBatches::latestOf(const State& state) const {

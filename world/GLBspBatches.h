@@ -3,7 +3,15 @@
 // the latest batch of its state only when no face of a later batch may touch
 // its pixels; else it opens a new batch. Without blending, faces that share no
 // pixel give the same picture in either order, and faces that may share one
-// keep theirs, so the picture is the one of the walk's order.
+// keep theirs.
+//
+// The faces come held in the order they are to be drawn (nearest first, so
+// that the depth test turns away the hidden fragments of farther faces before
+// they are shaded), each with its place in the level's own walk. Under the
+// depth test the order changes nothing but where two faces meet at exactly
+// the same depth, where the later one shows; faces nearly in one plane can
+// meet so over whole areas, so the faces of such a group keep the walk's
+// order among themselves, taking the places the held order gave the group.
 //
 // "May touch" is decided on a coarse grid of screen tiles: each face's screen
 // rectangle (its bounds projected this frame, widened by a pixel; the whole
@@ -27,8 +35,10 @@ public:
         bool replace = false;
         GLTexture* lightmap = nullptr;
         GLuint lightmapName = 0;
+        bool lessDepth = false;  // GL_LESS in place of GL_LEQUAL: the face loses ties to those before it
         bool operator==(const State& o) const {
-            return shown == o.shown && replace == o.replace && lightmapName == o.lightmapName;
+            return shown == o.shown && replace == o.replace && lightmapName == o.lightmapName &&
+                   lessDepth == o.lessDepth;
         }
     };
     // A run of the element buffer.
@@ -50,8 +60,22 @@ public:
     };
     static constexpr int32_t kTile = 16;  // pixels a side
 
-    // A new frame over a viewport of that size: no batches, every tile untouched.
+    // A new frame over a viewport of that size: no batches, every tile untouched, nothing held.
     void begin(int32_t width, int32_t height);
+    // A face to draw, after those held before it.
+    struct Held {
+        State state;
+        uint32_t first, count;  // its run
+        Rect rect;              // the pixels it may touch
+        int32_t face;           // its number
+        int32_t walk;           // its place in the walk
+        int32_t group;          // faces that may tie over areas share one; -1 for none
+    };
+    void hold(const Held& face) { held_.push_back(face); }
+    // The held faces in the order to draw them: as held, but for each
+    // group's faces, which take the group's places in the walk's order.
+    // Valid, and the caller's to rearrange, until the next begin.
+    std::vector<Held>& ordered();
     // The face's run under that state, touching that rectangle; returns its batch.
     int32_t add(const State& state, uint32_t first, uint32_t count, const Rect& rect);
 
@@ -75,4 +99,6 @@ private:
     std::vector<Batch> batches_;
     std::vector<Run> runs_;
     std::vector<int32_t> slots_;  // open addressing: batch numbers by state, -1 empty
+    std::vector<Held> held_, ordered_;
+    std::vector<uint32_t> places_, members_;  // held_ numbers
 };

@@ -9,6 +9,7 @@
 
 #include "core/GLRenderer.h"
 #include "core/GLVertexBuffer.h"
+#include "core/M3tMath.h"
 #include "world/GLBsp.h"
 #include "world/GLBspBezierPatch.h"
 
@@ -41,6 +42,20 @@ void appendStripTriangles(const GLBspBezierPatch& piece, uint32_t base, std::vec
 const void* bufferOffset(size_t bytes) { return reinterpret_cast<const void*>(uintptr_t(bytes)); }
 
 bool pieceDrawable(const GLBspBezierPatch& piece) { return piece.level >= 1 && piece.vertices && piece.indices; }
+
+// How far a vertex may lie off its face's plane; how far apart two faces may
+// still meet at one depth (the depth buffer's step far off, with room); and
+// how nearly two planes must agree to be taken as one.
+constexpr double kOffPlane = 0.01;
+constexpr float kTieReach = 2.0f;
+constexpr float kSameNormal = 0.999f;
+// Corners are the same when they round to one point on a grid this fine (per unit).
+constexpr double kCornerSteps = 64;
+
+int32_t rootOf(std::vector<int32_t>& parent, int32_t i) {
+    while (parent[size_t(i)] != i) i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+    return i;
+}
 
 }  // namespace
 
@@ -93,6 +108,9 @@ void GLBspBuffers::fill(const GLBsp& level, size_t vertexCount, size_t elementCo
     }
     ranges_.resize(size_t(level.faces.count > 0 ? level.faces.count : 0));
     bounds_.resize(ranges_.size());
+    planes_.resize(ranges_.size());
+    std::vector<std::vector<std::array<int64_t, 3>>> corners(ranges_.size());
+    walkPlaces_.assign(ranges_.size(), 0);
     for (int32_t i = 0; i < level.faces.count; ++i) {
         const GLBspFace* face = level.faces.data[i];
         if (!face) continue;
@@ -118,6 +136,15 @@ void GLBspBuffers::fill(const GLBsp& level, size_t vertexCount, size_t elementCo
                 elements.push_back(uint32_t(polygon.firstVertex) + relative[k]);
         }
         range.count = uint32_t(elements.size()) - range.first;
+        planes_[size_t(i)].planar = planeOf(vertices, elements, range.first, elements.size(), planes_[size_t(i)]);
+        std::vector<std::array<int64_t, 3>>& c = corners[size_t(i)];
+        for (size_t e = range.first; e < elements.size(); ++e) {
+            const float* p = &vertices[size_t(elements[e]) * GLBspBezierPatch::kFloats];
+            c.push_back({std::llround(p[0] * kCornerSteps), std::llround(p[1] * kCornerSteps),
+                         std::llround(p[2] * kCornerSteps)});
+        }
+        std::sort(c.begin(), c.end());
+        c.erase(std::unique(c.begin(), c.end()), c.end());
         Box& box = bounds_[size_t(i)];
         for (int a = 0; a < 3; ++a) box.box[a] = INFINITY, box.box[3 + a] = -INFINITY;
         for (size_t e = range.first; e < elements.size(); ++e) {
@@ -129,10 +156,117 @@ void GLBspBuffers::fill(const GLBsp& level, size_t vertexCount, size_t elementCo
         }
     }
 
+    groupTies(corners);
     vertexCount_ = uint32_t(vertices.size() / GLBspBezierPatch::kFloats);
     elementCount_ = uint32_t(elements.size());
     dmHold(vertices_, new GLVertexBuffer(int(vertices.size() * sizeof(float)), vertices.data()));
     dmHold(elements_, new GLVertexBuffer(int(elements.size() * sizeof(uint32_t)), elements.data()));
+}
+
+bool GLBspBuffers::planeOf(const std::vector<float>& vertices, const std::vector<uint32_t>& elements, size_t first,
+                           size_t end, Plane& plane) {
+    auto at = [&](size_t e) {
+        const float* p = &vertices[size_t(elements[e]) * GLBspBezierPatch::kFloats];
+        return M3tVector<double>(p[0], p[1], p[2]);
+    };
+    auto normalOf = [&](size_t t) { return (at(t + 1) - at(t)).cross(at(t + 2) - at(t)); };
+    // The normal of the largest triangle, the steadiest.
+    M3tVector<double> normal(0, 0, 0);
+    double largest = 0;
+    for (size_t t = first; t + 2 < end; t += 3) {
+        const M3tVector<double> n = normalOf(t);
+        const double area = n.dot(n);
+        if (area > largest) largest = area, normal = n;
+    }
+    if (!(largest > 1e-12)) return false;
+    normal = normal * (1 / std::sqrt(largest));
+    const double dist = normal.dot(at(first));
+    for (size_t t = first; t + 2 < end; t += 3) {
+        if (normalOf(t).dot(normal) < 0) return false;
+        for (size_t k = 0; k < 3; ++k)
+            if (std::fabs(normal.dot(at(t + k)) - dist) > kOffPlane) return false;
+    }
+    plane.normal[0] = float(normal.x), plane.normal[1] = float(normal.y), plane.normal[2] = float(normal.z);
+    plane.dist = float(dist);
+    return true;
+}
+
+void GLBspBuffers::groupTies(const std::vector<std::vector<std::array<int64_t, 3>>>& corners) {
+    const int32_t n = int32_t(ranges_.size());
+    std::vector<int32_t> parent(static_cast<size_t>(n)), bySide;
+    for (int32_t i = 0; i < n; ++i) {
+        parent[size_t(i)] = i;
+        if (ranges_[size_t(i)].count > 0) bySide.push_back(i);
+    }
+    // Sweep along x: each face against those that start before it ends.
+    std::sort(bySide.begin(), bySide.end(),
+              [this](int32_t a, int32_t b) { return bounds_[size_t(a)].box[0] < bounds_[size_t(b)].box[0]; });
+    auto meet = [this](int32_t a, int32_t b) {
+        const float *p = bounds_[size_t(a)].box, *q = bounds_[size_t(b)].box;
+        for (int k = 0; k < 3; ++k)
+            if (p[k] > q[3 + k] + kTieReach || q[k] > p[3 + k] + kTieReach) return false;
+        return true;
+    };
+    auto alike = [this](int32_t a, int32_t b) {
+        const Plane &p = planes_[size_t(a)], &q = planes_[size_t(b)];
+        if (!p.planar || !q.planar) return true;
+        const float d = p.normal[0] * q.normal[0] + p.normal[1] * q.normal[1] + p.normal[2] * q.normal[2];
+        return d > kSameNormal && std::fabs(p.dist - q.dist) <= kTieReach;
+    };
+    // Shared corners mark a shared edge, whose pixels may tie: a pair weighs
+    // one and the length the shared corners span, in units.
+    auto shared = [&corners](int32_t a, int32_t b) {
+        const auto &p = corners[size_t(a)], &q = corners[size_t(b)];
+        int64_t lo[3] = {INT64_MAX, INT64_MAX, INT64_MAX}, hi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
+        bool any = false;
+        for (size_t i = 0, j = 0; i < p.size() && j < q.size();) {
+            if (p[i] < q[j]) {
+                ++i;
+            } else if (q[j] < p[i]) {
+                ++j;
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    lo[k] = std::min(lo[k], p[i][size_t(k)]), hi[k] = std::max(hi[k], p[i][size_t(k)]);
+                any = true, ++i, ++j;
+            }
+        }
+        if (!any) return 0.0;
+        double s2 = 0;
+        for (int k = 0; k < 3; ++k) s2 += double(hi[k] - lo[k]) * double(hi[k] - lo[k]);
+        return std::sqrt(s2) / kCornerSteps;
+    };
+    std::vector<std::pair<int32_t, Neighbour>> pairs;
+    for (size_t i = 0; i < bySide.size(); ++i) {
+        const float end = bounds_[size_t(bySide[i])].box[3] + kTieReach;
+        for (size_t j = i + 1; j < bySide.size() && bounds_[size_t(bySide[j])].box[0] <= end; ++j) {
+            const int32_t a = bySide[i], b = bySide[j];
+            if (!meet(a, b)) continue;
+            const int32_t weight = 1 + int32_t(std::min(shared(a, b), 1e6));
+            pairs.push_back({a, {b, weight}});
+            pairs.push_back({b, {a, weight}});
+            if (!alike(a, b)) continue;
+            const int32_t ra = rootOf(parent, a), rb = rootOf(parent, b);
+            if (ra != rb) parent[size_t(std::max(ra, rb))] = std::min(ra, rb);
+        }
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const std::pair<int32_t, Neighbour>& x, const std::pair<int32_t, Neighbour>& y) {
+                         return x.first < y.first;
+                     });
+    neighbourStart_.assign(size_t(n) + 1, 0);
+    for (const auto& p : pairs) ++neighbourStart_[size_t(p.first) + 1];
+    for (int32_t i = 0; i < n; ++i) neighbourStart_[size_t(i) + 1] += neighbourStart_[size_t(i)];
+    neighbourList_.resize(pairs.size());
+    for (size_t k = 0; k < pairs.size(); ++k) neighbourList_[k] = pairs[k].second;
+    drawnAt_.assign(size_t(n), -1);
+    // A group for each set of two or more; numbered by its least face.
+    std::vector<int32_t> members(size_t(n), 0);
+    for (int32_t i = 0; i < n; ++i) ++members[size_t(rootOf(parent, i))];
+    tieGroups_.assign(size_t(n), -1);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t r = rootOf(parent, i);
+        if (members[size_t(r)] > 1) tieGroups_[size_t(i)] = r;
+    }
 }
 
 GLBspBuffers::~GLBspBuffers() {

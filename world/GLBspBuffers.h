@@ -5,6 +5,7 @@
 // by range, and the ranges of faces that share their texture and lightmap and
 // follow each other in the drawing order go to the driver as one call.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,6 +36,37 @@ public:
     // The box around a face's triangles: min x, y, z, then max x, y, z.
     const float* bounds(int32_t face) const { return bounds_[size_t(face)].box; }
     int32_t faceCount() const { return int32_t(ranges_.size()); }
+    // A face whose triangles all lie in one plane and all wind one way: the
+    // unit normal towards the side from which they wind anticlockwise on the
+    // screen, and the plane's distance along it.
+    struct Plane {
+        float normal[3] = {0, 0, 0};
+        float dist = 0;
+        bool planar = false;
+    };
+    const Plane& plane(int32_t face) const { return planes_[size_t(face)]; }
+    // Faces that may meet at exactly one depth over more than a line's pixels
+    // share a number: faces nearly in one plane whose boxes meet, and a face
+    // with no plane with every face its box meets, taken together as far as
+    // the relation reaches. -1 for a face that meets no other so.
+    int32_t tieGroup(int32_t face) const { return tieGroups_[size_t(face)]; }
+    // The faces whose boxes come near enough to the face's for the two to
+    // meet at one depth anywhere (sharing an edge, crossing, lying one on the
+    // other), each with a weight that grows with the edge they share.
+    struct Neighbour {
+        int32_t face;
+        int32_t weight;
+    };
+    const Neighbour* neighbours(int32_t face, int32_t& count) const {
+        const uint32_t a = neighbourStart_[size_t(face)], b = neighbourStart_[size_t(face) + 1];
+        count = int32_t(b - a);
+        return neighbourList_.data() + a;
+    }
+    // Where each face stands in the drawing of this frame (-1: not drawn), for
+    // the one-pass reordering; left all -1 between frames.
+    std::vector<int32_t>& drawnAt() { return drawnAt_; }
+    // Each face's place in the walk of this frame, for the one-pass reordering.
+    std::vector<int32_t>& walkPlaces() { return walkPlaces_; }
     uint32_t vertexCount() const { return vertexCount_; }
     uint32_t elementCount() const { return elementCount_; }
 
@@ -59,6 +91,11 @@ private:
     GLBspBuffers() = default;
     // Copies the geometry and uploads it; throws bad_alloc without the memory.
     void fill(const GLBsp& level, size_t vertexCount, size_t elementCount);
+    // The plane of the face's triangles, elements [first, end), when they have one.
+    static bool planeOf(const std::vector<float>& vertices, const std::vector<uint32_t>& elements, size_t first,
+                        size_t end, Plane& plane);
+    // corners: each face's corner positions, sorted, on a fine grid.
+    void groupTies(const std::vector<std::vector<std::array<int64_t, 3>>>& corners);
 
     GLVertexBuffer* vertices_ = nullptr;  // held
     GLVertexBuffer* elements_ = nullptr;  // held
@@ -68,7 +105,13 @@ private:
     struct Box {
         float box[6];
     };
-    std::vector<Box> bounds_;  // by face number
+    std::vector<Box> bounds_;               // by face number
+    std::vector<Plane> planes_;             // by face number
+    std::vector<int32_t> tieGroups_;        // by face number
+    std::vector<uint32_t> neighbourStart_;  // by face number, and one past the last
+    std::vector<Neighbour> neighbourList_;
+    std::vector<int32_t> drawnAt_;
+    std::vector<int32_t> walkPlaces_;
     // The batch, kept from frame to frame so that drawing allocates nothing.
     std::vector<GLsizei> counts_;
     std::vector<const void*> offsets_;

@@ -78,6 +78,16 @@ public:
             }
         width_ = viewport[2], height_ = viewport[3];
         buffers_->batches().begin(width_, height_);
+        // Another order keeps the picture only under a depth test that lets
+        // the nearer face show, whichever came first.
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc_);
+        setFunc_ = depthFunc_;
+        nearFirst_ = glIsEnabled(GL_DEPTH_TEST) && (depthFunc_ == GL_LESS || depthFunc_ == GL_LEQUAL);
+        // Culling of the front faces, anticlockwise ones, as the level pass sets it.
+        GLint mode = 0, front = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &mode);
+        glGetIntegerv(GL_FRONT_FACE, &front);
+        culls_ = glIsEnabled(GL_CULL_FACE) && mode == GL_FRONT && front == GL_CCW;
     }
 
     // The face of that number, once a frame: the drawn-faces set marks it.
@@ -86,6 +96,15 @@ public:
         if (!face || level_.drawnFaces.test(int32_t(number))) return;
         level_.drawnFaces.set(int32_t(number));
         drawFace(int32_t(number), *face);
+    }
+
+    bool reorders() const { return reorder_; }
+    // A reordering pass that may draw in another order than the walk's.
+    bool nearFirst() const { return nearFirst_; }
+    // The eye, for a reordering pass: from then on the faces culling would take are not sent.
+    void setEye(const M3tVectorf& eye) {
+        eye_ = eye;
+        eyeSet_ = true;
     }
 
     // Draws what is queued and leaves no buffer bound.
@@ -107,10 +126,16 @@ private:
             if (number >= buffers_->faceCount()) return;
             const GLBspBuffers::Range& r = buffers_->range(number);
             if (r.count == 0) return;
+            // A plane turned to the eye: culling would take all its triangles.
+            const GLBspBuffers::Plane& plane = buffers_->plane(number);
+            if (culls_ && eyeSet_ && plane.planar &&
+                M3tVectorf(plane.normal[0], plane.normal[1], plane.normal[2]).dot(eye_) - plane.dist > kCulledPast)
+                return;
             const GLBspBatches::Rect rect = GLBspBatches::project(clip_, buffers_->bounds(number), width_, height_);
             // Wholly outside the view it would give no pixel.
             if (rect.empty(width_, height_)) return;
-            buffers_->batches().add(boundState_, r.first, r.count, rect);
+            buffers_->batches().hold({boundState_, r.first, r.count, rect, number,
+                                      buffers_->walkPlaces()[size_t(number)], buffers_->tieGroup(number)});
         } else if (buffers_) {
             if (number < buffers_->faceCount()) buffers_->queue(buffers_->range(number));
         } else if (face.type == GLBspFace::PATCH) {
@@ -224,13 +249,74 @@ private:
             }
         }
         if (combine_ && (first || s.lightmapName != appliedState_.lightmapName)) bindLightmapUnit(s.lightmap, first);
+        // The walk's own state (the last apply) keeps the test the pass found.
+        if (nearFirst_ && &s != &boundState_) setDepthFunc(s.lessDepth ? GL_LESS : GL_LEQUAL);
         appliedState_ = s;
         applied_ = true;
+    }
+
+    // What a face's neighbours drawn before it (at[] below its place) ask of
+    // it: the weight of those it must win ties against (earlier in the walk,
+    // under GL_LEQUAL) and of those it must lose them to, and whether one of
+    // its group is among them.
+    struct Asked {
+        int32_t wins = 0, losses = 0;
+        bool grouped = false;
+    };
+    Asked asked(const GLBspBatches::Held& h, int32_t place) const {
+        Asked a;
+        const std::vector<int32_t>& at = buffers_->drawnAt();
+        const std::vector<int32_t>& walk = buffers_->walkPlaces();
+        int32_t count = 0;
+        const GLBspBuffers::Neighbour* near = buffers_->neighbours(h.face, count);
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t other = near[k].face, before = at[size_t(other)];
+            if (before < 0 || before >= place) continue;
+            if ((walk[size_t(other)] < h.walk) == (depthFunc_ == GL_LEQUAL)) {
+                a.wins += near[k].weight;
+            } else {
+                a.losses += near[k].weight;
+            }
+            a.grouped = a.grouped || (h.group >= 0 && buffers_->tieGroup(other) == h.group);
+        }
+        return a;
+    }
+
+    // The held faces into batches. A face drawn out of the walk's order may
+    // meet a face drawn before it at one depth, where the walk's order would
+    // show the one later in the walk: with GL_LEQUAL the one drawn later
+    // shows, with GL_LESS the one drawn first. Each face takes the test that
+    // gives its neighbours drawn before it the walk's answer, weighed by what
+    // they share (GL_LESS found: the roles turn).
+    void batchHeld() {
+        GLBspBatches& batches = buffers_->batches();
+        std::vector<GLBspBatches::Held>& faces = batches.ordered();
+        std::vector<int32_t>& at = buffers_->drawnAt();
+        for (size_t i = 0; i < faces.size(); ++i) at[size_t(faces[i].face)] = int32_t(i);
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const GLBspBatches::Held& h = faces[i];
+            GLBspBatches::State state = h.state;
+            if (nearFirst_) {
+                // Winning ties against those drawn before: GL_LEQUAL. Faces of
+                // its group, which may meet it over areas, are drawn before it
+                // only when they come before it in the walk, and decide.
+                const Asked a = asked(h, int32_t(i));
+                state.lessDepth = a.grouped ? depthFunc_ == GL_LESS : a.losses > a.wins;
+            }
+            batches.add(state, h.first, h.count, h.rect);
+        }
+        for (const GLBspBatches::Held& h : faces) at[size_t(h.face)] = -1;
+    }
+
+    void setDepthFunc(GLint f) {
+        if (f != setFunc_) glDepthFunc(GLenum(f));
+        setFunc_ = f;
     }
 
     // The batches in order, each under its state; then the state the walk
     // left, as the walk's order would leave it for what is drawn next.
     void drawBatches() {
+        batchHeld();
         const GLBspBatches& batches = buffers_->batches();
         for (int32_t b = 0; b < batches.batchCount(); ++b) {
             const GLBspBatches::Batch& batch = batches.batch(b);
@@ -239,6 +325,7 @@ private:
                 buffers_->queue({batches.run(r).first, batches.run(r).count});
             flush();
         }
+        if (nearFirst_) setDepthFunc(depthFunc_);
         if (!bound_) return;
         apply(boundState_);
         // Turned off, unit 0 still holds the last picture the walk bound.
@@ -304,6 +391,12 @@ private:
     GLBspBatches::State appliedState_;
     GLTexture* appliedBound_ = nullptr;
     bool applied_ = false, replaceSet_ = false;
+    GLint depthFunc_ = GL_LEQUAL, setFunc_ = GL_LEQUAL;  // found, and set now
+    bool nearFirst_ = false, culls_ = false, eyeSet_ = false;
+    M3tVectorf eye_;
+    // Culling takes a triangle whose front the eye sees; past this distance
+    // from its plane no rounding turns any triangle of a planar face.
+    static constexpr float kCulledPast = 0.5f;
 };
 
 M3tVectorf cameraPosition(const GLCamera* camera) { return M3tVectorf(camera->m[12], camera->m[13], camera->m[14]); }
@@ -346,6 +439,25 @@ const GLBspLeaf* leafOfSlot(const GLBsp& level, int32_t slot) {
     if (slot <= 0 || !level.leaves.inRange(int64_t(slot) - 1)) return nullptr;
     const GLBspLeaf& leaf = level.leaves[slot - 1];
     return level.leafFaces.holds(leaf.firstLeafFace, leaf.leafFaceCount) ? &leaf : nullptr;
+}
+
+// Each visible face's place in the walk of drawLevel, nearest leaf first by
+// the leaves' depths: the order that decides between faces meeting at one
+// depth when the faces are drawn in another. Leaves the drawn-faces marks clear.
+void numberWalk(GLBsp& level) {
+    std::vector<int32_t>& places = level.buffers->walkPlaces();
+    int32_t next = 0;
+    for (int32_t s = level.leafOrder.count - 1; s >= 0; --s) {
+        const GLBspLeaf* leaf = leafOfSlot(level, level.leafOrder[s]);
+        if (!leaf) continue;
+        for (int32_t k = leaf->firstLeafFace + leaf->leafFaceCount - 1; k >= leaf->firstLeafFace; --k) {
+            const uint32_t number = level.leafFaces[k];
+            if (number >= places.size() || level.drawnFaces.test(int32_t(number))) continue;
+            level.drawnFaces.set(int32_t(number));
+            places[number] = next++;
+        }
+    }
+    level.drawnFaces.clearAll();
 }
 
 // The state of the level's drawing, then the visibility walk.
@@ -430,6 +542,53 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
         sortScratch);
 }
 
+void GLBsp::orderVisibleLeaves(const M3tVectorf& eye) {
+    treeOrder.clear();
+    treeStack.clear();
+    if (nodes.count == 0) return;
+    if (nodeParents.size() != size_t(nodes.count) || leafParents.size() != size_t(leaves.count)) {
+        nodeParents.assign(size_t(nodes.count), -1);
+        leafParents.assign(size_t(leaves.count), -1);
+        nodeMarks.assign(size_t(nodes.count), 0);
+        leafMarks.assign(size_t(leaves.count), 0);
+        treeFrame = 0;
+        for (int32_t i = 0; i < nodes.count; ++i)
+            for (int32_t c : nodes[i].children) (c >= 0 ? nodeParents[size_t(c)] : leafParents[size_t(-(c + 1))]) = i;
+    }
+    // The nodes above the visible leaves, marked for this frame, so that the
+    // walk enters no other.
+    if (++treeFrame == 0) {
+        std::fill(nodeMarks.begin(), nodeMarks.end(), 0);
+        std::fill(leafMarks.begin(), leafMarks.end(), 0);
+        treeFrame = 1;
+    }
+    for (int32_t s = 0; s < leafOrder.count; ++s) {
+        if (leafOrder[s] <= 0 || !leaves.inRange(leafOrder[s] - 1)) continue;
+        leafMarks[size_t(leafOrder[s] - 1)] = treeFrame;
+        for (int32_t n = leafParents[size_t(leafOrder[s] - 1)]; n >= 0 && nodeMarks[size_t(n)] != treeFrame;
+             n = nodeParents[size_t(n)])
+            nodeMarks[size_t(n)] = treeFrame;
+    }
+    // The loader checked that the nodes form a tree of bounded depth.
+    if (nodeMarks[0] != treeFrame) return;
+    treeStack.push_back(0);
+    while (!treeStack.empty()) {
+        const int32_t node = treeStack.back();
+        treeStack.pop_back();
+        if (node < 0) {
+            treeOrder.push_back(-(node + 1));
+            continue;
+        }
+        const GLBspNode& n = nodes[node];
+        const GLBspPlane& plane = planes[n.plane];
+        const bool front = plane.normal.dot(eye) - plane.dist >= 0;
+        // Far child first on the stack, so that the near one comes off first.
+        for (int32_t c : {n.children[front ? 1 : 0], n.children[front ? 0 : 1]})
+            if (c >= 0 ? nodeMarks[size_t(c)] == treeFrame : leafMarks[size_t(-(c + 1))] == treeFrame)
+                treeStack.push_back(c);
+    }
+}
+
 void GLBsp::drawObject(GLCamera* camera, GLObject* object) {
     if (object) object->draw(camera);
 }
@@ -439,11 +598,23 @@ void GLBsp::drawLevel(GLCamera* camera) {
     leafPass(*this, camera, combine);
     // Without blending, opaque faces may go into earlier batches of their state.
     FacePass pass(*this, combine, true);
-    for (int32_t s = leafOrder.count - 1; s >= 0; --s) {
-        const GLBspLeaf* leaf = leafOfSlot(*this, leafOrder[s]);
-        if (!leaf) continue;
+    auto drawLeaf = [&](int32_t slot) {
+        const GLBspLeaf* leaf = leafOfSlot(*this, slot);
+        if (!leaf) return;
         for (int32_t k = leaf->firstLeafFace + leaf->leafFaceCount - 1; k >= leaf->firstLeafFace; --k)
             pass.drawUnmarked(leafFaces[k]);
+    };
+    const M3tVectorf eye = cameraPosition(camera);
+    if (pass.reorders()) {
+        numberWalk(*this);
+        pass.setEye(eye);
+    }
+    if (pass.reorders() && pass.nearFirst()) {
+        // The faces in the tree's order from the eye.
+        orderVisibleLeaves(eye);
+        for (int32_t leaf : treeOrder) drawLeaf(leaf + 1);
+    } else {
+        for (int32_t s = leafOrder.count - 1; s >= 0; --s) drawLeaf(leafOrder[s]);
     }
     pass.finish();
     endFaces(combine);

@@ -272,6 +272,7 @@ bool GLBspLoader::fail(const char* why) {
 
 GLBsp* GLBspLoader::load(const char* name) {
     failure_ = nullptr;
+    missingTextures_.clear();
     if (!name || !archive_.readEntry(name)) {
         fail("the entry cannot be read");
         return nullptr;
@@ -571,11 +572,23 @@ bool GLBspLoader::loadTextures() {
     const int32_t n = textureRecords_.count;
     sizeSlots(l.textures, n);
     if (!l.solidTextures.size(n) || !l.translucentTextures.size(n)) return fail("out of memory");
+    // Only a texture that some face shows is missed when it has no picture.
+    std::vector<bool> shown(size_t(n), false);
+    for (int32_t i = 0; i < faceRecords_.count; ++i) {
+        const FileFace& f = faceRecords_[i];
+        if (f.type >= GLBspFace::POLYGON && f.type <= GLBspFace::BILLBOARD && textureRecords_.inRange(f.texture))
+            shown[size_t(f.texture)] = true;
+    }
     for (int32_t i = 0; i < n; ++i) {
         const FileTexture& t = textureRecords_[i];
         if (t.contents & GLBsp::kSolidContents) l.solidTextures.set(i);
         DRImage* image = findImage(textureArchive_, t.name, lumpLayout_ ? kLumpImageTypes : kCompactImageTypes);
-        if (!image) continue;
+        if (!image) {
+            if (shown[size_t(i)] &&
+                std::find(missingTextures_.begin(), missingTextures_.end(), t.name) == missingTextures_.end())
+                missingTextures_.push_back(t.name);
+            continue;
+        }
         if (image->hasAlpha) l.translucentTextures.set(i);
         l.textures.setAt(i, (new GLTexture(*image, true, true, GL_TEXTURE_2D))->acquire());
         delete image;

@@ -37,6 +37,8 @@ public:
     GLBsp* load(const char* name);
     // Why the last load gave no level; null after a success.
     const char* failure() const { return failure_; }
+    // The texture names of the last load that no picture answered, each once.
+    const std::vector<std::string>& missingTextures() const { return missingTextures_; }
 
     // The file's records that the level does not keep as they are.
     struct FileTexture {
@@ -70,6 +72,7 @@ private:
     DRZipFile& textureArchive_;
     float brightness_;
     const char* failure_ = nullptr;
+    std::vector<std::string> missingTextures_;
 
     // The state of one load.
     std::string name_;

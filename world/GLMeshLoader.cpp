@@ -1,8 +1,10 @@
 #include "world/GLMeshLoader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/DRImage.h"
 #include "core/DRMemoryFile.h"
@@ -37,6 +39,8 @@ public:
 
     ~Builder() {
         for (GLBasicMaterial* m : materials_) m->release();
+        for (auto& picture : textures_)
+            if (picture.second) picture.second->release();
     }
 
     GLObjects* build(const MeshDescription& d) {
@@ -50,17 +54,29 @@ private:
     int kind_;
     const std::function<DRImage*(const char*)>& loadImage_;
     std::vector<GLBasicMaterial*> materials_;  // one reference each
+    // Each picture named is decoded and uploaded once, however many
+    // materials name it and however often: one reference each, or null for
+    // a picture that does not load.
+    std::unordered_map<std::string, GLTexture*> textures_;
 
-    // The last picture of the names that loads, as a new texture; or null.
-    GLTexture* texture(const std::vector<std::string>& names) {
-        GLTexture* found = nullptr;
-        for (const std::string& name : names) {
-            DRImage* image = loadImage_ ? loadImage_(name.c_str()) : nullptr;
-            if (!image) continue;
-            if (found) found->destroy();
-            found = new GLTexture(*image, true, true, GL_TEXTURE_2D);
+    GLTexture* picture(const std::string& name) {
+        auto found = textures_.find(name);
+        if (found != textures_.end()) return found->second;
+        GLTexture* t = nullptr;
+        if (DRImage* image = loadImage_ ? loadImage_(name.c_str()) : nullptr) {
+            t = new GLTexture(*image, true, true, GL_TEXTURE_2D);
+            t->addReference();
             delete image;
         }
+        textures_.emplace(name, t);
+        return t;
+    }
+
+    // The last picture of the names that loads; or null.
+    GLTexture* texture(const std::vector<std::string>& names) {
+        GLTexture* found = nullptr;
+        for (const std::string& name : names)
+            if (GLTexture* t = picture(name)) found = t;
         return found;
     }
 
@@ -135,30 +151,41 @@ GLObjects* buildMeshes(const MeshDescription& description, int kind,
     return Builder(kind, loadImage).build(description);
 }
 
-GLObjects* meshLoader(MeshStream& stream, int mode, int kind) {
+namespace {
+
+// Reads the stream as the mode says (0 3DS, 1 OBJ) and builds it; a file
+// refused for its size is named on standard error, since the caller sees
+// only a null.
+GLObjects* loadNamed(MeshStream& stream, int mode, int kind, const char* name) {
     MeshDescription d;
+    bool read = false;
     if (mode == 0) {
-        if (!read3ds(stream, d)) return nullptr;
+        read = read3ds(stream, d);
     } else if (mode == 1) {
         const int32_t size = stream.memorySize(&stream);
         if (size < 0) return nullptr;
-        std::vector<uint8_t> text(static_cast<size_t>(size));
-        stream.seekTo(0);
-        stream.memoryRead(&stream, text.data(), size, nullptr);
-        const auto library = [&](const std::string& name) {
+        const auto library = [&](const std::string& entry) {
             std::vector<uint8_t> bytes;
-            if (DRMemoryFile* f = stream.readEntry(&stream, name.c_str())) {
+            if (DRMemoryFile* f = stream.readEntry(&stream, entry.c_str())) {
                 bytes.assign(f->data, f->data + f->size);
                 delete f;
             }
             return bytes;
         };
-        if (!readObj(text.data(), text.size(), library, d)) return nullptr;
-    } else {
+        // The stream's own bytes: a copy of an entry of many megabytes would
+        // only raise the peak.
+        read = readObj(stream.base, stream.base ? size_t(std::min(size, stream.size)) : 0, library, d);
+    }
+    if (!read) {
+        if (!d.refusal.empty()) std::fprintf(stderr, "Sallowmere: mesh %s refused: %s\n", name, d.refusal.c_str());
         return nullptr;
     }
-    return buildMeshes(d, kind, [&](const char* name) { return stream.loadImage(&stream, name); });
+    return buildMeshes(d, kind, [&](const char* picture) { return stream.loadImage(&stream, picture); });
 }
+
+}  // namespace
+
+GLObjects* meshLoader(MeshStream& stream, int mode, int kind) { return loadNamed(stream, mode, kind, "in memory"); }
 
 GLObjects* loadMesh(DRZipFile& zip, const char* name, int kind) {
     if (!name) return nullptr;
@@ -168,7 +195,7 @@ GLObjects* loadMesh(DRZipFile& zip, const char* name, int kind) {
     const int32_t size = int32_t(zip.entrySize);
     zip.closeEntry(false);
     MeshStream stream(&zip, bytes, size);
-    GLObjects* group = meshLoader(stream, mode, kind);
+    GLObjects* group = loadNamed(stream, mode, kind, name);
     std::free(bytes);
     return group;
 }

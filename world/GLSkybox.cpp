@@ -73,10 +73,22 @@ uint32_t GLSkybox::setFaceTextures(int n, GLTexture** textures) {
     return reserve(n);
 }
 
-void GLSkybox::draw(bool blended) {
+void GLSkybox::draw(bool blended) { drawFaces(blended, false); }
+
+void GLSkybox::drawFaces(bool blended, bool behind) {
     glPushMatrix();
     glMultMatrixf(m);
-    glDisable(GL_DEPTH_TEST);
+    GLint depthFunc = GL_LEQUAL;
+    if (behind) {
+        // Every face at the far plane: it passes only where nothing nearer was drawn.
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthRange(1, 1);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
     glDisable(GL_LIGHTING);
     bool fog = glIsEnabled(GL_FOG);
     if (fog) glDisable(GL_FOG);
@@ -97,6 +109,11 @@ void GLSkybox::draw(bool blended) {
     if (fog) glEnable(GL_FOG);
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
+    if (behind) {
+        glDepthMask(GL_TRUE);
+        glDepthRange(0, 1);
+        glDepthFunc(GLenum(depthFunc));
+    }
     glPopMatrix();
 }
 
@@ -106,6 +123,12 @@ GLHalfSkybox::GLHalfSkybox(int n, GLTexture** textures, GLenum source, GLenum de
 GLHalfSkybox::GLHalfSkybox(GLTexture** textures, GLenum source, GLenum destination)
     : GLHalfSkybox(5, textures, source, destination) {
     for (int i = 0; i < 5; ++i) compileFace(base + uint32_t(i), kHalfFaces[i], false);
+}
+
+bool GLHalfSkybox::clearsTo(float rgba[4]) const {
+    for (int i = 0; i < 3; ++i) rgba[i] = groundColor[i];
+    rgba[3] = 1;
+    return true;
 }
 
 void GLHalfSkybox::draw(bool blended) {

@@ -20,8 +20,13 @@ public:
     // Takes a reference on each texture and makes count fresh lists; returns the first.
     uint32_t setFaceTextures(int count, GLTexture** textures);
     void draw(bool blended) override;
+    bool drawsBehind() const override { return true; }
+    void drawBehind(bool blended) override { drawFaces(blended, true); }
 
 protected:
+    // The faces, over everything, or behind: only where the depth buffer is
+    // still at the far plane, without writing it.
+    void drawFaces(bool blended, bool behind);
     // The faces' lists are left for the subclass to compile.
     GLSkybox(int count, GLTexture** textures, GLenum source, GLenum destination);
 };
@@ -35,6 +40,7 @@ public:
 
     // As the base layer it first clears the colour buffer to the ground colour.
     void draw(bool blended) override;
+    bool clearsTo(float rgba[4]) const override;
 
 protected:
     GLHalfSkybox(int count, GLTexture** textures, GLenum source, GLenum destination);

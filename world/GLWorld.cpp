@@ -65,6 +65,20 @@ bool GLWorld::removeShadow(GLObject* owner) {
     return false;
 }
 
+bool GLWorld::skyBehindLevel(const GLCamera* camera) const {
+    // The level path only, over the whole window; a sun or moon, drawn before
+    // the level, would be painted over; the far depth must be the clear value.
+    if (camera->customViewport || !scenery || !scenery->visible) return false;
+    if ((sun && sun->visible) || (moon && moon->visible)) return false;
+    GLfloat far = 0;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &far);
+    if (far != 1.0f) return false;
+    for (int i = 0; i < backgrounds.count; ++i)
+        if (GLBackground* layer = backgrounds.data[i])
+            if ((i == 0 || layer->visible) && !layer->drawsBehind()) return false;
+    return true;
+}
+
 void GLWorld::render(GLCamera* camera) {
     if (!camera) return;
     GLWorldPass::applyAmbientAndFog(ambient, fogOn, fogColor, fogDistance);
@@ -75,8 +89,14 @@ void GLWorld::render(GLCamera* camera) {
     const bool baseCovers = base && base->visible;
     const int x = int(camera->viewport[0]), y = int(camera->viewport[1]);
     const int width = std::max(0, int(camera->viewport[2])), height = std::max(0, int(camera->viewport[3]));
+    const bool behind = baseCovers && skyBehindLevel(camera);
+    float ground[4];
     if (camera->customViewport || !baseCovers) {
         glClearColor(clearColor[0], clearColor[1], clearColor[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (behind && base->clearsTo(ground)) {
+        // The colour the base layer lays first, now under the level.
+        glClearColor(ground[0], ground[1], ground[2], ground[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -91,7 +111,7 @@ void GLWorld::render(GLCamera* camera) {
     else
         camera->applyPerspective();
 
-    if (baseCovers) {
+    if (baseCovers && !behind) {
         camera->lookAtOrigin();
         base->draw(false);
         for (int i = 1; i < backgrounds.count; ++i)
@@ -111,6 +131,7 @@ void GLWorld::render(GLCamera* camera) {
     contents.cloudLayers = &cloudLayers;
     contents.lights = &lights;
     contents.stencilShadowCount = stencilShadowCount;
+    contents.behind = behind ? &backgrounds : nullptr;
     GLWorldPass pass(camera, contents);
     pass.drawSkyLight(sun);
     pass.drawSkyLight(moon);

@@ -58,4 +58,10 @@ public:
     bool removeShadow(GLObject* owner);
 
     void render(GLCamera* camera);
+
+private:
+    // Whether the sky layers can be drawn behind the opaque level this frame
+    // (GLBackground::drawBehind): the same picture, the sky shaded only where
+    // the level leaves it visible.
+    bool skyBehindLevel(const GLCamera* camera) const;
 };

@@ -6,6 +6,7 @@
 #include "core/GLHeaders.h"
 #include "core/GLObject.h"
 #include "core/GLRenderer.h"
+#include "world/GLBackground.h"
 #include "world/GLCloudLayer.h"
 #include "world/GLLight.h"
 #include "world/GLScenery.h"
@@ -82,6 +83,16 @@ void GLWorldPass::drawCloudLayers() {
             if (layer->visible) layer->draw(camera_);
 }
 
+void GLWorldPass::drawBehind() {
+    DSArray<GLBackground>* layers = contents_.behind;
+    if (!layers || layers->count == 0) return;
+    camera_->lookAtOrigin();
+    for (int i = 0; i < layers->count; ++i)
+        if (GLBackground* layer = layers->data[i])
+            if (i == 0 || layer->visible) layer->drawBehind(i > 0);
+    camera_->lookAt();
+}
+
 void GLWorldPass::drawShadows(GLShadowed* receiver, GLScenery* scenery) {
     DSArray<GLShadow>* shadows = contents_.shadows;
     if (!receiver || !shadows || shadows->count == 0) return;
@@ -107,6 +118,7 @@ void GLWorldPass::drawLevelPath() {
         scenery->drawOpaque(camera_);
     else
         scenery->drawLevel(camera_);
+    drawBehind();
     for (int i = 0; i < scenery->furniture.count; ++i) {
         if (GLFurniture* item = scenery->furniture.data[i]) {
             item->prepare(camera_, scenery);

@@ -7,6 +7,7 @@
 
 #include "core/DSContainers.h"
 
+class GLBackground;
 class GLCamera;
 class GLCloudLayer;
 class GLLight;
@@ -38,6 +39,9 @@ struct GLWorldContents {
     DSArray<GLCloudLayer>* cloudLayers = nullptr;  // null: no cloud layers
     DSSortableArray<GLLight>* lights = nullptr;    // null: no light list
     int32_t stencilShadowCount = 0;                // above 0: stencil cleared and darkened
+    // Sky layers to draw behind the opaque level (GLBackground::drawBehind),
+    // the base and then each later visible one; null: none.
+    DSArray<GLBackground>* behind = nullptr;
 };
 
 class GLWorldPass {
@@ -61,6 +65,7 @@ private:
     // Through the scenery when given (visibility, light, its draw), else drawn directly.
     void drawObjects(DSSortableArray<GLObject>* list, bool nearestFirst, GLScenery* scenery);
     void drawCloudLayers();
+    void drawBehind();
     // Shadows on the receiver; with a scenery only those of owners it can see.
     void drawShadows(GLShadowed* receiver, GLScenery* scenery);
     void drawObjectInView(GLObject* object, GLScenery* scenery);

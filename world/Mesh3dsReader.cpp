@@ -4,6 +4,7 @@
 // index against what it indexes.
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "world/MeshDescription.h"
 #include "world/MeshStream.h"
@@ -63,6 +64,7 @@ public:
                 return id != EDITOR || chunks(e, [&](uint16_t m, int32_t me) { return m != MATERIAL || material(me); });
             }))
             return false;
+        for (size_t i = out_.materials.size(); i-- > 0;) materialIndex_[out_.materials[i].name] = uint32_t(i);
         s_.rewindToFirstChunk();
         return chunks(end, [&](uint16_t id, int32_t e) {
             return id != EDITOR || chunks(e, [&](uint16_t o, int32_t oe) { return o != OBJECT || object(oe); });
@@ -73,6 +75,15 @@ private:
     MeshStream& s_;
     MeshDescription& out_;
     MeshMaterialDescription* current_ = nullptr;
+    // Materials by name, the first of equals, made once all are read: a
+    // search of the names for every face group grows with groups x materials.
+    std::unordered_map<std::string, uint32_t> materialIndex_;
+    size_t triangles_ = 0;
+
+    bool refuse(std::string why) {
+        out_.refusal = std::move(why);
+        return false;
+    }
 
     int32_t left(int32_t end) const { return end - s_.position; }
 
@@ -138,6 +149,8 @@ private:
 
     bool property(uint16_t id, int32_t end) {
         if (id == MATERIAL_NAME) {
+            if (out_.materials.size() >= kMaxMeshMaterials)
+                return refuse("more than " + std::to_string(kMaxMeshMaterials) + " materials");
             out_.materials.emplace_back();
             current_ = &out_.materials.back();
             return name(current_->name, end);
@@ -243,10 +256,17 @@ private:
     }
 
     int findMaterial(const std::string& name) const {
-        for (size_t i = 0; i < out_.materials.size(); ++i)
-            if (out_.materials[i].name == name) return int(i);
-        return -1;
+        const auto found = materialIndex_.find(name);
+        return found == materialIndex_.end() ? -1 : int(found->second);
     }
+
+    // Counts the triangles of the file; false past the limit.
+    bool addTriangles(size_t n) {
+        triangles_ += n;
+        return triangles_ <= kMaxMeshTriangles;
+    }
+
+    bool tooManyTriangles() { return refuse("more than " + std::to_string(kMaxMeshTriangles) + " triangles"); }
 
     bool finish(RawObject& raw) {
         const size_t vertices = raw.positions.size() / 3, faces = raw.faces.size() / 3;
@@ -259,6 +279,7 @@ private:
         for (const RawGroup& g : raw.groups) {
             const int m = findMaterial(g.material);
             if (m < 0) continue;
+            if (!addTriangles(g.faces.size())) return tooManyTriangles();
             MeshGroupDescription d;
             d.material = uint32_t(m);
             for (uint16_t f : g.faces) d.faces.insert(d.faces.end(), &raw.faces[f * 3], &raw.faces[f * 3] + 3);
@@ -267,6 +288,7 @@ private:
         if (raw.groups.empty()) {
             const int m = findMaterial(kDefaultMaterial);
             if (m < 0) return true;  // not built
+            if (!addTriangles(faces)) return tooManyTriangles();
             o.groups.push_back({uint32_t(m), raw.faces});
         }
         raw.texCoords.resize(vertices * 2);  // too few are padded with zeros

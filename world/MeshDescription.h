@@ -48,18 +48,29 @@ struct MeshObjectDescription {
 struct MeshDescription {
     std::vector<MeshMaterialDescription> materials;
     std::vector<MeshObjectDescription> objects;
+    // Why a reader refused the file when it passed one of the limits below.
+    std::string refusal;
 };
 
 // The most vertices one array may have: indices are 16 bits.
 constexpr uint32_t kMaxMeshVertices = 65536;
+// What a file may hold, so that its load stays within a few hundred
+// megabytes and a couple of seconds whatever its counts say: the triangles
+// of all its objects (the strips of four times the vertices of a full
+// array), the materials, and the corners of one OBJ face.
+constexpr uint32_t kMaxMeshTriangles = 1u << 18;
+constexpr uint32_t kMaxMeshMaterials = 1u << 16;
+constexpr uint32_t kMaxFaceCorners = 1024;
 
 // The 3DS chunk layout over the stream's bytes. False for a bad file; the
 // description is then unspecified.
 bool read3ds(MeshStream& stream, MeshDescription& out);
 
 // The OBJ text; readLibrary gives the bytes of a material library by name
-// (empty when there is none). False for a bad file.
+// (empty when there is none), asked once for each name whatever its case.
+// False for a bad file.
 using MeshLibraryReader = std::function<std::vector<uint8_t>(const std::string& name)>;
 bool readObj(const uint8_t* data, size_t size, const MeshLibraryReader& readLibrary, MeshDescription& out);
-// MTL text: appends its materials.
-void readMtl(const uint8_t* data, size_t size, std::vector<MeshMaterialDescription>& materials);
+// MTL text: appends its materials; false when that would pass
+// kMaxMeshMaterials (the materials up to it are kept).
+bool readMtl(const uint8_t* data, size_t size, std::vector<MeshMaterialDescription>& materials);

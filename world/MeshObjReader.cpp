@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "world/MeshDescription.h"
@@ -28,16 +29,18 @@ public:
         text_.push_back(0);
     }
 
-    // Calls line(Line) for each non-empty line.
+    // Calls line(Line) for each non-empty line while it gives true; false
+    // when a line stopped the walk.
     template <typename Visit>
-    void forEach(Visit line) const {
+    bool forEach(Visit line) const {
         const char* p = text_.data();
         const char* end = p + text_.size() - 1;
         while (p < end) {
             const size_t n = std::strlen(p);
-            if (n) line(Line{p, n});
+            if (n && !line(Line{p, n})) return false;
             p += n + 1;
         }
+        return true;
     }
 
 private:
@@ -136,15 +139,16 @@ struct CornerHash {
 
 }  // namespace
 
-void readMtl(const uint8_t* data, size_t size, std::vector<MeshMaterialDescription>& materials) {
+bool readMtl(const uint8_t* data, size_t size, std::vector<MeshMaterialDescription>& materials) {
     MeshMaterialDescription* m = nullptr;
-    Lines(data, size).forEach([&](const Line& line) {
+    return Lines(data, size).forEach([&](const Line& line) {
         if (startsWith(line, "newmtl ")) {
+            if (materials.size() >= kMaxMeshMaterials) return false;
             materials.emplace_back();
             m = &materials.back();
             m->name = word(line, 7);
         } else if (!m) {
-            return;  // nothing to change before the first material
+            return true;  // nothing to change before the first material
         } else if (startsWith(line, "Ka")) {
             colour(line, m->colours[MeshMaterialDescription::AMBIENT]);
         } else if (startsWith(line, "Kd")) {
@@ -166,6 +170,7 @@ void readMtl(const uint8_t* data, size_t size, std::vector<MeshMaterialDescripti
         } else if (startsWith(line, "map_Bump ")) {
             m->bumpTextures.push_back(word(line, 9));
         }
+        return true;
     });
 }
 
@@ -174,11 +179,23 @@ bool readObj(const uint8_t* data, size_t size, const MeshLibraryReader& readLibr
     // Group 0 holds the faces before any "usemtl " and those of unknown names.
     out.materials.emplace_back();
     const Lines lines(data, size);
-    lines.forEach([&](const Line& line) {
-        if (!startsWith(line, "mtllib ") || !readLibrary) return;
-        const std::vector<uint8_t> text = readLibrary(word(line, 7));
-        readMtl(text.data(), text.size(), out.materials);
+    // A library named again, in any case (the archive finds names without
+    // regard to it), would only add its materials again.
+    std::unordered_set<std::string> libraries;
+    const bool librariesFit = lines.forEach([&](const Line& line) {
+        if (!startsWith(line, "mtllib ") || !readLibrary) return true;
+        const std::string name = word(line, 7);
+        std::string folded = name;
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (!libraries.insert(folded).second) return true;
+        const std::vector<uint8_t> text = readLibrary(name);
+        return readMtl(text.data(), text.size(), out.materials);
     });
+    if (!librariesFit) {
+        out.refusal = "more than " + std::to_string(kMaxMeshMaterials) + " materials";
+        return false;
+    }
     std::unordered_map<std::string, uint32_t> groupOf;
     for (size_t i = out.materials.size(); i-- > 1;) groupOf[out.materials[i].name] = uint32_t(i);  // the first wins
 
@@ -186,7 +203,8 @@ bool readObj(const uint8_t* data, size_t size, const MeshLibraryReader& readLibr
     std::vector<Face> faces;
     std::vector<Corner> all;
     uint32_t group = 0;
-    lines.forEach([&](const Line& line) {
+    size_t triangleCount = 0;
+    const bool fits = lines.forEach([&](const Line& line) {
         if (startsWith(line, "v ")) {
             float v[3] = {0, 0, 0};
             floats(line, 2, v, 3);
@@ -207,26 +225,42 @@ bool readObj(const uint8_t* data, size_t size, const MeshLibraryReader& readLibr
             for (const char* p = line.text + 2;;) {
                 while (blank(*p)) ++p;
                 if (!*p) break;
+                if (all.size() - first >= kMaxFaceCorners) {
+                    out.refusal = "a face of more than " + std::to_string(kMaxFaceCorners) + " corners";
+                    return false;
+                }
                 Corner c;
                 if (!parseCorner(p, c)) {
                     all.resize(first);
-                    return;
+                    return true;
                 }
                 c.p = resolve(c.p, positions.size() / 3);
                 c.t = resolve(c.t, texCoords.size() / 2);
                 c.n = resolve(c.n, normals.size() / 3);
                 all.push_back(c);
             }
-            if (all.size() - first >= 3)
+            if (all.size() - first >= 3) {
                 faces.push_back({group, first, all.size() - first});
-            else
+                triangleCount += all.size() - first - 2;
+                if (triangleCount > kMaxMeshTriangles) {
+                    out.refusal = "more than " + std::to_string(kMaxMeshTriangles) + " triangles";
+                    return false;
+                }
+            } else {
                 all.resize(first);
+            }
         }
+        return true;
     });
+    if (!fits) return false;
 
     const long P = long(positions.size() / 3), T = long(texCoords.size() / 2), N = long(normals.size() / 3);
     const bool combine = T > 0 || N > 0;
-    if (!combine && P > long(kMaxMeshVertices)) return false;
+    const std::string tooManyVertices = "more than " + std::to_string(kMaxMeshVertices) + " vertices";
+    if (!combine && P > long(kMaxMeshVertices)) {
+        out.refusal = tooManyVertices;
+        return false;
+    }
     std::vector<MeshGroupDescription> groups(out.materials.size());
     for (size_t g = 0; g < groups.size(); ++g) groups[g].material = uint32_t(g);
     std::unordered_map<CornerKey, uint16_t, CornerHash> combinations;
@@ -251,7 +285,10 @@ bool readObj(const uint8_t* data, size_t size, const MeshLibraryReader& readLibr
             const CornerKey key{c->p, c->t, c->n};
             auto found = combinations.find(key);
             if (found == combinations.end()) {
-                if (order.size() >= kMaxMeshVertices) return false;
+                if (order.size() >= kMaxMeshVertices) {
+                    out.refusal = tooManyVertices;
+                    return false;
+                }
                 found = combinations.emplace(key, uint16_t(order.size())).first;
                 order.push_back(key);
             }

@@ -288,6 +288,12 @@ LResult dispatchMessage(const Message& message) {
 
 void postQuitMessage(int exitCode) { state().queue.push_back({nullptr, MSG_QUIT, WParam(exitCode), 0}); }
 
+bool quitPosted() {
+    for (const Message& m : state().queue)
+        if (m.kind == MSG_QUIT) return true;
+    return false;
+}
+
 LResult defWindowProc(WindowHandle, uint32_t, WParam, LParam) { return 0; }
 
 int showCursor(bool show) { return show ? ++state().cursor : --state().cursor; }
@@ -325,6 +331,12 @@ int messageBox(WindowHandle owner, const char* text, const char* caption, unsign
     State& s = state();
     headless::BoxRecord box{caption ? caption : "", text ? text : "", flags, owner != nullptr, ID_CANCEL};
     echoBox(box.caption.c_str(), box.text.c_str());
+    // As on the screen: a quit waiting ends the box at once, and no scripted answer is used.
+    if (quitPosted()) {
+        box.answer = escapeAnswer(flags);
+        s.boxes.push_back(box);
+        return box.answer;
+    }
     if (s.boxAnswers.empty()) {
         s.boxes.push_back(box);
         (s.unscripted ? s.unscripted : defaultUnscripted)(box);
@@ -347,11 +359,11 @@ WindowHandle controlHandle(WindowHandle dialog, size_t index) {
 
 intptr_t dialogBox(int templateId, WindowHandle, DialogProc proc, LParam param) {
     return detail::runDialog<WindowRecord>(templateId, proc, param, [](WindowHandle dialog, DialogRecord& record) {
-        if (state().dialogScript) {
+        if (state().dialogScript && !quitPosted()) {
             auto script = state().dialogScript;
             script(dialog);
         }
-        // A script that leaves the dialog open closes it as Escape would.
+        // A script that leaves the dialog open, or a quit waiting, closes it as Escape would.
         if (!record.ended()) sendDialogCommand(dialog, ID_CANCEL, BN_CLICKED);
     });
 }

@@ -118,6 +118,8 @@ void translateEvent(const SDL_Event& event, std::vector<Message>& out);
 void pumpEvents();
 // Appends a translated message to the queue, merging moves.
 void queueMessage(const Message& m);
+// Whether a quit message waits in the queue, without taking events.
+bool quitWaiting();
 // Whether the message is one of the mouse's (a move or a button).
 bool isMouseMessage(uint32_t kind);
 // The messages the window procedure gets at once: size and activation as they change.

@@ -5,6 +5,8 @@
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_sdl.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -22,7 +24,8 @@ namespace {
 
 constexpr float kBoxFontPixels = 16.0f;
 
-enum class ModalKey { None, Escape, Enter };
+// Quit: a quit message waits (a signal, the window closed), which ends any box as Escape would.
+enum class ModalKey { None, Escape, Enter, Quit };
 
 // A new ImGui context, made current, with the boxes' look and font.
 void createImGuiContext() {
@@ -57,6 +60,8 @@ bool startBoxLayer(ContextRecord* c) {
 
 // Escape or Enter from a key press, if it is one.
 ModalKey modalKeyOf(const SDL_Event& e) {
+    // A signal arrives as SDL's quit event; the window procedure hears it as a close.
+    if (e.type == SDL_QUIT) return ModalKey::Quit;
     if (e.type != SDL_KEYDOWN || e.key.repeat) return ModalKey::None;
     const SDL_Keycode k = e.key.keysym.sym;
     if (k == SDLK_ESCAPE) return ModalKey::Escape;
@@ -96,6 +101,7 @@ public:
             for (const Message& m : messages) passModalMessage(m);
             have = SDL_PollEvent(&e) != 0;
         }
+        if (quitWaiting()) onKey(ModalKey::Quit);
         if (!visible || !s.current || s.current->window != w) return;
         ImGui_ImplOpenGL2_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -140,15 +146,6 @@ std::vector<BoxButton> buttonsFor(unsigned flags) {
     }
 }
 
-// Escape answers Cancel, or No where there is no Cancel (OK where OK stands alone).
-int escapeAnswer(const std::vector<BoxButton>& buttons) {
-    for (const BoxButton& b : buttons)
-        if (b.answer == ID_CANCEL) return ID_CANCEL;
-    for (const BoxButton& b : buttons)
-        if (b.answer == ID_NO) return ID_NO;
-    return buttons.front().answer;
-}
-
 void drawIcon(unsigned icon, ImVec2 at, float size) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     ImVec2 c(at.x + size / 2, at.y + size / 2);
@@ -186,7 +183,7 @@ int simpleBox(const char* text, const char* caption, unsigned flags) {
     for (size_t i = 0; i < buttons.size(); ++i) {
         Uint32 f = 0;
         if (i == 0) f |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (buttons[i].answer == escapeAnswer(buttons)) f |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        if (buttons[i].answer == escapeAnswer(flags)) f |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back({f, buttons[i].answer, buttons[i].label});
     }
     unsigned icon = flags & BOX_ICON_MASK;
@@ -199,10 +196,22 @@ int simpleBox(const char* text, const char* caption, unsigned flags) {
     box.message = text;
     box.numbuttons = int(data.size());
     box.buttons = data.data();
+    if (quitWaiting()) return escapeAnswer(flags);
+    // SDL's own box waits for its buttons alone: meanwhile an interrupt or a
+    // termination ends the program as it would any program without a window.
+    struct sigaction dflt {
+    }, oldInt{}, oldTerm{};
+    dflt.sa_handler = SIG_DFL;
+    sigemptyset(&dflt.sa_mask);
+    sigaction(SIGINT, &dflt, &oldInt);
+    sigaction(SIGTERM, &dflt, &oldTerm);
     int answer = 0;
-    if (SDL_ShowMessageBox(&box, &answer) != 0 || answer <= 0) {
+    const int shown = SDL_ShowMessageBox(&box, &answer);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    if (shown != 0 || answer <= 0) {
         std::fprintf(stderr, "(the box could not be shown: %s)\n", SDL_GetError());
-        return escapeAnswer(buttons);
+        return escapeAnswer(flags);
     }
     return answer;
 }
@@ -233,7 +242,7 @@ int messageBox(WindowHandle, const char* text, const char* caption, unsigned fla
     while (!answer) {
         loop.pass(
             [&](sdl::ModalKey k) {
-                if (k == sdl::ModalKey::Escape) answer = sdl::escapeAnswer(buttons);
+                if (k == sdl::ModalKey::Escape || k == sdl::ModalKey::Quit) answer = escapeAnswer(flags);
                 if (k == sdl::ModalKey::Enter) answer = buttons.front().answer;
             },
             [&] {
@@ -410,7 +419,7 @@ int drawDialog(DialogRecord& record, const DialogTemplate& t, bool ownWindow) {
 
 // A key's command: Escape cancels, Enter presses the default button.
 void takeKey(ModalKey k, DialogRecord& record, int& key) {
-    if (k == ModalKey::Escape) key = ID_CANCEL;
+    if (k == ModalKey::Escape || k == ModalKey::Quit) key = ID_CANCEL;
     if (k == ModalKey::Enter && !key) key = record.defaultButtonId();
 }
 
@@ -489,6 +498,8 @@ public:
             takeKey(modalKeyOf(e), record, key);
             if (e.type == SDL_WINDOWEVENT && e.window.windowID == own && e.window.event == SDL_WINDOWEVENT_CLOSE)
                 key = ID_CANCEL;
+            // Without the game's window to hear of it, the quit waits for the program's loop.
+            if (e.type == SDL_QUIT && !state().window) postQuitMessage(0);
             // The game's window, if there is one, still hears of its own events.
             if (eventWindow(e) != own) {
                 messages.clear();
@@ -497,6 +508,7 @@ public:
             }
             have = SDL_PollEvent(&e) != 0;
         }
+        if (quitWaiting()) takeKey(ModalKey::Quit, record, key);
         ImGui_ImplOpenGL2_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();

@@ -403,6 +403,20 @@ LResult sendMessage(WindowHandle window, uint32_t kind, WParam wParam, LParam lP
 
 void postQuitMessage(int exitCode) { state().queue.push_back({nullptr, MSG_QUIT, WParam(exitCode), 0}); }
 
+namespace sdl {
+bool quitWaiting() {
+    for (const Message& m : state().queue)
+        if (m.kind == MSG_QUIT) return true;
+    return false;
+}
+}  // namespace sdl
+
+bool quitPosted() {
+    // Within a box the events are the box's own: they are not taken here.
+    if (state().modalDepth == 0) sdl::pumpEvents();
+    return sdl::quitWaiting();
+}
+
 LResult defWindowProc(WindowHandle, uint32_t, WParam, LParam) { return 0; }
 
 short getKeyState(int virtualKey) { return state().keyState[virtualKey & 0xFF] ? short(0x8000) : short(0); }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -185,6 +186,18 @@ TEST_F(ConsoleTest, DirectoryListsFoldersFirstWithoutChangingTheProcessDirectory
     EXPECT_EQ(std::string(console->consoleDirectory.text), fs::canonical(root).string());
 }
 
+// At the root neither ".." nor a link that leads out is listed, since 'd'
+// would refuse them; a link to a folder inside is.
+TEST_F(ConsoleTest, TheListingOffersOnlyFoldersItEnters) {
+    fs::create_directory_symlink(outside, root + "/linkout");
+    fs::create_directory_symlink(root + "/sub", root + "/linkin");
+    enter("d");
+    EXPECT_EQ(lastRows(5),
+              (std::vector<std::string>{"  " + fs::canonical(root).string(), "D \\.", "D \\linkin", "D \\sub", "> _"}));
+    enter("d linkin");
+    EXPECT_EQ(std::string(console->consoleDirectory.text), fs::canonical(root + "/sub").string());
+}
+
 TEST_F(ConsoleTest, DirectoryChangesStayInsideTheRoot) {
     fs::create_directory_symlink(outside, root + "/linkout");
     fs::create_directory(tmp.file("rootsibling"));  // shares the root's name as a prefix
@@ -233,16 +246,44 @@ TEST_F(ConsoleTest, EmptyFileGivesOneLineAndSavesANewline) {
 }
 
 TEST_F(ConsoleTest, LongLinesAndLineEndsRoundTrip) {
-    const std::string files[] = {std::string(3000, 'q') + "\nshort\n", "dos\r\nlines\r\n\r\nend\r\n"};
+    std::string many;
+    for (int i = 0; i < 100000; ++i) many += "line " + std::to_string(i) + "\n";
+    const std::string files[] = {many, "mixed\r\nends\nkept\r\n", "\xe4\xb8\x80\x01\x7f\tbytes\n",
+                                 std::string(3000, 'q') + "\nshort\n", "dos\r\nlines\r\n\r\nend\r\n"};
     for (const std::string& bytes : files) {
         spit(root + "/f.txt", bytes);
         enter("e f.txt");
-        EXPECT_EQ(std::string(console->lines.data[0]->text).find('\r'), std::string::npos);
+        EXPECT_EQ(console->lines.count, std::count(bytes.begin(), bytes.end(), '\n'));
+        if (bytes.rfind("dos", 0) == 0) {
+            EXPECT_EQ(std::string(console->lines.data[0]->text).find('\r'), std::string::npos);
+        }
         key('e', false, true);
         EXPECT_EQ(slurp(root + "/f.txt"), bytes);
     }
     enter("e f.txt");
     EXPECT_EQ(console->lines.count, 4);
+}
+
+// The editor's lines end at their first NUL: a file holding one is not opened,
+// so it can never be saved cut short; what the editor held stays.
+TEST_F(ConsoleTest, AFileWithNulBytesIsRefusedAndKeptWhole) {
+    edit("kept.txt", "mine");
+    std::string binary;
+    for (int i = 0; i < 200; ++i) binary += char(i * 7);
+    const std::string files[] = {std::string("29 bytes\0of text\nwith a NUL\n", 29), binary};
+    for (const std::string& bytes : files) {
+        spit(root + "/nul.txt", bytes);
+        enter("e nul.txt");
+        EXPECT_FALSE(console->editing);
+        EXPECT_EQ(row(26), "Binary file not opened.");
+        EXPECT_EQ(row(27), "> _");
+        key('e', false, true);  // no editor to save from
+        EXPECT_EQ(slurp(root + "/nul.txt"), bytes);
+    }
+    enter("e");
+    ASSERT_TRUE(console->editing);
+    EXPECT_EQ(row(0), "mine");
+    EXPECT_STREQ(console->fileName.text, "kept.txt");
 }
 
 TEST_F(ConsoleTest, EditorNeverWritesOutsideTheRootOrThroughALink) {

@@ -57,6 +57,26 @@ TEST(Containers, ArraysGrowByTheirFixedStep) {
     EXPECT_EQ(a.capacity, 24);  // additive, never doubling
 }
 
+// Reserving makes room in one growth and leaves the step as it was; an
+// owning array's new slots are null.
+TEST(Containers, ReserveGrowsOnceAndKeepsTheStep) {
+    DSStaticArray<int> a(4);
+    for (int i = 0; i < 3; ++i) a.add(i);
+    a.reserve(2);
+    EXPECT_EQ(a.capacity, 4) << "never shrinks";
+    a.reserve(1000);
+    EXPECT_EQ(a.capacity, 1000);
+    EXPECT_EQ(a.count, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(a[i], i);
+    for (int i = 3; i < 1001; ++i) a.add(i);
+    EXPECT_EQ(a.capacity, 1004);
+    EXPECT_EQ(a.growthStep, 4);
+    DSArray<Counted> owned(2);
+    owned.add(new Counted);
+    owned.reserve(64);
+    for (int i = 1; i < 64; ++i) EXPECT_EQ(owned.data[i], nullptr) << i;
+}
+
 TEST(Containers, SetAtGrowsZeroedAndRefusesNegativeIndices) {
     DSArray<Counted> a(8);
     Counted* p = new Counted;

@@ -200,17 +200,32 @@ TEST_F(DisplaySettingsTest, CancelAndIncompleteChoicesStoreNothing) {
     }
 }
 
-TEST_F(DisplaySettingsTest, AModeNoLongerOfferedNeedsAPick) {
-    spit(file, "1280x1024x32,WINDOWED,NO VSYNC,16,8,SHOW,");
-    EXPECT_EQ(run([](pf::WindowHandle d) { press(d, 1); }), -1);
-    EXPECT_EQ(shown.selection, pf::LB_ERR);
-    EXPECT_EQ(app.width, -7);
-    EXPECT_EQ(run([](pf::WindowHandle d) {
-                  pf::sendDialogItemMessage(d, kModes, pf::LB_SETCURSEL, 2, 0);
-                  press(d, 1);
-              }),
-              1);
-    EXPECT_EQ(slurp(file), "800x600x32,WINDOWED,NO VSYNC,16,8,SHOW,");
+// A remembered mode the display does not offer is never applied unseen: the
+// dialog shows, with the nearest offered mode selected, until the user says.
+TEST_F(DisplaySettingsTest, AModeTheDisplayDoesNotOfferIsShownAsTheNearest) {
+    const struct {
+        const char* file;
+        std::vector<pf::DisplayMode> display;
+        intptr_t selection;
+    } cases[] = {
+        {"16384x16384x32@1000,FULLSCREEN,VSYNC,32,8,DON'T SHOW,", {{1024, 768, 24, 60}}, 0},
+        {"1280x1024x32,WINDOWED,NO VSYNC,16,8,DON'T SHOW,", kDisplay, 1},
+        {"800x600x32@85,WINDOWED,NO VSYNC,16,8,DON'T SHOW,", kDisplay, 2},  // offered, but not at 85 Hz
+        {"640x480x24,WINDOWED,NO VSYNC,16,8,SHOW,", kDisplay, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        pf::headless::setDisplayModes(c.display);
+        spit(file, c.file);
+        app.width = -7;
+        EXPECT_EQ(run(), 2);
+        EXPECT_TRUE(shown.shown);
+        EXPECT_EQ(shown.selection, c.selection);
+        EXPECT_EQ(app.width, -7) << "nothing applied";
+    }
+    EXPECT_EQ(run([](pf::WindowHandle d) { press(d, 1); }), 1);
+    EXPECT_EQ(app.width, 640);
+    EXPECT_EQ(slurp(file), "640x480x16,WINDOWED,NO VSYNC,16,8,SHOW,");
 }
 
 struct FileCase {

@@ -199,17 +199,19 @@ TEST_F(Frame, EscapeQuestionEndsTheLoopOnYes) {
     EXPECT_EQ(boxes()[0].text, "Are you sure you want to quit?");
 }
 
-TEST(ProgramEntry, FailuresEndWithExitCodeZero) {
+TEST(ProgramEntry, FailuresEndWithAFailedExitCode) {
     test::gMakeApplication = []() -> GLApp* { raiseError("no application"); };
-    EXPECT_EQ(WinMain(""), 0);
+    EXPECT_EQ(WinMain(""), 1);
     EXPECT_TRUE(boxes().empty());
+    test::gMakeApplication = []() -> GLApp* { return nullptr; };
+    EXPECT_EQ(WinMain(""), 1);
 
-    // A window that cannot be made: its box, the tear-down, exit code 0.
+    // A window that cannot be made: its box, the tear-down, a failed exit.
     pf::headless::failAt(pf::headless::Fail::CreateContext);
     test::TestApp* made = nullptr;
     test::gMakeApplication = [&]() -> GLApp* { return made = new test::TestApp; };
     pf::headless::scriptBoxAnswers({pf::ID_OK});
-    EXPECT_EQ(WinMain(""), 0);
+    EXPECT_EQ(WinMain(""), 1);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].caption, "ERROR");
     EXPECT_EQ(boxes()[0].text, "Can't Create A GL Rendering Context");

@@ -46,9 +46,9 @@ struct Entry {
 std::vector<Entry> entriesOf(DRZipFile& zip) {
     std::vector<Entry> entries;
     for (int at = unzGoToFirstFile(zip.archive); at == UNZ_OK; at = unzGoToNextFile(zip.archive)) {
-        char name[DRZipFile::kMaxEntryName];
+        std::string name;
         unz_file_info info;
-        if (unzGetCurrentFileInfo(zip.archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        if (!DRZipFile::currentEntryName(zip.archive, name, &info)) break;
         entries.push_back({name, uint32_t(info.uncompressed_size)});
     }
     return entries;

@@ -261,4 +261,20 @@ TEST(WindowScene, FailedSceneInitialisationFailsTheWindow) {
     ASSERT_EQ(headless::boxes().size(), 1u);
     EXPECT_EQ(headless::boxes()[0].text, "Can't Initialize The Scene");
     EXPECT_EQ(headless::window(), nullptr);
+
+    // An application that said why it failed is not followed by the vaguer box.
+    struct Explaining : test::TestApp {
+        bool initScene() override {
+            showError("The data is missing.");
+            failureShown = 1;
+            return false;
+        }
+    } explaining;
+    explaining.width = 64;
+    explaining.height = 48;
+    headless::scriptBoxAnswers({ID_OK});
+    EXPECT_FALSE(explaining.createWindow());
+    ASSERT_EQ(headless::boxes().size(), 2u);
+    EXPECT_EQ(headless::boxes()[1].text, "The data is missing.");
+    EXPECT_EQ(headless::window(), nullptr);
 }

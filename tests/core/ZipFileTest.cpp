@@ -13,6 +13,7 @@
 #include "core/Exception.h"
 #include "platform/Headless.h"
 #include "tests/core/ArchiveFixture.h"
+#include "tests/support/ArchiveEntries.h"
 #include "tools/fixtures/ImageFixtures.h"
 
 namespace {
@@ -130,6 +131,20 @@ TEST_F(ZipFile, NamesTooLongForTheBuffersAreNeverFound) {
     EXPECT_FALSE(zip.readEntry(std::string(256, 'n').c_str()));
     EXPECT_EQ(zip.loadImage((longName + ".jpg").c_str()), nullptr);
     EXPECT_TRUE(zip.readEntry("short"));
+}
+
+// minizip leaves a name that fills the caller's buffer unterminated: every
+// length around the buffer's comes back whole, and the long ones stay unfound.
+TEST_F(ZipFile, EntryNamesAreReadWholeWhateverTheirLength) {
+    std::vector<std::string> names = {"a"};
+    for (size_t n : {255, 256, 257, 300, 1000}) names.push_back(std::string(n - 1, 'n') + char('a' + n % 26));
+    std::vector<ZipEntry> entries;
+    for (const std::string& name : names) entries.push_back({name, bytesOf("x"), true});
+    DRZipFile zip(writeArchive(entries).c_str());
+    EXPECT_EQ(test::entryNames(zip), names);
+    EXPECT_TRUE(zip.readEntry(names[1].c_str()));
+    for (size_t k = 2; k < names.size(); ++k) EXPECT_FALSE(zip.locate(names[k].c_str())) << names[k].size();
+    EXPECT_TRUE(zip.readEntry("A"));
 }
 
 TEST_F(ZipFile, EntryBlockTakesTheBuffer) {

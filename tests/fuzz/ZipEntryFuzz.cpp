@@ -36,9 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<std::string> names;
         for (int at = unzGoToFirstFile(zip.archive); at == UNZ_OK && names.size() < kMaxEntries;
              at = unzGoToNextFile(zip.archive)) {
-            char name[DRZipFile::kMaxEntryName];
-            unz_file_info info;
-            if (unzGetCurrentFileInfo(zip.archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+            std::string name;
+            if (!DRZipFile::currentEntryName(zip.archive, name)) break;
             names.push_back(name);
         }
         for (std::string& name : names) {

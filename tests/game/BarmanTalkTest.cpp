@@ -320,6 +320,8 @@ TEST_F(BarmanTalk, TownNewsNamesTheDistrictFromTheBarmansOwn) {
          lines("Did you hear that Draxo has just killed someone in",
                "the blockers' district? No wonder. Those skinheads...", 10)},
         {8, 1, 1, line("Draxo has befriended a bartender in this district.", 10)},
+        {8, 2, 0, line("Draxo has befriended a bartender in his district.", 10)},
+        {8, 0, 3, line("Draxo has befriended a bartender in your district.", 10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "level " << c.level << " district " << c.newsDistrict << " own " << c.own);

@@ -1,9 +1,14 @@
 // The difficulty: the tuning values it selects, and the dialog that chooses it.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "ai/AIBarman.h"
+#include "ai/AIDraxo.h"
 #include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/ProgramState.h"
+#include "game/WorldEvents.h"
 #include "platform/Dialog.h"
 #include "platform/Headless.h"
 
@@ -48,6 +53,23 @@ INSTANTIATE_TEST_SUITE_P(Table, Tuning,
                                            TuningCase{2, 80, 30, 5, 15, 60, 1, 2, 40, 2, 3, 3, 5, 60, 20, 5},
                                            // any value past normal plays hard
                                            TuningCase{7, 80, 30, 5, 15, 60, 1, 2, 40, 2, 3, 3, 5, 60, 20, 5}));
+
+// A value the dialog never gives plays hard in every table, as the tuning does.
+TEST(OutOfRangeDifficulty, PlaysHardEverywhere) {
+    const auto tables = [](int difficulty) {
+        setBarmanTuning(difficulty);
+        writeDraxoTuning(difficulty);
+        return std::vector<int>{
+            difficultyColumn(difficulty), antagonistKillStep(difficulty), gBarmanServiceChance,
+            gBarmanVisitsBeforeBetrayal,  gBarmanHostileBribeChance,      gBarmanFriendPistolPrice.lo,
+            gDraxoTuning.maxHealth,       gDraxoTuning.accuracy,          gDraxoTuning.closeShotIntervalMax};
+    };
+    const std::vector<int> hard = tables(2);
+    EXPECT_EQ(hard[0], 2);
+    EXPECT_NE(tables(0), hard);
+    for (int difficulty : {-1, -7, 3, 100}) EXPECT_EQ(tables(difficulty), hard) << difficulty;
+    tables(1);  // the class-wide values as a game of normal difficulty leaves them
+}
 
 class DifficultyDialog : public ::testing::Test {
 protected:

@@ -5,17 +5,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/DRZipFile.h"
+#include "core/GLApp.h"
 #include "core/GLCamera.h"
 #include "core/GLFont.h"
 #include "core/GLFrame.h"
 #include "core/GLOverlay.h"
 #include "game/GameState.h"
+#include "game/HudMessages.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/MenuScene.h"
@@ -24,9 +28,12 @@
 #include "platform/Dialog.h"
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
+#include "platform/Messages.h"
 #include "platform/Random.h"
+#include "platform/Timing.h"
 #include "tests/gamekit/Frames.h"
 #include "tests/support/ArchiveEntries.h"
+#include "tests/support/Offscreen.h"
 #include "tests/support/TempFolder.h"
 #include "tools/fixtures/ZipFixture.h"
 #include "tools/level/LevelBuilder.h"
@@ -36,6 +43,9 @@
 #include "world/GLEmitter.h"
 #include "world/GLSkybox.h"
 #include "world/GLWorld.h"
+
+// The program entry makes the game as the program does.
+GLApp* createApplication(const char*) { return makeApplication(); }
 
 namespace {
 
@@ -121,11 +131,11 @@ protected:
         archive = folder.file("variant.pk3");
         ASSERT_TRUE(fixtures::writeFile(archive, fixtures::makeZip(entries)));
     }
-    void start() {
+    void start(int width = 320, int height = 240) {
         gArchiveName = archive.c_str();
         app = makeApplication();
-        app->width = app->displayWidth = 320;
-        app->height = app->displayHeight = 240;
+        app->width = app->displayWidth = width;
+        app->height = app->displayHeight = height;
         ASSERT_TRUE(app->createWindow());
     }
     void close() {
@@ -270,6 +280,59 @@ INSTANTIATE_TEST_SUITE_P(Difficulty, WholeGame,
                                            DifficultyCase{1002, 2, 80, 30}, DifficultyCase{0, 1, 100, 50}),
                          difficultyName);
 
+// What the status line shows, empty when nothing is up.
+std::string statusLine() { return gStatusShown ? gStatusText : ""; }
+bool showing(const char* text) { return statusLine().find(text) != std::string::npos; }
+
+// A game played at home with the wall clock past 2^31 s: the warning that he
+// is tired gives way to the sleep he takes, and the arrest's line stays up for
+// its time after the arrest has taken him out of his home.
+TEST_F(Game, TheStatusLineShowsTheSleepOverTheWarningAndHoldsTheArrestsLine) {
+    pf::headless::advanceWallClock((int64_t(1) << 31) + 10 - pf::wallClockSeconds());
+    scriptDifficulty(1001);
+    start(640, 480);
+    frame(0);
+    MainScene* scene = mainScene();
+    ASSERT_TRUE(scene && scene->entered);
+    const auto play = [&](double seconds) {
+        for (int i = 0; i < int(seconds / 0.05 + 0.5); ++i) frame(0.05);
+    };
+    const auto key = [&](int vk) {
+        pf::headless::postMessage(pf::MSG_KEYDOWN, pf::WParam(vk), 0);
+        frame(0.05);
+        pf::headless::postMessage(pf::MSG_KEYUP, pf::WParam(vk), 0);
+        frame(0.05);
+    };
+    play(0.5);
+    ASSERT_TRUE(scene->pubFlags[0]) << "the game starts at home";
+    ASSERT_TRUE(showing("Press 8 to sleep till 8am")) << statusLine();
+
+    gPlayerEnergy = 0;  // as a long day leaves it
+    play(0.5);
+    EXPECT_TRUE(showing("YOU'RE TIRED. YOU CAN GO HOME TO SLEEP")) << statusLine();
+    EXPECT_TRUE(gStatusSticky);
+    key('8');
+    EXPECT_TRUE(showing("YOU SLEPT TILL 8.  YOU FEEL MUCH BETTER NOW.")) << statusLine();
+    EXPECT_EQ(gHour, 8);
+    EXPECT_EQ(gPlayerEnergy, gPlayerMaxEnergy);
+    play(3);
+    EXPECT_TRUE(showing("YOU SLEPT TILL 8.")) << "the answer stays: " << statusLine();
+    test::savePicture("Game-sleep-over-warning", 640, 480);
+
+    gArrestRequested = 1;  // as a policeman arrests him
+    play(4.2);
+    ASSERT_FALSE(gBeingArrested);
+    EXPECT_FALSE(scene->pubFlags[0]) << "taken out of his home";
+    const int64_t dropped = pf::wallClockSeconds();
+    play(4);
+    EXPECT_EQ(pf::wallClockSeconds(), dropped + 4);
+    EXPECT_TRUE(showing("YOU'VE BEEN ARRESTED FOR 5 DAYS. YOU LOST YOUR WEAPONS.")) << statusLine();
+    test::savePicture("Game-arrest-held", 640, 480);
+    play(2);
+    EXPECT_EQ(statusLine(), "") << "gone after its five seconds";
+    EXPECT_GT(pf::wallClockSeconds(), int64_t(1) << 31);
+}
+
 TEST(TitlePicture, FollowsTheRoll) {
     const struct {
         int r;
@@ -296,23 +359,6 @@ TEST_F(Game, TheTitleRollComesFromTheGeneratorAndAMissingPictureIsSkipped) {
     }
 }
 
-TEST_F(Game, NoArchiveKeepsTheWindowFontAndPlaysNothingSafely) {
-    archive = folder.file("absent.pk3");
-    pf::headless::scriptBoxAnswers({pf::ID_OK});
-    start();
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].caption, "ERROR");
-    EXPECT_EQ(boxes()[0].text, "Error Loading DAT File");
-    EXPECT_TRUE(!app->font || !app->font->isTextured());
-    EXPECT_EQ(gMapCount, 0);
-    MainScene* scene = mainScene();
-    ASSERT_EQ(app->currentScene(), scene) << "no level entry: straight into the game";
-    EXPECT_FALSE(scene->entered);
-    for (int i = 0; i < 10; ++i) frame(0.05);
-    EXPECT_EQ(pf::headless::totalSleptMilliseconds(), 0u) << "nothing of the game steps";
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-}
-
 TEST_F(Game, AnArchiveWithoutTheFontKeepsTheWindowFont) {
     useArchive(without(standinEntries(), "images/font.png"));
     pf::headless::scriptBoxAnswers({pf::ID_OK});
@@ -322,19 +368,6 @@ TEST_F(Game, AnArchiveWithoutTheFontKeepsTheWindowFont) {
     EXPECT_TRUE(!app->font || !app->font->isTextured());
     frame(0);
     EXPECT_TRUE(mainScene()->entered) << "the game itself does not need the font";
-}
-
-TEST_F(Game, WithoutALevelEntryTheBuiltInPathIsTried) {
-    useArchive(without(standinEntries(), "maps/kob_full_map.bsp"));
-    start();
-    MainScene* scene = mainScene();
-    ASSERT_EQ(app->currentScene(), scene);
-    EXPECT_EQ(gMapIndex, -1);
-    EXPECT_FALSE(scene->entered);
-    EXPECT_EQ(scene->missingEntries, std::vector<std::string>{"maps/kob_full_map.bsp"});
-    EXPECT_EQ(scene->level, nullptr);
-    for (int i = 0; i < 10; ++i) frame(0.05);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(Game, OfTwoLevelsTheFirstInArchiveOrderLoads) {
@@ -398,6 +431,177 @@ TEST_F(Game, OverlongEntryNamesArePassedOver) {
     start();
     ASSERT_NE(gMapNames[0], nullptr);
     EXPECT_STREQ(gMapNames[0], "maps/kob_full_map.bsp");
+}
+
+// ---- starts that fail ----------------------------------------------------------
+
+struct ArchiveCase {
+    const char* name;
+    std::function<void(const test::TempFolder& folder)> make;  // Kob_Draxo.pk3 in the folder
+    const char* why;
+};
+
+void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+const ArchiveCase kArchiveCases[] = {
+    {"Missing", [](const test::TempFolder&) {}, "there is no such file"},
+    {"Empty", [](const test::TempFolder& f) { writeBytes(f.file("Kob_Draxo.pk3"), ""); }, "it is empty"},
+    {"NotAZip", [](const test::TempFolder& f) { writeBytes(f.file("Kob_Draxo.pk3"), "not an archive\n"); },
+     "it is not a ZIP archive, or it is cut short"},
+    {"Truncated",
+     [](const test::TempFolder& f) {
+         std::ifstream in(SALLOWMERE_STANDIN_ARCHIVE, std::ios::binary);
+         std::string head(200000, '\0');
+         in.read(head.data(), std::streamsize(head.size()));
+         writeBytes(f.file("Kob_Draxo.pk3"), head);
+     },
+     "it is not a ZIP archive, or it is cut short"},
+    {"AFolder", [](const test::TempFolder& f) { std::filesystem::create_directory(f.file("Kob_Draxo.pk3")); },
+     "it is a folder"},
+    {"WorkingFolderDeleted", [](const test::TempFolder& f) { std::filesystem::remove_all(f.path()); },
+     "the working folder no longer exists"},
+};
+
+class UnopenedArchive : public Game, public ::testing::WithParamInterface<ArchiveCase> {};
+
+// One box names the archive, where it was looked for and why it did not open;
+// no font box, no difficulty dialog, no empty world; the exit code says it failed.
+TEST_P(UnopenedArchive, EndsTheStartWithOneBoxAndAFailedExit) {
+    const ArchiveCase& c = GetParam();
+    test::TempFolder place;
+    ASSERT_TRUE(place.ok());
+    test::WorkingFolder inside(place.path());
+    ASSERT_TRUE(inside.ok());
+    const std::string folder = std::filesystem::current_path().string();
+    c.make(place);
+    gArchiveName = "Kob_Draxo.pk3";
+    scriptDifficulty(1001);
+    pf::headless::scriptBoxAnswers({pf::ID_OK});
+    EXPECT_EQ(WinMain(""), 1);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "ERROR");
+    EXPECT_EQ(boxes()[0].flags, unsigned(pf::BOX_OK | pf::BOX_ICONSTOP));
+    const std::string& text = boxes()[0].text;
+    EXPECT_EQ(text.rfind("Error Loading DAT File\n\n", 0), 0u) << text;
+    EXPECT_NE(text.find("Kob_Draxo.pk3"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.why), std::string::npos) << text;
+    if (std::string(c.name) != "WorkingFolderDeleted") {
+        EXPECT_NE(text.find(folder), std::string::npos) << text;
+    }
+    EXPECT_EQ(dialogRuns, 0);
+    EXPECT_EQ(pf::headless::window(), nullptr) << "torn down";
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, UnopenedArchive, ::testing::ValuesIn(kArchiveCases),
+                         [](const ::testing::TestParamInfo<ArchiveCase>& info) { return info.param.name; });
+
+struct DataCase {
+    const char* name;
+    std::function<std::vector<fixtures::ZipEntry>()> entries;
+    std::vector<std::string> named;  // what the box says, each in it
+    int dialogs;                     // runs of the difficulty dialog before the box
+};
+
+std::vector<fixtures::ZipEntry> withEntry(const std::string& name, std::vector<uint8_t> bytes) {
+    std::vector<fixtures::ZipEntry> entries = standinEntries();
+    for (fixtures::ZipEntry& e : entries)
+        if (e.name == name) e.data = std::move(bytes);
+    return entries;
+}
+
+const DataCase kDataCases[] = {
+    // No level entry at all: the built-in path is looked for and named, before the dialog.
+    {"NoLevel",
+     [] { return without(standinEntries(), "maps/kob_full_map.bsp"); },
+     {"Missing from", "maps/kob_full_map.bsp"},
+     0},
+    {"CorruptLevel",
+     [] { return withEntry("maps/kob_full_map.bsp", std::vector<uint8_t>(4096, 0x55)); },
+     {"holds maps/kob_full_map.bsp, but it cannot be loaded"},
+     1},
+    {"NoBodies",
+     [] { return without(without(standinEntries(), "models/man/man.mdl"), "models/draxo/draxo.mdl"); },
+     {"Missing from", "models/man/man.mdl", "models/draxo/draxo.mdl"},
+     0},
+    {"BrokenBody",
+     [] { return withEntry("models/woman/woman.mdl", {'?'}); },
+     {"holds models/woman/woman.mdl, but it cannot be loaded"},
+     1},
+};
+
+class UnbuiltGame : public Game, public ::testing::WithParamInterface<DataCase> {};
+
+// The archive opens but the game cannot be built from it: one box names the
+// archive and the entries, and the program ends with a failed exit, whether
+// the game was entered from the set-up or from the first frame.
+TEST_P(UnbuiltGame, EndsWithOneBoxNamingTheEntries) {
+    const DataCase& c = GetParam();
+    useArchive(c.entries());
+    gArchiveName = archive.c_str();
+    scriptDifficulty(1001);
+    pf::headless::scriptBoxAnswers({pf::ID_OK});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WinMain(""), 1);
+    testing::internal::GetCapturedStderr();
+    gArchiveName = "Kob_Draxo.pk3";
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "ERROR");
+    const std::string& text = boxes()[0].text;
+    EXPECT_NE(text.find("variant.pk3"), std::string::npos) << text;
+    for (const std::string& name : c.named) EXPECT_NE(text.find(name), std::string::npos) << text;
+    EXPECT_EQ(dialogRuns, c.dialogs);
+    EXPECT_EQ(pf::headless::window(), nullptr);
+}
+
+// The window closed while the box is open ends the program as well, still as a failure.
+TEST_F(Game, ClosingTheWindowOverTheBoxStillFails) {
+    useArchive(withEntry("maps/kob_full_map.bsp", std::vector<uint8_t>(4096, 0x55)));
+    gArchiveName = archive.c_str();
+    pf::headless::setUnscriptedBoxHandler([](const pf::headless::BoxRecord&) { pf::postQuitMessage(0); });
+    EXPECT_EQ(WinMain(""), 1);
+    gArchiveName = "Kob_Draxo.pk3";
+    EXPECT_EQ(boxes().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, UnbuiltGame, ::testing::ValuesIn(kDataCases),
+                         [](const ::testing::TestParamInfo<DataCase>& info) { return info.param.name; });
+
+// A texture without its picture keeps its fallback and is named once on the
+// missing line, however many faces or models show it.
+TEST_F(Game, ATextureWithoutAPictureIsNamedOnce) {
+    useArchive(without(without(standinEntries(), "textures/kob_draxo/town_wall.jpg"), "models/pistol/blackmetal.jpg"));
+    start();
+    testing::internal::CaptureStderr();
+    frame(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    MainScene* scene = mainScene();
+    ASSERT_TRUE(scene->entered);
+    EXPECT_EQ(scene->missingEntries,
+              (std::vector<std::string>{"textures/kob_draxo/town_wall", "models/pistol/blackmetal.jpg"}));
+    const std::string line =
+        "missing from " + archive + ": textures/kob_draxo/town_wall models/pistol/blackmetal.jpg\n";
+    ASSERT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find("town_wall", err.find(line) + line.size()), std::string::npos) << err;
+    EXPECT_TRUE(boxes().empty());
+}
+
+// A quit asked for while the difficulty dialog is open (a signal, the window
+// closed) answers it as Escape and builds nothing more; the loop then ends
+// at once, a normal end.
+TEST_F(Game, AQuitDuringTheDifficultyDialogEndsTheStartCleanly) {
+    pf::headless::scriptDialog([this](pf::WindowHandle) {
+        ++dialogRuns;
+        pf::postQuitMessage(0);
+    });
+    start();
+    frame(0);
+    MainScene* scene = mainScene();
+    EXPECT_EQ(dialogRuns, 1);
+    EXPECT_FALSE(scene->entered);
+    EXPECT_TRUE(scene->failure.empty());
+    EXPECT_EQ(scene->level, nullptr) << "nothing more is built";
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(runFrameLoop(app), 0);
 }
 
 }  // namespace

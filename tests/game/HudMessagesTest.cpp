@@ -151,6 +151,51 @@ TEST_F(HudMessagesTest, AnUntimedMessageStaysAndIsReplaced) {
     EXPECT_EQ(std::string(gStatusText), padded(7, "YOU SLEPT TILL 8.  YOU FEEL MUCH BETTER NOW."));
 }
 
+// A warning keeps the line against another warning, but the answer to what
+// the player has just done takes its place, timed or not.
+TEST_F(HudMessagesTest, AResultTakesThePlaceOfATimedWarning) {
+    showMessage(6, 1, -1, -1, -1);
+    showMessage(5, 1, -1, -1, -1);
+    showMessage(55, 1, -1, -1, -1);
+    EXPECT_EQ(std::string(gStatusText), padded(8, "YOU'RE TIRED. YOU CAN GO HOME TO SLEEP (PRESS H FOR DIRECTION)"));
+    showResult(4, 0, 8);
+    EXPECT_EQ(std::string(gStatusText), padded(7, "YOU SLEPT TILL 8.  YOU FEEL MUCH BETTER NOW."));
+    EXPECT_TRUE(gStatusShown);
+    EXPECT_FALSE(gStatusSticky) << "the sleep's line is untimed";
+
+    showMessage(0, 1, -1, -1, -1);
+    showResult(63, 1);
+    EXPECT_EQ(std::string(gStatusText), padded(16, "ARRIVED AT HOME DISTRICT"));
+    EXPECT_FALSE(gStatusAlarm) << "the alarm went with the hit";
+    EXPECT_EQ(gStatusExpiry, 1005);
+}
+
+// The wall clock of a real machine is past 2^31 s since 2038; a timed line
+// and the speech keep their few seconds there.
+TEST_F(HudMessagesTest, ExpiriesHoldPastTwoToTheThirtyOne) {
+    for (const int64_t start : {(int64_t(1) << 31) - 2, (int64_t(1) << 32) + 7}) {
+        SCOPED_TRACE(start);
+        at(start);
+        showMessage(2, 1, -1, -1, -1);
+        say("Hello", 3);
+        EXPECT_EQ(gStatusExpiry, start + 5);
+        EXPECT_EQ(gSpeechExpiry, start + 3);
+        at(start + 3);
+        expireMessages();
+        EXPECT_TRUE(gStatusShown);
+        EXPECT_TRUE(gSpeechShown);
+        at(start + 4);
+        expireMessages();
+        EXPECT_FALSE(gSpeechShown);
+        at(start + 5);
+        expireMessages();
+        EXPECT_TRUE(gStatusShown);
+        at(start + 6);
+        expireMessages();
+        EXPECT_FALSE(gStatusShown);
+    }
+}
+
 TEST_F(HudMessagesTest, SpeechGoesAfterItsSeconds) {
     at(200);
     say("Hello", 3);

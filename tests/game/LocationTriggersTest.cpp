@@ -48,6 +48,16 @@ protected:
     }
     void enter(const TownRect& room) { stepTo(centreX(room), centreZ(room)); }
     void leave() { stepTo(2760, -4009); }
+    // Frames of the controller where the player stands, the wall clock and the
+    // lines' expiry following as the scene's update runs them.
+    void play(float seconds) {
+        const float dt = 0.05f;
+        for (int i = 0; i < int(std::lround(seconds / dt)); ++i) {
+            if (i % 20 == 19) pf::headless::advanceWallClock(1);
+            scene.updatePlayer(&app, &camera, dt);
+            expireMessages();
+        }
+    }
     // The body's facing on the ground (its x axis).
     float facingX() const { return body_->m[0]; }
 };
@@ -173,6 +183,151 @@ TEST_F(Triggers, NoSleepWhileChased) {
     EXPECT_EQ(app.keys['8'], 0);
     EXPECT_EQ(gHour, 22);
     EXPECT_TRUE(scene.promptShown) << "the offer stands";
+}
+
+// The warning that tells the player to go home and sleep gives way to the
+// answer of what he did next, at home or elsewhere.
+TEST_F(Triggers, TheResultOfAnActionReplacesATimedWarning) {
+    makePubs();
+    const struct {
+        const char* name;
+        std::function<void()> before, act;
+        std::function<std::string()> shown;
+    } cases[] = {
+        {"sleep",
+         [&] {
+             setClock(2, 22);
+             enter(kHomeRoom);
+         },
+         [&] {
+             app.keys['8'] = 1;
+             stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+         },
+         [] { return messageText(4, 8); }},
+        {"no sleep while chased",
+         [&] {
+             setClock(2, 22);
+             enter(kHomeRoom);
+             chase(true);
+         },
+         [&] {
+             app.keys['0'] = 1;
+             stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+         },
+         [] { return messageText(8); }},
+        {"work", [&] { setClock(2, 9); }, [&] { enter(kWorkplaceRoom); }, [] { return messageText(53, 50); }},
+        {"lesson", [&] { enter(kShootingClubRoom); },
+         [&] {
+             app.keys['Y'] = 1;
+             stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+         },
+         [] { return messageText(41); }},
+        {"workout", [&] { enter(kGymRoom); },
+         [&] {
+             app.keys['Y'] = 1;
+             stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+         },
+         [] { return messageText(49); }},
+        {"trip", [&] { gDistrictKnown[1] = 1; }, [&] { scene.travelToDistrict(1); }, [] { return messageText(64); }},
+        {"trip refused", [&] { gDistrictKnown[3] = 0; }, [&] { scene.travelToDistrict(3); },
+         [] { return messageText(59); }},
+        {"purchase refused",
+         [&] {
+             PubRecord* pub = scene.pubs[0][0];
+             pub->barmanBack();
+             pub->offer.gunPrice = pub->offer.riflePrice = 5000;
+             pub->talked = 1;
+             pf::scriptRandom({99});
+             enter(kPubRooms[0][0]);
+             stepTo(gPlayerPos.x + 1, gPlayerPos.z);  // the offer line
+             ASSERT_TRUE(scene.promptShown);
+         },
+         [&] {
+             app.keys['G'] = 1;
+             stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+         },
+         [] { return messageText(13); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setClock(2, 12);
+        gPlayerEnergy = 20;
+        gPlayerMoney = 1000;
+        gDailyWage = 50;
+        scene.lessonDay = scene.workoutDay = scene.lastWorkDay = 0;
+        c.before();
+        showMessage(5, 1, -1, -1, -1);  // as the controller warns
+        c.act();
+        EXPECT_EQ(status(), c.shown());
+        chase(false);
+        gPlayerPos.set(2760, 29, -4009);
+        leave();
+        clearStatus(1);
+    }
+}
+
+// A line that is up for its time is still up four seconds after the arrest's
+// end took the player out of his home or a pub; the room's own text is not.
+TEST_F(Triggers, TheArrestsLineOutlivesTheWayOut) {
+    makePubs();
+    const struct {
+        const char* name;
+        const TownRect* room;
+    } cases[] = {{"home", &kHomeRoom}, {"pub", &kPubRooms[1][0]}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.pubs[1][0]->barmanBack();
+        pf::scriptRandom({99});
+        enter(*c.room);
+        ASSERT_NE(status(), "");
+        gArrestRequested = 1;
+        play(4.3f);
+        ASSERT_FALSE(gBeingArrested);
+        EXPECT_FALSE(kHomeRoom.strictlyInside(gPlayerPos.x, gPlayerPos.z));
+        EXPECT_FALSE(scene.pubFlags[0] || scene.pubFlags[4]) << "the room is left";
+        play(4.0f);
+        EXPECT_EQ(status(), messageText(67));
+        play(2.0f);
+        EXPECT_EQ(status(), "") << "and it goes after its five seconds";
+        leave();
+    }
+}
+
+// Energy falls by five an hour; a workout on easy makes the maximum 127, from
+// which it never lands on 20. The warning still comes, and again after a sleep.
+TEST_F(Triggers, TheTiredWarningAfterAWorkoutOnEasyAndAgainAfterASleep) {
+    applyDifficulty(0);
+    gPlayerEnergy = gPlayerMaxEnergy;
+    gPlayerMoney = 1000;
+    scene.workoutDay = 0;
+    enter(kGymRoom);
+    app.keys['Y'] = 1;
+    stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+    ASSERT_EQ(gPlayerMaxEnergy, 127);
+    leave();
+    clearStatus(1);
+    const auto sleep = [&] {
+        enter(kHomeRoom);
+        app.keys['8'] = 1;
+        stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+        leave();
+    };
+    // The hours pass one by one, the controller stepping between them, until it warns.
+    const auto energyAtTheWarning = [&] {
+        for (int hour = 0; hour < 40; ++hour) {
+            population.skipHours(1);
+            scene.updatePlayer(&app, &camera, 0.05f);
+            if (status().find("YOU'RE BECOMING TIRED") != std::string::npos) return gPlayerEnergy;
+        }
+        return -1;
+    };
+    sleep();
+    ASSERT_EQ(gPlayerEnergy, 127);
+    EXPECT_EQ(energyAtTheWarning(), 17);
+    sleep();  // two hours, from 06:00
+    ASSERT_EQ(gPlayerEnergy, 37);
+    clearStatus(1);
+    EXPECT_EQ(energyAtTheWarning(), 17);
 }
 
 // ---- club and gym ---------------------------------------------------------------

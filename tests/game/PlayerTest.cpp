@@ -222,7 +222,7 @@ TEST_F(Player, BumpAddsHalfThePushOnce) {
 TEST_F(Player, MouseYawAndLimitedPitch) {
     app.mouseX = 100;  // to the right: +z
     frames(1, 0.02f);
-    EXPECT_NEAR(std::atan2(body_->m[2], body_->m[0]), 1.0f, 1e-4f);
+    EXPECT_NEAR(std::atan2(body_->m[2], body_->m[0]), 0.5f, 1e-4f);
     EXPECT_EQ(app.mouseX, 0);
     app.mouseY = 5000;  // up
     frames(1, 0.02f);
@@ -233,6 +233,39 @@ TEST_F(Player, MouseYawAndLimitedPitch) {
     frames(1, 0.02f);
     EXPECT_NEAR(body_->head->turnAboutY, 0.5235988f, 1e-6f);
     EXPECT_LT(camera.m[9], -0.3f);
+}
+
+// A mouse count is a distance of the hand: one movement, spread over a second
+// of frames, turns the body and the head, or the flight view, by the same
+// angle at any frame rate.
+TEST_F(Player, TheSameMouseMovementTurnsTheSameAngleAtAnyFrameRate) {
+    const int right = 240, up = 120;  // counts in all: 1.2 rad of yaw, 0.6 of pitch
+    M3tMatrixf flown;
+    flown.rotateY(-1.2f);
+    flown.multiplyRotation(flown, M3tRotationX<float>(-0.6f));
+    for (int fps : {30, 60, 120}) {
+        SCOPED_TRACE(fps);
+        const float dt = 1.0f / float(fps);
+        placePlayer(0, 0);
+        body_->head->turnY(-body_->head->turnAboutY, 10, -10);
+        for (int i = 0; i < fps; ++i) {
+            app.mouseX = right / fps;
+            app.mouseY = up / fps;
+            frames(1, dt);
+        }
+        EXPECT_NEAR(std::atan2(body_->m[2], body_->m[0]), 1.2f, 1e-3f);
+        EXPECT_NEAR(body_->head->turnAboutY, -0.6f, 1e-3f);
+
+        scene.flyView = true;
+        camera.copyFrom(M3tMatrixf());
+        for (int i = 0; i < fps; ++i) {
+            app.mouseX = right / fps;
+            app.mouseY = up / fps;
+            frames(1, dt);
+        }
+        for (int k = 0; k < 12; ++k) EXPECT_NEAR(camera.m[k], flown.m[k], 1e-3f) << k;
+        scene.flyView = false;
+    }
 }
 
 TEST_F(Player, CameraBehindTheHeadStopsAtWalls) {
@@ -317,10 +350,43 @@ TEST_F(Player, DeathViewFacesTheShooterThenFreeFlight) {
     EXPECT_LT(camera.m[13], 300) << "free flight";
 }
 
-TEST_F(Player, TiredWarningsAtExactValuesOnly) {
-    gPlayerEnergy = 15;
-    frames(1);
-    EXPECT_FALSE(gTiredWarned);
+// A warning fires once the energy has come down to its mark or past it, once,
+// and again only after the energy has been above the mark; past both marks at
+// once only the stronger one shows.
+TEST_F(Player, TiredWarningsAtOrBelowTheirMarks) {
+    const struct {
+        int energy;
+        const char* warning;  // a piece of the line that shows, "" for none
+    } steps[] = {{25, ""},
+                 {15, "BECOMING TIRED"},
+                 {10, ""},
+                 {20, ""},
+                 {21, ""},
+                 {20, "BECOMING TIRED"},
+                 {5, ""},
+                 {0, "YOU'RE TIRED."},
+                 {0, ""},
+                 {30, ""},
+                 {0, "YOU'RE TIRED."},
+                 {25, ""},
+                 {17, "BECOMING TIRED"}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.energy);
+        clearStatus(1);
+        gStatusText[0] = 0;
+        gPlayerEnergy = s.energy;
+        frames(1);
+        const std::string shown = gStatusShown ? gStatusText : "";
+        if (*s.warning) {
+            EXPECT_NE(shown.find(s.warning), std::string::npos) << shown;
+            EXPECT_TRUE(gStatusSticky);
+        } else {
+            EXPECT_EQ(shown, "");
+        }
+    }
+}
+
+TEST_F(Player, AWarningWaitsForATimedMessage) {
     gPlayerEnergy = 20;
     showMessage(1, 1, -1, -1, -1);  // a timed message is up
     frames(1);
@@ -329,10 +395,6 @@ TEST_F(Player, TiredWarningsAtExactValuesOnly) {
     frames(1);
     EXPECT_TRUE(gTiredWarned);
     EXPECT_TRUE(gStatusSticky);
-    clearStatus(1);
-    gPlayerEnergy = 0;
-    frames(1);
-    EXPECT_TRUE(gExhaustedWarned);
 }
 
 // ---- the weapon ---------------------------------------------------------------
@@ -454,12 +516,31 @@ TEST_F(Player, TopSkillPistolFiresSixTenthsAfterARaise) {
 TEST_F(Player, SteadyOneSecondAfterAShot) {
     fireOnce(2, 5, 0);
     ASSERT_EQ(gRifleClip, 4);
-    EXPECT_LT(body_->head->turnAboutY, -0.1f) << "the kick lifts the view";
+    EXPECT_LT(body_->head->turnAboutY, -0.05f) << "the kick lifts the view";
     app.mouseButtons = 0;
     frames(18);  // 0.95 s since the shot
     EXPECT_TRUE(gUnsteady);
     frames(2);
     EXPECT_FALSE(gUnsteady);
+}
+
+// The kick comes once a shot: the same rolls turn the view as far at any frame rate.
+TEST_F(Player, AShotKicksTheSameAngleAtAnyFrameRate) {
+    float yaw[2], pitch[2];
+    const int rates[2] = {30, 120};
+    for (int k = 0; k < 2; ++k) {
+        placePlayer(0, 0);
+        body_->head->turnY(-body_->head->turnAboutY, 10, -10);
+        pf::srand(7);
+        fireOnce(2, 5, 0, 1.0f / float(rates[k]));
+        ASSERT_EQ(gRifleClip, 4);
+        yaw[k] = std::atan2(body_->m[2], body_->m[0]);
+        pitch[k] = body_->head->turnAboutY;
+        app.mouseButtons = 0;
+    }
+    EXPECT_LT(pitch[0], -0.05f) << "the kick lifts the view";
+    EXPECT_NEAR(yaw[0], yaw[1], 1e-5f);
+    EXPECT_NEAR(pitch[0], pitch[1], 1e-5f);
 }
 
 TEST_F(Player, ReloadFillsTheClip) {

@@ -645,6 +645,37 @@ TEST_F(Showdown, DBuysTheDuelWhenNobodyChasesThePlayer) {
     EXPECT_EQ(gPlayerMoney, 1000);
 }
 
+// The duel takes the player out of the pub onto the street of district 2: the
+// line that says so stays up for its time, as it does out of any room.
+TEST_F(Showdown, TheDuelsLineOutlivesTheWayOutOfThePub) {
+    const TownRect& room = kPubRooms[2][0];
+    PubRecord* pub = scene.pubs[2][0];
+    pub->barmanBack();
+    pub->offer = plainOffer();
+    pub->offer.showdownOffered = 1;
+    pub->talked = 1;
+    gHasRifle = 1;
+    gCurrentWeapon = 2;
+    pf::scriptRandom({99});
+    stepTo(0.5f * float(room.xFrom + room.xTo), 0.5f * float(room.zFrom + room.zTo));
+    stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+    ASSERT_EQ(status(), messageText(31));
+    app.keys['D'] = 1;
+    pf::scriptRandom({49});
+    stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+    ASSERT_TRUE(gShowdownStarted);
+    ASSERT_FALSE(room.strictlyInside(gPlayerPos.x, gPlayerPos.z));
+    stepTo(gPlayerPos.x, gPlayerPos.z);
+    EXPECT_FALSE(scene.pubFlags[4]) << "the pub is left";
+    pf::headless::advanceWallClock(4);
+    expireMessages();
+    stepTo(gPlayerPos.x, gPlayerPos.z);
+    EXPECT_EQ(status(), messageText(32));
+    pf::headless::advanceWallClock(2);
+    expireMessages();
+    EXPECT_EQ(status(), "");
+}
+
 TEST_F(Showdown, DraxoInTheWayBlocksAndHearsThePlayer) {
     draxo_->active = 1;
     draxo_->huntingPlayer = 1;

@@ -253,7 +253,9 @@ TEST_F(Travel, RefusalsCostNothing) {
     }
 }
 
+// In a town without Draxo, as here, the trip still arrives and says where.
 TEST_F(Travel, ATripTakesTwoHoursToTheArrivalPoint) {
+    ASSERT_EQ(gAntagonist, nullptr);
     for (int d : {1, 2, 3, 0}) {
         SCOPED_TRACE(d);
         setClock(2, 12);

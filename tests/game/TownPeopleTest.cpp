@@ -29,6 +29,7 @@
 #include "game/TownGraph.h"
 #include "game/TownPeople.h"
 #include "platform/Headless.h"
+#include "platform/MessageBox.h"
 #include "platform/Random.h"
 #include "tests/support/ArchiveEntries.h"
 #include "tests/support/TempFolder.h"
@@ -65,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Draws, SellsWeapons,
                                            SellsCase{1, {48, 49, 15, 29}, {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}}},
                                            SellsCase{1, {49, 48, 0, 0}, {{0, 1, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}}},
                                            SellsCase{2, {99, 99, 0, 0}, {{0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}}},
-                                           SellsCase{2, {0, 0}, {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}}}));
+                                           SellsCase{2, {0, 0}, {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+                                           // out of range plays hard
+                                           SellsCase{-1, {99, 0}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+                                           SellsCase{5, {0, 99}, {{1, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}}}));
 
 TEST(DraxoStart, RollPicksCellAndStartIndex) {
     struct Case {
@@ -263,8 +267,8 @@ TEST_F(PeopledTown, ListsRegistryGangsAndBodies) {
 TEST_F(PeopledTown, EveryKindWearsItsPrototype) {
     MainScene* scene = enter();
     ASSERT_TRUE(scene && scene->entered);
-    const std::map<std::string, int> prototypeOf = {{"WM", 0}, {"WDM", 0}, {"WW", 1}, {"RW", 1}, {"B", 2},
-                                                    {"P", 3},  {"S", 4},   {"Draxo", 5}};
+    const std::map<std::string, int> prototypeOf = {{"WM", 0}, {"WDM", 0}, {"WW", 1}, {"RW", 1},
+                                                    {"B", 2},  {"P", 3},   {"S", 4},  {"Draxo", 5}};
     std::set<const GLBone*> bones;
     for (GLBot* prototype : scene->bodies) {
         ASSERT_NE(prototype, nullptr);
@@ -346,11 +350,13 @@ TEST_F(PeopledTown, AnArchiveWithoutABodyDefinitionStopsTheEntry) {
     }
     archive = folder.file("noskinhead.pk3");
     ASSERT_TRUE(fixtures::writeFile(archive, fixtures::makeZip(entries)));
+    pf::headless::scriptBoxAnswers({pf::ID_OK});
     MainScene* scene = enter();
     ASSERT_NE(scene, nullptr);
     EXPECT_FALSE(scene->entered);
-    EXPECT_NE(std::find(scene->missingEntries.begin(), scene->missingEntries.end(), "models/skinhead/skinhead.mdl"),
-              scene->missingEntries.end());
+    EXPECT_NE(scene->failure.find("models/skinhead/skinhead.mdl"), std::string::npos) << scene->failure;
+    ASSERT_EQ(pf::headless::boxes().size(), 1u);
+    EXPECT_NE(pf::headless::boxes()[0].text.find("models/skinhead/skinhead.mdl"), std::string::npos);
     EXPECT_EQ(scene->humans[0].count + scene->humans[4].count, 0);
 }
 

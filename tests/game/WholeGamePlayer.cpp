@@ -82,7 +82,7 @@ TownPlayer::TownPlayer(Kob_Draxo& app, MainScene& scene, Wants wants) : app_(app
     for (auto& district : attitude_)
         for (int& a : district) a = -1;
     // Which way a step of the mouse to the right turns the body, as the
-    // controller turns it (by -dx times half the frame).
+    // controller turns it (by -dx times the turn of a count).
     if (gPlayerModel) {
         M3tMatrixf m;
         m.copyFrom(*gPlayerModel);
@@ -131,9 +131,9 @@ float TownPlayer::aimError(const M3tVectorf& point) const {
     return signedGroundAngle(f.x, 0, f.z, point.x - gPlayerPos.x, 0, point.z - gPlayerPos.z);
 }
 
-float TownPlayer::turnTowards(const M3tVectorf& point, float dt) {
+float TownPlayer::turnTowards(const M3tVectorf& point, float) {
     const float error = aimError(point);
-    const int dx = int(std::lround(std::clamp(error / (float(turnSign_) * dt * 0.5f), -400.0f, 400.0f)));
+    const int dx = int(std::lround(std::clamp(error / (float(turnSign_) * kMouseTurnPerCount), -400.0f, 400.0f)));
     mouse(dx);
     return error;
 }

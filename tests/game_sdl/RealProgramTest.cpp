@@ -21,16 +21,24 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/ArchiveEntries.h"
 #include "tests/support/TempFolder.h"
+#include "tools/fixtures/ZipFixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+// A box held open by a signal would never end; the bound only has to tell
+// that from a prompt end (well under a second alone, slower on a loaded
+// machine and under the sanitizers, whose exit checks take their time).
+constexpr auto kPromptEnd = std::chrono::seconds(5);
 
 using FakeKey = int (*)(Display*, unsigned keycode, Bool press, unsigned long delay);
 
@@ -44,7 +52,8 @@ FakeKey fakeKey() {
 
 std::string outputDirectory() {
     const char* dir = std::getenv("SALLOWMERE_TEST_OUTPUT");
-    std::string out = dir ? dir : "test-output";
+    // Absolute: the program writes its log from the folder it is started in.
+    const std::string out = std::filesystem::absolute(dir ? dir : "test-output").string();
     std::filesystem::create_directories(out);
     return out;
 }
@@ -155,7 +164,13 @@ protected:
     void start() {
         ASSERT_TRUE(folder.ok());
         std::filesystem::copy_file(SALLOWMERE_STANDIN_ARCHIVE, folder.file("Kob_Draxo.pk3"));
-        const std::string log = outputDirectory() + "/game-program.log";
+        startIn("game-program");
+    }
+    // The program started in the folder as it stands; its output goes to the
+    // log of that name. Without a display it is not waited for.
+    void startIn(const std::string& logName, bool withDisplay = true) {
+        ASSERT_TRUE(folder.ok());
+        const std::string log = outputDirectory() + "/" + logName + ".log";
         child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -165,9 +180,14 @@ protected:
                 dup2(fd, 1);
                 dup2(fd, 2);
             }
+            if (!withDisplay) {
+                unsetenv("DISPLAY");
+                unsetenv("WAYLAND_DISPLAY");
+            }
             execl(SALLOWMERE_PROGRAM, SALLOWMERE_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }
+        if (!withDisplay) return;
         for (int i = 0; i < 300 && !window; ++i) {
             std::this_thread::sleep_for(100ms);
             window = findWindow(display, DefaultRootWindow(display), "Sallowmere");
@@ -328,6 +348,68 @@ TEST_F(RealProgram, PlaysFromTheDialogToTheQuitQuestion) {
     EXPECT_TRUE(save(grab(), "game-program-quit"));
     press(XK_Return);  // Yes, the box's first button
     EXPECT_EQ(waitForExit(20s), 0);
+}
+
+// The program on data it cannot start from: its box in the window (the
+// picture kept), then a failed exit, whether the box is answered or the
+// program is told to terminate while it is open.
+TEST_F(RealProgram, WithoutItsArchiveShowsOneBoxAndFails) {
+    ASSERT_NO_FATAL_FAILURE(startIn("game-program-no-archive"));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(save(grab(), "game-program-no-archive"));
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(waitForExit(10s), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, kPromptEnd);
+    std::ifstream in(outputDirectory() + "/game-program-no-archive.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("Kob_Draxo.pk3 cannot be opened"), std::string::npos) << log.str();
+    EXPECT_EQ(log.str().find("[ERROR]"), log.str().rfind("[ERROR]")) << "one box";
+}
+
+TEST_F(RealProgram, WithABrokenLevelShowsOneBoxAfterTheDialogAndFails) {
+    ASSERT_TRUE(folder.ok());
+    std::vector<fixtures::ZipEntry> entries;
+    {
+        DRZipFile standin(SALLOWMERE_STANDIN_ARCHIVE);
+        for (const std::string& name : test::entryNames(standin)) {
+            if (!standin.readEntry(name.c_str())) continue;
+            entries.push_back({name, std::vector<uint8_t>(standin.entryData, standin.entryData + standin.entrySize)});
+            standin.closeEntry(true);
+            // The level's header is kept, its lumps point past the end.
+            if (name == "maps/kob_full_map.bsp") entries.back().data.resize(200);
+        }
+    }
+    ASSERT_TRUE(fixtures::writeFile(folder.file("Kob_Draxo.pk3"), fixtures::makeZip(entries)));
+    ASSERT_NO_FATAL_FAILURE(startIn("game-program-broken-level"));
+    std::this_thread::sleep_for(1500ms);
+    press(XK_Return);  // the difficulty dialog's preset
+    std::this_thread::sleep_for(2000ms);
+    EXPECT_TRUE(save(grab(), "game-program-broken-level"));
+    press(XK_Return);  // the box's OK
+    EXPECT_EQ(waitForExit(10s), 1);
+    std::ifstream in(outputDirectory() + "/game-program-broken-level.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("holds maps/kob_full_map.bsp, but it cannot be loaded"), std::string::npos) << log.str();
+}
+
+TEST_F(RealProgram, WithoutADisplayFails) {
+    std::filesystem::copy_file(SALLOWMERE_STANDIN_ARCHIVE, folder.file("Kob_Draxo.pk3"));
+    ASSERT_NO_FATAL_FAILURE(startIn("game-program-no-display", false));
+    EXPECT_EQ(waitForExit(20s), 1);
+}
+
+// Told to terminate while the difficulty dialog is open, the program ends at
+// once, a normal end, without building the town.
+TEST_F(RealProgram, ATerminationDuringTheDialogEndsItWithinASecond) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::this_thread::sleep_for(2000ms);
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(waitForExit(10s), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, kPromptEnd);
 }
 
 // Maximized by the window manager at the screen's 1024 x 768: the game's

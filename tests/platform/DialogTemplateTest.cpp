@@ -54,7 +54,7 @@ TEST(DialogTemplate, DisplaySettingsDialogIsAsTheEngineExpects) {
         {111, K::Picture, "", 4, 3, 120, 32, pf::CS_SUNKEN | pf::CS_CENTRE},
         {112, K::Text, "Select Display Settings", 4, 38, 120, 12, pf::CS_CENTRE | pf::CS_SUNKEN},
         {200, K::GroupBox, "Size and Color Bits", 4, 52, 120, 51, 0},
-        {117, K::ListBox, "", 7, 63, 114, 50, pf::CS_NOTIFY | pf::CS_VSCROLL | pf::CS_BORDER},
+        {117, K::ListBox, "", 7, 63, 114, 38, pf::CS_NOTIFY | pf::CS_VSCROLL | pf::CS_BORDER},
         {300, K::GroupBox, "Mode", 4, 104, 62, 34, 0},
         {108, K::RadioButton, "Windowed", 10, 114, 48, 10, G},
         {107, K::RadioButton, "Fullscreen", 10, 124, 48, 10, A},
@@ -92,6 +92,35 @@ TEST(DialogTemplate, DifficultyDialogIsAsTheGameExpects) {
         {-1, K::Text, "First... CHOOSE DIFFICULTY LEVEL", 27, 15, 132, 9, pf::CS_GROUP | pf::CS_SUNKEN | pf::CS_CENTRE},
     };
     expectControls(d, expected, sizeof expected / sizeof expected[0]);
+}
+
+// A group box's caption is drawn in the top of its frame, as high as the
+// template's font (8 units): a control that starts in a group box stays in
+// it, and none lies over the caption of a group it does not start in.
+TEST(DialogTemplate, ControlsKeepToTheirGroupsAndOffOtherCaptions) {
+    for (int id : {1, 500}) {
+        pf::DialogTemplate d;
+        std::string error;
+        ASSERT_TRUE(pf::loadDialogTemplate(id, d, error)) << error;
+        for (const pf::ControlTemplate& g : d.controls) {
+            if (g.kind != K::GroupBox) continue;
+            const int right = g.x + g.width, bottom = g.y + g.height;
+            for (const pf::ControlTemplate& c : d.controls) {
+                if (&c == &g || c.kind == K::GroupBox) continue;
+                SCOPED_TRACE("dialog " + std::to_string(id) + ", control " + std::to_string(c.id) + ", group " +
+                             std::to_string(g.id));
+                const bool startsIn = c.x >= g.x && c.x < right && c.y >= g.y && c.y < bottom;
+                if (startsIn) {
+                    EXPECT_LE(c.x + c.width, right);
+                    EXPECT_LE(c.y + c.height, bottom);
+                } else {
+                    const bool overCaption =
+                        c.x < right && c.x + c.width > g.x && c.y < g.y + d.fontPoints && c.y + c.height > g.y;
+                    EXPECT_FALSE(overCaption);
+                }
+            }
+        }
+    }
 }
 
 TEST(DialogTemplate, ReadsCommentsEscapesAndLineEndings) {

@@ -11,9 +11,8 @@ namespace test {
 inline std::vector<std::string> entryNames(DRZipFile& zip) {
     std::vector<std::string> names;
     for (int at = unzGoToFirstFile(zip.archive); at == UNZ_OK; at = unzGoToNextFile(zip.archive)) {
-        char name[DRZipFile::kMaxEntryName];
-        unz_file_info info;
-        if (unzGetCurrentFileInfo(zip.archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        std::string name;
+        if (!DRZipFile::currentEntryName(zip.archive, name)) break;
         names.push_back(name);
     }
     return names;

@@ -78,4 +78,21 @@ std::string savePicture(const std::string& name, int width, int height) {
     return path;
 }
 
+uint64_t fragmentsWritten(const std::function<void()>& draw) {
+    auto gen = reinterpret_cast<PFNGLGENQUERIESARBPROC>(pf::getProcAddress("glGenQueriesARB"));
+    auto begin = reinterpret_cast<PFNGLBEGINQUERYARBPROC>(pf::getProcAddress("glBeginQueryARB"));
+    auto end = reinterpret_cast<PFNGLENDQUERYARBPROC>(pf::getProcAddress("glEndQueryARB"));
+    auto result = reinterpret_cast<PFNGLGETQUERYOBJECTUIVARBPROC>(pf::getProcAddress("glGetQueryObjectuivARB"));
+    auto remove = reinterpret_cast<PFNGLDELETEQUERIESARBPROC>(pf::getProcAddress("glDeleteQueriesARB"));
+    if (!gen || !begin || !end || !result || !remove) return 0;
+    GLuint query = 0, samples = 0;
+    gen(1, &query);
+    begin(GL_SAMPLES_PASSED_ARB, query);
+    draw();
+    end(GL_SAMPLES_PASSED_ARB);
+    result(query, GL_QUERY_RESULT_ARB, &samples);
+    remove(1, &query);
+    return samples;
+}
+
 }  // namespace test

@@ -2,6 +2,7 @@
 // and the helpers that read pixels back.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct Rgba {
 // Reads the colour buffer; rows bottom first.
 std::vector<Rgba> readPixels(int width, int height);
 Rgba pixelAt(int x, int y);
+
+// The fragments that passed the depth test while draw ran (an occlusion
+// query): the pixels shaded and written. 0 without occlusion queries.
+uint64_t fragmentsWritten(const std::function<void()>& draw);
 
 // Where tests leave pictures for a person to look at.
 std::string outputDirectory();

@@ -220,6 +220,36 @@ TEST(LevelBatches, FacesJoinEarlierBatchesOnlyPastFacesTheyCannotTouch) {
     EXPECT_EQ(batches.run(second).next, -1);
 }
 
+// The drawing order: faces as held, but each tie group's faces in the walk's
+// order, in the places the held order gave the group.
+TEST(LevelBatches, TieGroupsKeepTheWalksOrderInTheirPlaces) {
+    struct Face {
+        int32_t walk, group;
+    };
+    struct Case {
+        const char* label;
+        std::vector<Face> held;           // in the held order
+        std::vector<int32_t> walksDrawn;  // the walk places, in the order drawn
+    };
+    const Case cases[] = {
+        {"no groups: as held", {{2, -1}, {0, -1}, {1, -1}}, {2, 0, 1}},
+        {"a group turned back", {{3, 7}, {0, -1}, {1, 7}}, {1, 0, 3}},
+        {"two groups apart", {{5, 1}, {4, 2}, {2, 1}, {1, 2}, {0, -1}}, {2, 1, 5, 4, 0}},
+        {"a group in order stays", {{0, 3}, {9, -1}, {4, 3}}, {0, 9, 4}},
+    };
+    GLBspBatches batches;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        batches.begin(64, 64);
+        for (size_t i = 0; i < c.held.size(); ++i)
+            batches.hold({GLBspBatches::State{}, uint32_t(i * 12), 6, GLBspBatches::Rect{}, int32_t(i), c.held[i].walk,
+                          c.held[i].group});
+        std::vector<int32_t> drawn;
+        for (const GLBspBatches::Held& h : batches.ordered()) drawn.push_back(h.walk);
+        EXPECT_EQ(drawn, c.walksDrawn);
+    }
+}
+
 // Many states in one frame: the lookup by state outgrows its first table.
 TEST(LevelBatches, EveryStateFindsItsLatestBatchAmongMany) {
     GLBspBatches batches;

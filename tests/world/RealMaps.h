@@ -50,11 +50,10 @@ inline std::vector<MapEntry> allMaps() {
     for (const std::string& path : archives) {
         DRZipFile zip(path.c_str());
         for (int at = unzGoToFirstFile(zip.archive); at == UNZ_OK; at = unzGoToNextFile(zip.archive)) {
-            char name[DRZipFile::kMaxEntryName];
-            unz_file_info info;
-            if (unzGetCurrentFileInfo(zip.archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
-            const size_t n = std::strlen(name);
-            if (n > 4 && strcasecmp(name + n - 4, ".bsp") == 0) maps.push_back({path, name});
+            std::string name;
+            if (!DRZipFile::currentEntryName(zip.archive, name)) break;
+            const size_t n = name.size();
+            if (n > 4 && strcasecmp(name.c_str() + n - 4, ".bsp") == 0) maps.push_back({path, name});
         }
     }
     return maps;

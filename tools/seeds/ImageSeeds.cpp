@@ -69,6 +69,10 @@ Seeds zipSeeds() {
     Seeds s;
     s.push_back({"mixed.zip", fixtures::makeZip(entries)});
     s.push_back({"stored.zip", fixtures::makeZip({{"a.txt", fixtures::bytesOf("stored bytes"), false}})});
+    // Names that fill minizip's buffers and more.
+    s.push_back(
+        {"long-names.zip", fixtures::makeZip({{std::string(256, 'n'), fixtures::bytesOf("a"), true},
+                                              {std::string(300, 'm') + ".png", fixtures::bytesOf("b"), false}})});
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tools/mesh/CostlyMeshes.h"
 #include "tools/mesh/Md2File.h"
 #include "tools/mesh/ObjFile.h"
 #include "tools/mesh/PackedFile.h"
@@ -65,6 +66,9 @@ Seeds tdsSeeds() {
     rich.objects[0].groupsInFaceList = false;
     rich.objects.push_back(plain);
     s.push_back({"rich.3ds", meshwriter::write3ds(rich)});
+    // Small forms of the files that cost the reader most for their bytes.
+    s.push_back({"groups.3ds", meshwriter::manyFaceGroups(300, 300).entries[0].data});
+    s.push_back({"picture.3ds", meshwriter::sharedPicture3ds(20, 4).entries[0].data});
     for (const std::string& path : realFiles("/usr/share/games/gl-117/models", ".3ds"))
         s.push_back({stem(path) + ".3ds", meshwriter::readPackedFile(path)});
     std::vector<uint8_t> room = meshwriter::readPackedFile("/usr/share/doc/libirrlicht-dev/media/room.3ds.gz");
@@ -102,6 +106,11 @@ Seeds objSeeds() {
     plain.positions = f.positions;
     plain.faces = {meshwriter::objFace({1, 2, 3, 4, 5})};
     s.push_back({"plain.obj", objInput(meshwriter::writeObj(plain), "")});
+    auto text = [](const fixtures::ZipEntry& e) { return std::string(e.data.begin(), e.data.end()); };
+    const meshwriter::CostlyMesh libraries = meshwriter::repeatedLibraries(30, 20);
+    s.push_back({"libraries.obj", objInput(text(libraries.entries[0]), text(libraries.entries[1]))});
+    s.push_back({"long-face.obj", objInput(text(meshwriter::longFace(1100).entries[0]), "")});
+    s.push_back({"scattered.obj", objInput(text(meshwriter::scatteredFaces(300).entries[0]), "")});
     for (const std::string& path : realFiles("/usr/share/games/minetest/games", ".obj")) {
         const std::vector<uint8_t> bytes = meshwriter::readPackedFile(path);
         s.push_back(

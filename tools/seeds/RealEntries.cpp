@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/DRZipFile.h"
 #include "tools/seeds/Seeds.h"
 
 namespace seeds {
@@ -20,10 +21,9 @@ void forEachRealEntry(const char* folder, const std::string& suffix, size_t larg
         if (!zip) continue;
         bool more = true;
         for (int at = unzGoToFirstFile(zip); more && at == UNZ_OK; at = unzGoToNextFile(zip)) {
-            char name[256];
+            std::string entry;
             unz_file_info info;
-            if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
-            const std::string entry = name;
+            if (!DRZipFile::currentEntryName(zip, entry, &info)) break;
             if (entry.size() < suffix.size() || entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
                 continue;
             if (info.uncompressed_size > largest || unzOpenCurrentFile(zip) != UNZ_OK) continue;

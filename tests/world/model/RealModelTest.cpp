@@ -40,10 +40,8 @@ std::vector<std::string> archives() {
 std::vector<std::string> modelsIn(DRZipFile& zip) {
     std::vector<std::string> names;
     for (int at = unzGoToFirstFile(zip.archive); at == UNZ_OK; at = unzGoToNextFile(zip.archive)) {
-        char name[DRZipFile::kMaxEntryName];
-        unz_file_info info;
-        if (unzGetCurrentFileInfo(zip.archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
-        std::string s = name;
+        std::string s;
+        if (!DRZipFile::currentEntryName(zip.archive, s)) break;
         if (s.size() > 4 && s.compare(s.size() - 4, 4, ".md3") == 0) names.push_back(s);
     }
     return names;
@@ -179,10 +177,8 @@ std::vector<Player> allPlayers() {
     for (const std::string& path : archives()) {
         DRZipFile zip(path.c_str());
         for (int at = unzGoToFirstFile(zip.archive); at == UNZ_OK; at = unzGoToNextFile(zip.archive)) {
-            char name[DRZipFile::kMaxEntryName];
-            unz_file_info info;
-            if (unzGetCurrentFileInfo(zip.archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
-            const std::string s = name;
+            std::string s;
+            if (!DRZipFile::currentEntryName(zip.archive, s)) break;
             const std::string tail = "/animation.cfg";
             if (s.compare(0, 15, "models/players/") == 0 && s.size() > tail.size() &&
                 s.compare(s.size() - tail.size(), tail.size(), tail) == 0)
