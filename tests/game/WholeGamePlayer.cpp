@@ -61,8 +61,8 @@ constexpr float kMisdeedShot = 300.0f;                  // he fires from no fart
 constexpr float kPoliceWait = 200.0f;                   // seconds he waits for the police
 constexpr int kMisdeedDay = 6;                          // from this day armed, whether or not he met Draxo
 constexpr float kBodyNear = 1200.0f, kToABody = 15.0f;  // bodies he walks over, and for how long he tries
-// Unarmed, from Draxo: while he is this near, to places this far off, a new one every few seconds.
-constexpr float kFleeBox = 2500.0f, kFleeStep = 900.0f, kFleeLeg = 3.0f;
+// From Draxo: while he is this near, to places this far off, a new one every few seconds.
+constexpr float kFleeBox = 8000.0f, kFleeStep = 900.0f, kFleeLeg = 3.0f;
 // Draxo's houses: the cells of district 2 he may live in.
 constexpr int kDraxoHouses[3][2] = {{6, 4}, {8, 2}, {9, 4}};
 
@@ -269,27 +269,49 @@ bool TownPlayer::lootNear(float dt) {
 bool TownPlayer::flee(float dt) {
     AIDraxo* d = gAntagonist;
     const bool armed = (gHasPistol && gPistolClip + gPistolAmmo > 0) || (gHasRifle && gRifleClip + gRifleAmmo > 0);
-    if (armed || !d || d->dead || !d->active || !d->huntingPlayer || !d->isWithinBox(gPlayerPos, kFleeBox) ||
-        !d->isEngagingPlayer()) {
+    // Unarmed he keeps away from Draxo; armed, out of his rifle's sight until he comes within pistol range.
+    if (!d || d->dead || !d->active || !d->huntingPlayer || !d->isWithinBox(gPlayerPos, kFleeBox) ||
+        (armed && d->isWithinBox(gPlayerPos, kSightBox)) || !d->isEngagingPlayer()) {
         fleeTo_ = nullptr;
         return false;
     }
+    GLBsp* level = scene_.level;
+    auto hidden = [&](const M3tVectorf& at) {
+        if (!level) return false;
+        level->traceRay(M3tVectorf(d->position.x, kEyeHeight, d->position.z), M3tVectorf(at.x, kEyeHeight, at.z));
+        return level->trace.fraction < 1.0f;
+    };
     fleeFor_ += dt;
-    if (!fleeTo_ || fleeFor_ > kFleeLeg ||
-        groundDistance(gPlayerPos, M3tVectorf(fleeTo_->x, 0, fleeTo_->z)) < kPlaceReach) {
-        // The place in sight a few hundred units off that lies farthest from him.
-        fleeTo_ = nullptr;
+    const bool there = fleeTo_ && groundDistance(gPlayerPos, M3tVectorf(fleeTo_->x, 0, fleeTo_->z)) < kPlaceReach;
+    if (!fleeTo_ || fleeFor_ > kFleeLeg || (there && !hidden(gPlayerPos))) {
+        // The nearest place he can run to that Draxo cannot see, else the one farthest from him.
         fleeFor_ = 0.0f;
-        float best = -1.0f;
+        if (hidden(gPlayerPos) && there) {
+            stop();
+            mouse(0);
+            return true;
+        }
+        fleeTo_ = nullptr;
+        float bestHidden = 1e30f, bestAway = -1.0f;
+        const Place* away = nullptr;
         for (const Place* p = gPlaceList.first; p; p = p->next) {
             const M3tVectorf at(p->x, kEyeHeight, p->z);
-            const float near = groundDistance(at, gPlayerPos), away = groundDistance(at, d->position);
-            if (near < kFleeStep / 3 || near > kFleeStep || away <= best || !p->links.first || !inSight(at)) continue;
-            best = away;
-            fleeTo_ = p;
+            const float near = groundDistance(at, gPlayerPos);
+            if (near < kFleeStep / 6 || near > kFleeStep || !p->links.first || !inSight(at)) continue;
+            if (near < bestHidden && hidden(at)) {
+                bestHidden = near;
+                fleeTo_ = p;
+            }
+            if (const float a = groundDistance(at, d->position); a > bestAway) bestAway = a, away = p;
         }
+        if (!fleeTo_) fleeTo_ = away;
         if (!fleeTo_) return false;
         wayPlanned_ = false;
+    }
+    if (there) {
+        stop();
+        mouse(0);
+        return true;
     }
     const float error = turnTowards(M3tVectorf(fleeTo_->x, kEyeHeight, fleeTo_->z), dt);
     if (!gRunMode) tap(pf::VK_RETURN);
