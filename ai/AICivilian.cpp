@@ -270,6 +270,8 @@ void AICivilian::sidestepState(float dt, bool fleeing) {
             if (!(fleeing ? fleeDetourStep(dt) : walkDetourStep(dt))) {
                 finishSidestep();
                 step = 2;
+            } else if (state != (fleeing ? STATE_FLEE_DETOUR : STATE_DETOUR)) {
+                giveUpSidestep();
             }
             break;
         default:

@@ -298,6 +298,10 @@ AIHuman* AIHuman::findNear(float box, const AIHuman* besides) const {
     return found;
 }
 
+void AIHuman::showBody() {
+    if (body) body->visible = active || dead;
+}
+
 // ---- speech ---------------------------------------------------------------------
 
 bool AIHuman::sayToPlayer(const char* text, int seconds) {
@@ -457,6 +461,13 @@ bool AIHuman::findObstacle(float x, float z) {
 bool AIHuman::isSpaceOccupied(float x, float z) const {
     if (!gPlayerDead && withinEdgeBox(gPlayerPos, x, z, personalBox)) return true;
     return forEachOther([&](AIHuman* other) { return withinEdgeBox(other->position, x, z, personalBox); });
+}
+
+void AIHuman::giveUpSidestep() {
+    if (!currentPlace || hasLineOfSight(waypoint.x, waypoint.y, waypoint.z)) return;
+    waypoint.set(currentPlace->x, currentPlace->y, currentPlace->z);
+    markWaypointSide();
+    turnTowards(waypoint);
 }
 
 bool AIHuman::isBlockedByHuman(float x, float z) {
@@ -680,6 +691,12 @@ void AIHuman::planFleeRoute(float dt, Place* start) {
             const float own = alongX ? position.x : position.z, t = alongX ? threat.x : threat.z;
             // Farther from the threat: the current place wins a tie on the low side, the previous one on the high side.
             start = t > own ? (ta < tb ? a : b) : (tb > ta ? b : a);
+            // The run to it is straight: one behind a wall (a side-step that
+            // skipped a place leaves him off the line between the two) gives
+            // way to the other.
+            Place* other = start == a ? b : a;
+            if (!hasLineOfSight(start->x, start->y, start->z) && hasLineOfSight(other->x, other->y, other->z))
+                start = other;
         }
     }
     if (!start) return;

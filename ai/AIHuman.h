@@ -189,6 +189,9 @@ public:
     void moveTo(float x, float z);
     // The list the character searches first (its district's), or null.
     HumanList* ownDistrictList() const;
+    // The body is drawn while the character is out in the street and where
+    // he fell; inside a building or away it is not left standing at the door.
+    void showBody();
 
     // ---- speech ---------------------------------------------------------------
     // Said only within a 1500 box of the player; true when said.
@@ -231,6 +234,9 @@ public:
     bool isInFront(const M3tVectorf& point, float halfAngle) const;
     bool findObstacle(float x, float z);
     bool isSpaceOccupied(float x, float z) const;
+    // After a side-step that gave up: when the place it skipped to cannot be
+    // seen from here, the walk heads again for the place it was walking to.
+    void giveUpSidestep();
     bool isBlockedByHuman(float x, float z);
     bool findSidestepPoint(M3tVectorf& out, const M3tVectorf& target, float distance, bool sideGiven,
                            bool firstSide) const;

@@ -362,8 +362,16 @@ void AISkinhead::update(Kob_Draxo*, float dt) {
                 moving = 1;
                 step = 1;
             } else if (step == 1) {
-                if (!walkDetourStep(dt) && state == STATE_DETOUR) step = 2;
+                if (!walkDetourStep(dt) && state == STATE_DETOUR)
+                    step = 2;
+                else if (state != STATE_DETOUR)
+                    giveUpSidestep();
             } else {
+                // The side-step ends on its point, from which the waypoint was
+                // seen: from a few units off the way on may cut through a wall.
+                moveTo(subGoal.x, subGoal.z);
+                turnTowards(waypoint);
+                markWaypointSide();
                 setState(STATE_WALK);
             }
             break;

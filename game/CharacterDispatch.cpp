@@ -5,7 +5,10 @@ void updateCharacters(HumanList* const lists[kHumanLists], Kob_Draxo* app, float
         HumanList* list = lists[l];
         if (!list) continue;
         for (int i = 0; i < list->count; ++i)
-            if (AIHuman* human = list->data[i]) human->update(app, dt);
+            if (AIHuman* human = list->data[i]) {
+                human->update(app, dt);
+                human->showBody();
+            }
     }
 }
 

@@ -19,7 +19,8 @@ constexpr float kNoticeInterval = 2.0f;
 constexpr float kUnreportedDeathDelay = 5.0f;
 
 // Every non-null character of the lists (districts 0 to 3, then roaming), in
-// list order, dead ones included.
+// list order, dead ones included; each body shown or hidden as the update
+// leaves its character.
 void updateCharacters(HumanList* const lists[kHumanLists], Kob_Draxo* app, float dt);
 
 // Ends the game once the player has lain dead unreported for a while;

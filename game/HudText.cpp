@@ -1,5 +1,6 @@
 #include "game/HudText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +17,81 @@
 
 namespace {
 
-void row(GLFont& font, float x, float y, const char* text) {
+void row(GLFont& font, float x, float y, const char* text, int length) {
     font.place(x, y, 0);
-    font.callLists(text, int(std::strlen(text)));
+    font.callLists(text, length);
+}
+
+void row(GLFont& font, float x, float y, const char* text) { row(font, x, y, text, int(std::strlen(text))); }
+
+// The HUD's own rows keep this far from the canvas's edges.
+constexpr float kMargin = 10;
+// A line broken in two goes on this far below, as the windowed speech lines are spaced.
+constexpr float kRowStep = 20;
+constexpr int kMaxRows = 12;
+// The clock and the frame rate sit this far below the top.
+constexpr int kTopRow = 25;
+
+struct Row {
+    float x, y;
+    int from, length;  // of the line's text
+};
+
+// Pen travel over text[from, to).
+float pen(GLFont& font, const char* text, int from, int to) {
+    float travel = 0;
+    for (int i = from; i < to; ++i) travel += font.advance(uint8_t(text[i]));
+    return travel;
+}
+
+// Where a line's rows go so that none runs past the canvas: at (x, y) when
+// it fits; else moved left as far as it has to, its leading blanks given up;
+// else broken at blanks into rows one below the other. The first row is at y.
+int layOut(GLFont& font, const char* text, float x, float y, float canvasWidth, Row rows[kMaxRows]) {
+    int n = int(std::strlen(text));
+    while (n > 0 && text[n - 1] == ' ') --n;
+    int lead = 0;
+    while (lead < n && text[lead] == ' ') ++lead;
+    if (lead == n) return 0;
+    // A textured glyph's quad ends one pixel short of its width.
+    const float ink = float(font.width - (font.isTextured() ? 1 : 0));
+    const auto extent = [&](int from, int to) { return pen(font, text, from, to - 1) + ink; };
+    const float start = x + pen(font, text, 0, lead), wide = extent(lead, n);
+    if (start + wide <= canvasWidth) {
+        rows[0] = {x, y, 0, n};
+        return 1;
+    }
+    const float right = canvasWidth - kMargin;
+    if (right - wide >= kMargin) {
+        rows[0] = {right - wide, y, lead, n - lead};
+        return 1;
+    }
+    // Rows start under the line's own first glyph while that leaves room for half a canvas.
+    const float left = right - start >= (canvasWidth - 2 * kMargin) / 2 ? start : kMargin;
+    int count = 0;
+    for (int i = lead; i < n && count < kMaxRows;) {
+        int end = i + 1, lastBlank = -1;
+        for (int j = i + 1; j <= n && left + extent(i, j) <= right; ++j) {
+            end = j;
+            if (j < n && text[j] == ' ') lastBlank = j;
+        }
+        if (end < n && text[end] != ' ' && lastBlank > i) end = lastBlank;
+        int last = end;
+        while (last > i && text[last - 1] == ' ') --last;
+        rows[count] = {left, y - float(count) * kRowStep, i, last - i};
+        ++count;
+        i = end;
+        while (i < n && text[i] == ' ') ++i;
+    }
+    return count;
+}
+
+// Draws a line laid out as above; answers the height of its lowest row (y when it draws nothing).
+float line(GLFont& font, float x, float y, const char* text, float canvasWidth) {
+    Row rows[kMaxRows];
+    const int count = layOut(font, text, x, y, canvasWidth, rows);
+    for (int i = 0; i < count; ++i) row(font, rows[i].x, rows[i].y, text + rows[i].from, rows[i].length);
+    return count > 0 ? rows[count - 1].y : y;
 }
 
 const char* const kWindowHelp[6] = {
@@ -84,7 +157,7 @@ void HudTextPass::drawHudPass(GLWin& window) {
     const float width = float(window.width), height = float(window.height);
     glColor3f(1, 1, 1);
     std::snprintf(clockRow, sizeof clockRow, "Day %d  %d:%02d", gDay, gHour, gMinute);
-    row(*font, width - 130, height - 25, clockRow);
+    line(*font, width - 130, height - kTopRow, clockRow, width);
 
     std::snprintf(healthRow, sizeof healthRow, "HEALTH %d", gPlayerHealth);
     std::snprintf(skillRow, sizeof skillRow, "SHOOTING SKILL %d", gEffectiveSkill);
@@ -108,25 +181,27 @@ void HudTextPass::drawHudPass(GLWin& window) {
         else
             glColor3f(bright, bright, bright);
     }
-    row(*font, float(window.width / 2 - 50), 10, ammoRow);
+    line(*font, float(window.width / 2 - 50), 10, ammoRow, width);
 
     glColor3f(1, 1, 1);
-    row(*font, 10, 30, moneyRow);
-    row(*font, 10, 10, skillRow);
+    line(*font, 10, 30, moneyRow, width);
+    line(*font, 10, 10, skillRow, width);
     if (gPlayerHealth <= 50) glColor3f(1, 0, 0);
-    row(*font, width - 120, 30, healthRow);
+    line(*font, width - 120, 30, healthRow, width);
     if (gPlayerEnergy <= 20)
         glColor3f(1, 0, 0);
     else
         glColor3f(1, 1, 1);
-    row(*font, width - 120, 10, energyRow);
+    line(*font, width - 120, 10, energyRow, width);
 
+    // A line broken into rows pushes the lines under it down.
+    float lowest = height;
     if (gStatusShown) {
         if (gStatusAlarm)
             glColor3f(1, 0.2f, 0.2f);
         else
             glColor3f(1, 1, 1);
-        row(*font, gMaximized ? 270 : 50, height - 50, gStatusText);
+        lowest = line(*font, gMaximized ? 270 : 50, height - 50, gStatusText, width);
     }
 
     if (gSpeechShown) {
@@ -136,13 +211,9 @@ void HudTextPass::drawHudPass(GLWin& window) {
             glColor3f(1, 0.2f, 0.2f);
         else
             glColor3f(0.8f, 0.8f, 0);
-        if (gMaximized) {
-            row(*font, 250, height - 80, gSpeechLine1);
-            row(*font, 250, height - 110, gSpeechLine2);
-        } else {
-            row(*font, 50, height - 70, gSpeechLine1);
-            row(*font, 50, height - 90, gSpeechLine2);
-        }
+        const float x = gMaximized ? 250 : 50;
+        lowest = line(*font, x, std::min(height - (gMaximized ? 80 : 70), lowest - kRowStep), gSpeechLine1, width);
+        line(*font, x, std::min(height - (gMaximized ? 110 : 90), lowest - kRowStep), gSpeechLine2, width);
     }
 
     drawHelp(window, *font, h, half);
@@ -159,7 +230,7 @@ void HudTextPass::drawHudPass(GLWin& window) {
             fpsStamp = gElapsedTime;
         }
         glColor3f(0.7f, 0.7f, 0.7f);
-        row(*font, 10, height - 25, fpsRow);
+        line(*font, 10, height - kTopRow, fpsRow, width);
     }
 
     if (textured)
@@ -169,7 +240,6 @@ void HudTextPass::drawHudPass(GLWin& window) {
 }
 
 void HudTextPass::drawHelp(GLWin& window, GLFont& font, int h, int half) {
-    char line[64];
     if (window.showDisplayModes) {
         // Nothing in this program sets the flag; the walk stays within the list.
         glColor3f(1, 1, 0);
@@ -179,32 +249,39 @@ void HudTextPass::drawHelp(GLWin& window, GLFont& font, int h, int half) {
         row(font, x, float(half + 2 * h), "[F12] Select");
         glColor3f(1, 1, 1);
         if (!window.displayModes) return;
+        char text[64];
         for (int i = 0; i < window.displayModeCount; ++i) {
             const int32_t* mode = window.displayModes + 3 * i;
-            std::snprintf(line, sizeof line, "  %s%dx%dx%d", i == window.selectedDisplayMode ? "--> " : "    ", mode[0],
+            std::snprintf(text, sizeof text, "  %s%dx%dx%d", i == window.selectedDisplayMode ? "--> " : "    ", mode[0],
                           mode[1], mode[2]);
-            row(font, x, float(half + (3 + i) * h), line);
+            row(font, x, float(half + (3 + i) * h), text);
         }
         return;
     }
     if (window.helpMode != 2 && window.helpMode != 3) return;
-    int y = half + 2 * h;
-    if (window.helpMode == 3) {
+    // The scenes' lists are short; the bound keeps a list without its null in check.
+    int lines = 0;
+    while (lines < 256 && window.helpLine(lines)) ++lines;
+    // Rows from the block's foot: mode 3's six window lines (the first one
+    // empty) and an empty row, then the scene's lines.
+    const bool withWindowLines = window.helpMode == 3;
+    const int rows = (withWindowLines ? 7 : 0) + lines, first = withWindowLines ? 1 : 0;
+    int y = half + 2 * h + first * h, pitch = h;
+    // A block that would reach the frame rate and the clock comes down to the
+    // money row and closes up, so that it ends under them.
+    const int top = window.height - kTopRow, spans = rows - 1 - first;
+    if (spans > 0 && y + spans * h + h > top) {
+        y = std::min(y, 30 + h);
+        pitch = std::max(1, std::min(h, (top - h - y) / spans));
+    }
+    const float width = float(window.width);
+    if (withWindowLines) {
         glColor3f(1, 1, 0);
-        for (const char* text : kWindowHelp) {
-            row(font, float(half), float(y), text);
-            y += h;
-        }
-        y += h;
+        for (int i = first; i < 6; ++i, y += pitch) line(font, float(half), float(y), kWindowHelp[i], width);
+        y += pitch;
     }
     glColor3f(1, 1, 1);
-    // The scenes' lists are short; the bound keeps a list without its null in check.
-    for (int i = 0; i < 256; ++i) {
-        const char* text = window.helpLine(i);
-        if (!text) break;
-        row(font, float(half), float(y), text);
-        y += h;
-    }
+    for (int i = 0; i < lines; ++i, y += pitch) line(font, float(half), float(y), window.helpLine(i), width);
 }
 
 const char* mainSceneHelpLine(int index) { return index >= 0 && index < 21 ? kMainSceneHelp[index] : nullptr; }

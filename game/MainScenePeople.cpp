@@ -57,6 +57,7 @@ bool MainScene::peopleTown(GLApp* app) {
     GLWorld* world = app->world;
     auto place = [&](AIHuman* human, int list) {
         if (world && human->body) world->addObject(human->body);
+        human->showBody();
         humans[list].add(human);
     };
     auto copy = [&](int kind) { return new GLBot(*bodies[kind]); };

@@ -67,11 +67,26 @@ void tirednessWarnings() {
     if (!gTiredWarned && gPlayerEnergy <= kTiredMark) warn(gTiredWarned, 5);
 }
 
+// Backed against a wall, the camera comes up to the head and would show it
+// from inside: the body is left out of the frame while the camera is nearer
+// the head than the head's size.
+void showBodyBesideCamera(GLBot& body, const M3tVectorf& camera, float nearDistance) {
+    M3tMatrixf head;
+    if (!body.head || !body.tagMatrix("tag_head", head)) {
+        body.visible = 1;
+        return;
+    }
+    const float reach = body.head->computeRadius() + nearDistance;
+    const M3tVectorf d(camera.x - head.m[12], camera.y - head.m[13], camera.z - head.m[14]);
+    body.visible = d.x * d.x + d.y * d.y + d.z * d.z >= reach * reach;
+}
+
 }  // namespace
 
 void MainScene::updatePlayer(GLApp* app, GLCamera* view, float frameTime) {
     if (!gPlayerDead && !gArrestRequested && !gBeingArrested) weaponStep(app, frameTime);
     if (flyView) {
+        if (gPlayerModel) gPlayerModel->visible = 1;  // only the follow camera leaves the body out
         flight(app, view, frameTime);
         return;
     }
@@ -201,6 +216,7 @@ void MainScene::walk(GLApp* app, GLCamera* view, float dt) {
     eye.m[13] = point.y;
     eye.m[14] = point.z;
     view->copyFrom(eye);
+    showBodyBesideCamera(*body, point, view->nearDistance);
 }
 
 void MainScene::runArrest(GLApp* app, float dt) {

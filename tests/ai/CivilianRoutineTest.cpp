@@ -512,3 +512,61 @@ TEST_F(WallBesideTheWay, TheSideStepLeadsOnlyWhereTheWaypointIsSeen) {
         lists.district(0).remove(&w);
     }
 }
+
+// A flight runs first, straight, to the one of his last two places farther
+// from the threat, unless a wall stands between: then to the other one.
+TEST_F(WallBesideTheWay, AFlightStartsFromAPlaceInSight) {
+    build(-100);  // the wall across x 300 to 320, z -100 to 200
+    ASSERT_TRUE(bsp);
+    Place behindTheWall{{nullptr, nullptr}, nullptr, 100, 0, 100, 0, 0, kPlaceCrossingNorth, -1};
+    Place inSight{{nullptr, nullptr}, nullptr, 600, 0, 0, 0, 0, kPlaceCrossingNorth, -1};
+    for (bool walled : {true, false}) {
+        SCOPED_TRACE(walled);
+        AIWorkingDrinkingMan& w = worker();
+        w.level = walled ? bsp.get() : nullptr;
+        outWalking(w, 500, 0);
+        w.previousPlace = &behindTheWall;
+        w.currentPlace = &inSight;
+        w.fleeFromPosition.set(900, 30, 0);  // east: the place farther from it is the western one
+        w.setState(AIHuman::STATE_FLEE);
+        frame(0.05f);
+        const Place* first = walled ? &inSight : &behindTheWall;
+        EXPECT_EQ(w.currentPlace, first);
+        EXPECT_FLOAT_EQ(w.waypoint.x, first->x);
+        lists.district(0).remove(&w);
+    }
+}
+
+// A side-step round the next place that gives up (somebody stands on its
+// way) leaves him where the next place may be out of sight: the walk goes on
+// toward the place he was walking to.
+TEST_F(WallBesideTheWay, AGivenUpSideStepHeadsBackForItsPlace) {
+    level::LevelBuilder b;
+    test::addRoom(b, {0, 0, -300}, {1000, 200, 300});
+    b.addBox({130, 0, 15}, {150, 200, 35}, {});  // a pillar between him and the next place
+    bsp = bspTest.loadLevel(b);
+    ASSERT_TRUE(bsp);
+    Place current{{nullptr, nullptr}, nullptr, 500, 0, 0, 0, 0, kPlaceCrossingNorth, -1};
+    Place next{{nullptr, nullptr}, nullptr, 500, 0, 250, 0, 0, kPlaceCrossingNorth, -1};
+    Place last{{nullptr, nullptr}, nullptr, 500, 0, 280, 0, 0, kPlaceCrossingNorth, -1};
+    AIWorkingDrinkingMan& w = worker();
+    w.level = bsp.get();
+    outWalking(w, 100, 0);
+    w.waypoint.set(current.x, 30, current.z);
+    w.markWaypointSide();
+    w.currentPlace = &current;
+    w.route = {&next, &last};
+    gPlayerPos.set(140, 30, 0);                                             // in his way
+    gamekit::RecordingHuman stander(journal, "Stander", lists.all, 95, 5);  // on the way to the side-step's point
+    stander.active = 1;
+    lists.district(0).add(&stander);
+    frame(0.05f);
+    ASSERT_EQ(w.state, AIHuman::STATE_DETOUR);
+    ASSERT_FLOAT_EQ(w.waypoint.z, next.z) << "rounding toward the next place";
+    ASSERT_TRUE(runUntil([&] { return w.state != AIHuman::STATE_DETOUR; }, 5));
+    EXPECT_EQ(w.state, AIHuman::STATE_BLOCKED);
+    EXPECT_FLOAT_EQ(w.waypoint.x, current.x);
+    EXPECT_FLOAT_EQ(w.waypoint.z, current.z);
+    lists.district(0).remove(&stander);
+    lists.district(0).remove(&w);
+}

@@ -309,6 +309,22 @@ TEST_F(Skinhead, ALongBlockLeavesOnceNotEveryFrame) {
     EXPECT_EQ(leaves, 1);
 }
 
+// A side-step round somebody ends on its point, which sees the waypoint: the
+// walk goes on from there, not from where the passed test let it end.
+TEST_F(Skinhead, ASideStepEndsOnItsPoint) {
+    AISkinhead& s = outSkin();
+    const M3tVectorf start = s.position;
+    s.waypoint.set(start.x + 30, 30, start.z + 400);
+    s.subGoal.set(start.x + 30, 30, start.z);
+    s.markSubGoalSide();
+    s.setState(AIHuman::STATE_DETOUR);
+    for (int i = 0; i < 40 && s.state == AIHuman::STATE_DETOUR; ++i) frames(s, 1);
+    ASSERT_EQ(s.state, AIHuman::STATE_WALK);
+    EXPECT_FLOAT_EQ(s.position.x, s.subGoal.x);
+    EXPECT_FLOAT_EQ(s.position.z, s.subGoal.z);
+    EXPECT_NEAR(s.heading.z, 1.0f, 1e-4f) << "facing the waypoint";
+}
+
 TEST_F(Skinhead, NobodyComesOutDuringTheShowdown) {
     AISkinhead& s2 = skin(2);
     AISkinhead& s3 = skin(3);
@@ -424,22 +440,60 @@ protected:
     }
     void TearDown() override { pf::scriptRandom({}); }
 
+    // A skinhead out at (x, z) of a room with one more box in it; null when
+    // the level did not load.
+    AISkinhead* skinIn(const level::Vec3& roomLo, const level::Vec3& roomHi, const level::Vec3& boxLo,
+                       const level::Vec3& boxHi, float x, float z) {
+        level::LevelBuilder b;
+        test::addRoom(b, roomLo, roomHi);
+        b.addBox(boxLo, boxHi, {});
+        bsp = load(build(b), "maps/skin.bsp");
+        if (!bsp) return nullptr;
+        const Place* home = streetCell(3);
+        skin = std::make_unique<AISkinhead>(bsp.get(), body.get(), "Skin", 3, home->column, home->row, nullptr, nullptr,
+                                            nullptr, nullptr, 0, nullptr, lists.all);
+        skin->active = 1;
+        skin->moveTo(x, z);
+        return skin.get();
+    }
+
     gamekit::TownLists lists;
+    test::BspPtr bsp;
+    std::unique_ptr<GLBot> body = gamekit::bareBody();
+    std::unique_ptr<AISkinhead> skin;
 };
+
+// A walk's side-step toward the next place that gives up, where a pillar
+// hides that place: the walk heads again for the place it was walking to.
+TEST_F(SkinheadLevel, AGivenUpSideStepHeadsBackForItsPlace) {
+    AISkinhead* walker = skinIn({0, 0, -300}, {1000, 200, 300}, {130, 0, 15}, {150, 200, 35}, 100, 0);  // a pillar
+    ASSERT_TRUE(walker) << failure;
+    AISkinhead& s = *walker;
+    lists.district(3).add(&s);
+    Place current{{nullptr, nullptr}, nullptr, 500, 0, 0, 0, 0, kPlaceCrossingNorth, -1};
+    Place next{{nullptr, nullptr}, nullptr, 500, 0, 250, 0, 0, kPlaceCrossingNorth, -1};
+    s.currentPlace = &current;
+    s.waypoint.set(next.x, 0, next.z);  // skipped to by the side-step
+    s.subGoal.set(80, 30, 20);
+    s.markSubGoalSide();
+    s.blocked = 1;
+    s.blockedTime = 2.5f;  // past the walk's limit: the first step refused ends it
+    gamekit::Journal journal;
+    gamekit::RecordingHuman stander(journal, "Stander", lists.all, 95, 5);
+    stander.active = 1;
+    lists.district(3).add(&stander);
+    s.setState(AIHuman::STATE_DETOUR);
+    for (int i = 0; i < 3 && s.state == AIHuman::STATE_DETOUR; ++i) s.update(nullptr, 0.05f);
+    EXPECT_EQ(s.state, AIHuman::STATE_BLOCKED);
+    EXPECT_FLOAT_EQ(s.waypoint.x, current.x);
+    EXPECT_FLOAT_EQ(s.waypoint.z, current.z);
+}
 
 TEST_F(SkinheadLevel, ASideStepIntoAWallEndsWithinASecond) {
     // A room 0..1000 in x and z with a wall across x 480..520.
-    level::LevelBuilder b;
-    test::addRoom(b, {0, 0, 0}, {1000, 200, 1000});
-    b.addBox({480, 0, 0}, {520, 200, 1000}, {});
-    test::BspPtr bsp = load(build(b), "maps/skin.bsp");
-    ASSERT_TRUE(bsp) << failure;
-    const Place* home = streetCell(3);
-    std::unique_ptr<GLBot> body = gamekit::bareBody();
-    AISkinhead s(bsp.get(), body.get(), "Skin", 3, home->column, home->row, nullptr, nullptr, nullptr, nullptr, 0,
-                 nullptr, lists.all);
-    s.active = 1;
-    s.moveTo(440, 500);
+    AISkinhead* walker = skinIn({0, 0, 0}, {1000, 200, 1000}, {480, 0, 0}, {520, 200, 1000}, 440, 500);
+    ASSERT_TRUE(walker) << failure;
+    AISkinhead& s = *walker;
     s.subGoal.set(700, 30, 500);
     s.setState(AISkinhead::STATE_SIDESTEP);
     int frame = 0;

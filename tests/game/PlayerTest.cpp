@@ -23,6 +23,7 @@
 #include "game/ProgramState.h"
 #include "platform/Random.h"
 #include "tests/gamekit/Humans.h"
+#include "tests/support/Offscreen.h"
 #include "tests/world/BspFixture.h"
 #include "world/BotLoader.h"
 #include "world/GLBot.h"
@@ -277,6 +278,42 @@ TEST_F(Player, CameraBehindTheHeadStopsAtWalls) {
     frames(2);
     EXPECT_GE(camera.m[12], -1000 + 3 - 0.1f);
     EXPECT_LT(camera.m[12], -960);
+}
+
+// The body as the follow camera sees it on the fixture's small context: the
+// pixels it covers.
+int bodyPixelsSeen(GLBot& body, GLCamera& camera) {
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    camera.setViewport(0, 0, 16, 16);
+    camera.setPerspective(60, 3, 12000);
+    camera.applyPerspective();
+    camera.lookAt();
+    if (body.visible) body.draw(&camera);
+    int seen = 0;
+    for (const test::Rgba& p : test::readPixels(16, 16)) seen += p.r != 0 || p.g != 0 || p.b != 255;
+    return seen;
+}
+
+TEST_F(Player, CameraAgainstTheHeadLeavesTheBodyOut) {
+    camera.setPerspective(60, 3, 12000);
+    placePlayer(-985, 0);  // the wall right behind
+    frames(2);
+    EXPECT_FALSE(body_->visible);
+    EXPECT_EQ(bodyPixelsSeen(*body_, camera), 0) << "nothing of the head fills the view";
+    placePlayer(-960, 0);  // 40 in front of it: the camera stays clear of the head
+    frames(2);
+    EXPECT_TRUE(body_->visible);
+    placePlayer(0, 0);
+    frames(2);
+    EXPECT_TRUE(body_->visible);
+    EXPECT_GT(bodyPixelsSeen(*body_, camera), 0) << "from 90 behind the body shows";
+    placePlayer(-985, 0);
+    frames(2);
+    scene.flyView = true;
+    frames(1);
+    EXPECT_TRUE(body_->visible) << "the flight shows the body";
 }
 
 // ---- arrest, death and tiredness -----------------------------------------------

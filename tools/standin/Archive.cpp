@@ -53,6 +53,19 @@ bool addPictures(std::vector<fixtures::ZipEntry>& entries, std::string* error) {
     return ok;
 }
 
+// The signs' pictures, unless the entries have them already.
+bool addSigns(std::vector<fixtures::ZipEntry>& entries, std::string* error) {
+    std::unique_ptr<Lettering> glyphs = Lettering::open(kSignGlyphHeight, error);
+    if (!glyphs) return false;
+    for (const town::SignTexture& sign : town::kSigns) {
+        const std::string name = std::string(sign.texture) + ".jpg";
+        const bool present =
+            std::any_of(entries.begin(), entries.end(), [&](const fixtures::ZipEntry& e) { return e.name == name; });
+        if (!present) entries.push_back({name, jpegOf(signPicture(sign.words, *glyphs)), true});
+    }
+    return true;
+}
+
 bool addWeapons(std::vector<fixtures::ZipEntry>& entries, std::string* error) {
     for (const auto& [name, model] :
          {std::pair<const char*, modelwriter::Model>{"models/pistol/pistol.md3", makePistol()},
@@ -85,7 +98,7 @@ bool makeArchive(std::vector<fixtures::ZipEntry>& entries, std::string* error) {
     entries.push_back({town::kTownMapName, std::move(level), true});
     entries.insert(entries.end(), std::make_move_iterator(content.begin()), std::make_move_iterator(content.end()));
     addLevelTextures(entries, std::vector<std::string>(std::begin(town::kTownTextures), std::end(town::kTownTextures)));
-    return true;
+    return addSigns(entries, error);
 }
 
 void addLevelTextures(std::vector<fixtures::ZipEntry>& entries, const std::vector<std::string>& textures) {

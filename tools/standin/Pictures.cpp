@@ -302,4 +302,18 @@ Canvas crosshairMask(int level, int size) {
     return c;
 }
 
+Canvas signPicture(const std::string& words, const Lettering& glyphs) {
+    Canvas c(kSignPictureWidth, kSignPictureHeight, 3);
+    c.fill(rgb(196, 164, 92));
+    const float frame = 8;
+    c.fillRect(frame, frame, float(c.width()) - frame, float(c.height()) - frame, rgb(28, 36, 58));
+    const Coverage ink = glyphs.text(words);
+    const int x = int((float(c.width()) - glyphs.width(words)) / 2);
+    // Capitals stand about eight tenths of the ascent high: their middle on the board's.
+    const int y = c.height() / 2 - glyphs.ascent() * 6 / 10;
+    c.draw(ink, x + 3, y + 3, Colour{0, 0, 0}, 0.5f);
+    c.draw(ink, x, y, rgb(250, 236, 196));
+    return c;
+}
+
 }  // namespace standin

@@ -1,8 +1,9 @@
 // The pictures of the archive, painted in code: the font grid, the title
 // screens, the sky, the asphalt, the muzzle flash, the weapons' metal and the
-// crosshairs with their alpha pictures.
+// crosshairs with their alpha pictures, and the signs of the town.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/standin/Canvas.h"
@@ -41,5 +42,11 @@ Canvas blackMetalPicture();
 // tightest.
 Canvas crosshairPicture(int size);
 Canvas crosshairMask(int level, int size);
+
+// A sign's board: the words in light capitals, centred on a dark board in a
+// light frame, readable from across a street.
+constexpr int kSignPictureWidth = 256, kSignPictureHeight = 128;
+constexpr int kSignGlyphHeight = 72;
+Canvas signPicture(const std::string& words, const Lettering& glyphs);
 
 }  // namespace standin

@@ -42,7 +42,7 @@ public:
         if (!ground() || !townWall()) return false;
         for (const Building& building : plan_.buildings)
             if (!addBuilding(building)) return false;
-        if (!outdoorFloor()) return false;
+        if (!outdoorFloor() || !areaSigns()) return false;
         const TownPoint3& home = kHomePosition;
         if (!b_.addEntity("info_player_start", Vec3(home.x, kPlayerStartHeight, home.z))) return failed();
         addClusters(clusters);
@@ -181,8 +181,84 @@ private:
             laid.push_back(passage);
         }
         if (bld.hasCounter && !box(bld.counter, 0, kCounterHeight, material(kTextureBarCounter))) return false;
+        if (!doorSigns(bld)) return false;
         for (const Partition& p : bld.partitions)
             if (!partition(p, inner)) return false;
+        return true;
+    }
+
+    // A board of the picture facing out (one of the four ground axes), the
+    // middle of its foot at `foot`; drawn only, nothing stands in the way.
+    bool board(const char* texture, const Vec3& foot, const Vec3& out, double width, double height) {
+        const Vec3 right(out.z, 0, -out.x);  // for someone facing the board
+        const Vec3 half = right * (width / 2), up(0, height, 0);
+        const Vec3 corners[4] = {foot - half + up, foot + half + up, foot + half, foot - half};
+        const float s[4] = {0, 1, 1, 0}, t[4] = {1, 1, 0, 0};  // pictures keep their bottom row first
+        std::vector<level::FaceVertex> vertices;
+        for (int i = 0; i < 4; ++i) {
+            level::FaceVertex v;
+            v.position = corners[i];
+            v.s = s[i], v.t = t[i];
+            vertices.push_back(v);
+        }
+        Material m = material(texture);
+        m.contents = 0;
+        return b_.addMesh(vertices, {0, 1, 2, 0, 2, 3}, m) || failed();
+    }
+
+    // The pubs' and the workplace's signs, over every door, on the facade.
+    bool doorSigns(const Building& bld) {
+        const char* texture = bld.use == Use::Pub && bld.pub >= 0 && bld.pub < 3 ? kSigns[bld.pub].texture
+                              : bld.use == Use::Workplace                        ? kSigns[kSignWork].texture
+                                                                                 : nullptr;
+        if (!texture) return true;
+        const std::vector<PlanRect> rooms = bld.rooms();
+        const double t = kWallThickness, off = 0.5;
+        for (const Door& d : bld.doors) {
+            if (d.room < 0 || d.room >= int(rooms.size())) continue;
+            const PlanRect& r = rooms[size_t(d.room)];
+            const bool alongZ = d.side == kWestWall || d.side == kEastWall;
+            // Kept on the wall's face, clear of its corners.
+            const double lo = (alongZ ? r.z0 : r.x0) - t, hi = (alongZ ? r.z1 : r.x1) + t;
+            if (hi - lo < kSignWidth) continue;
+            const double c = std::clamp((d.from + d.to) / 2, lo + kSignWidth / 2, hi - kSignWidth / 2);
+            Vec3 foot, out;
+            switch (d.side) {
+                case kWestWall:
+                    foot = Vec3(r.x0 - t - off, kSignFoot, c), out = Vec3(-1, 0, 0);
+                    break;
+                case kEastWall:
+                    foot = Vec3(r.x1 + t + off, kSignFoot, c), out = Vec3(1, 0, 0);
+                    break;
+                case kNorthWall:
+                    foot = Vec3(c, kSignFoot, r.z0 - t - off), out = Vec3(0, 0, -1);
+                    break;
+                default:
+                    foot = Vec3(c, kSignFoot, r.z1 + t + off), out = Vec3(0, 0, 1);
+                    break;
+            }
+            if (!board(texture, foot, out, kSignWidth, kSignHeight)) return false;
+        }
+        return true;
+    }
+
+    // The gym and the club lie in the open: a post at a corner of the ground
+    // carries their sign on all four sides, over the heads of the passers-by.
+    bool areaSigns() {
+        for (const OpenArea& a : plan_.areas) {
+            if (a.use == AreaUse::Clear) continue;
+            const char* texture = kSigns[a.use == AreaUse::Gym ? kSignGym : kSignClub].texture;
+            const double x = a.rect.x0 + kRoomMargin / 2, z = a.rect.z0 + kRoomMargin / 2;
+            const double half = kPostSignWidth / 2, thin = 3;
+            const Vec3 sides[4] = {Vec3(-1, 0, 0), Vec3(1, 0, 0), Vec3(0, 0, -1), Vec3(0, 0, 1)};
+            for (const Vec3& out : sides) {
+                const Vec3 at(x, 0, z);
+                if (!board(texture, at + out * half + Vec3(0, kPostSignFoot, 0), out, kPostSignWidth,
+                           kPostSignWidth / 2) ||
+                    !board(kTextureTownWall, at + out * thin, out, 2 * thin, kPostSignFoot))
+                    return false;
+            }
+        }
         return true;
     }
 

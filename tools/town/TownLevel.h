@@ -23,6 +23,9 @@ inline constexpr double kCounterHeight = 40;
 inline constexpr double kTownWallHeight = 320;
 inline constexpr double kTownWallThickness = 64;
 inline constexpr double kPlayerStartHeight = 30;
+// The signs' boards: over the doors, and on a post by the gym and the club.
+inline constexpr double kSignWidth = 112, kSignHeight = 56, kSignFoot = kDoorHeight + 8;
+inline constexpr double kPostSignWidth = 64, kPostSignFoot = 140;
 
 // Street clusters are squares of this side over the town's ground.
 inline constexpr double kClusterSide = 350;

@@ -29,6 +29,21 @@ inline constexpr const char* kTownTextures[] = {
 };
 inline constexpr int kTownTextureCount = int(sizeof kTownTextures / sizeof kTownTextures[0]);
 
+// The signs over the doors of the pubs and the workplace and over the gym and
+// the shooting club: one picture each, of the words on it. They are not in
+// the list above: a sign is drawn once over its board, not repeated.
+struct SignTexture {
+    const char* texture;
+    const char* words;
+};
+inline constexpr SignTexture kSigns[] = {
+    {"textures/kob_draxo/sign_pub1", "PUB 1"}, {"textures/kob_draxo/sign_pub2", "PUB 2"},
+    {"textures/kob_draxo/sign_pub3", "PUB 3"}, {"textures/kob_draxo/sign_work", "WORK"},
+    {"textures/kob_draxo/sign_gym", "GYM"},    {"textures/kob_draxo/sign_club", "CLUB"},
+};
+inline constexpr int kSignCount = int(sizeof kSigns / sizeof kSigns[0]);
+inline constexpr int kSignWork = 3, kSignGym = 4, kSignClub = 5;  // a pub's sign is its index
+
 // The collision floor under the whole town: solid, never drawn, needs no picture.
 inline constexpr const char* kTextureFloorClip = "textures/kob_draxo/floor_clip";
 

@@ -16,6 +16,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/tools/LevelReader.h"
 #include "tools/fixtures/ZipFixture.h"
+#include "tools/level/Geometry.h"
 #include "tools/town/TownLevel.h"
 #include "tools/town/TownPlan.h"
 #include "world/GLBsp.h"
@@ -103,6 +104,35 @@ inline float groundBelow(GLBsp& l, double x, double y, double z) {
     M3tVectorf p = at(x, y, z);
     l.moveRay(p, M3tVectorf(0, -1000, 0));
     return p.y;
+}
+
+// A sign's board as the level holds it: its middle, the way its picture faces
+// and the way the picture's left to right runs.
+struct Board {
+    std::string texture;
+    level::Vec3 centre, facing, rightward;
+};
+
+inline level::Vec3 vec(const testlevel::V3& v) { return level::Vec3(v.x, v.y, v.z); }
+
+inline std::vector<Board> boards(const testlevel::Level& file) {
+    std::vector<Board> out;
+    for (const testlevel::Face& f : file.faces) {
+        const std::string& name = file.textures[size_t(f.texture)].name;
+        if (name.find("sign_") == std::string::npos) continue;
+        EXPECT_EQ(f.vertexCount, 4) << name;
+        if (f.vertexCount != 4) continue;
+        const testlevel::Vertex* v = &file.vertices[size_t(f.firstVertex)];
+        Board b{name, {}, {}, {}};
+        for (int i = 0; i < 4; ++i) b.centre = b.centre + vec(v[i].position) * 0.25;
+        // Clockwise seen from the front, as every face of the level.
+        const int* tri = &file.indices[size_t(f.firstIndex)];
+        const level::Vec3 a = vec(v[tri[0]].position), c = vec(v[tri[1]].position), d = vec(v[tri[2]].position);
+        b.facing = (d - a).cross(c - a).normalized();
+        for (int i = 0; i < 4; ++i) b.rightward = b.rightward + vec(v[i].position) * (v[i].s - 0.5);
+        out.push_back(b);
+    }
+    return out;
 }
 
 }  // namespace towntest

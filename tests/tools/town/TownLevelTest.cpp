@@ -71,7 +71,8 @@ TEST_F(TownTest, LoadsAsTheGameLoadsItWithOnlyTheTownsTextures) {
         EXPECT_GE(level().faces[i]->lightmap, 0) << "a face the game would not draw";
     }
 
-    const std::set<std::string> named(town::kTownTextures, town::kTownTextures + town::kTownTextureCount);
+    std::set<std::string> named(town::kTownTextures, town::kTownTextures + town::kTownTextureCount);
+    for (const town::SignTexture& sign : town::kSigns) named.insert(sign.texture);
     std::set<std::string> drawn;
     for (const testlevel::Face& f : file().faces) drawn.insert(file().textures[size_t(f.texture)].name);
     for (const std::string& t : drawn) EXPECT_EQ(named.count(t), 1u) << t;
@@ -204,6 +205,53 @@ TEST_F(TownTest, ThePlayerStartsInHisHomeAboveTheFloor) {
     EXPECT_NEAR(start.y, town::kPlayerStartHeight, 0.5);
     EXPECT_TRUE(openBox(level(), start.x, start.y, start.z, kPlayer));
     EXPECT_NEAR(groundBelow(level(), start.x, start.y, start.z), 0, 0.1);
+}
+
+// The pubs and the workplace carry their sign over every door, facing the
+// street and reading left to right; the gym and the club one on each side of
+// a post at their ground.
+TEST_F(TownTest, PubsTheWorkplaceTheGymAndTheClubCarryTheirSigns) {
+    const std::vector<Board> all = boards(file());
+    // The picture runs to the right hand of someone who faces the board.
+    const auto reads = [](const Board& b) { return b.rightward.dot(level::Vec3(0, 1, 0).cross(b.facing)) > 0; };
+    int doors = 0;
+    for (const town::Building& bld : plan().buildings) {
+        const bool pub = bld.use == town::Use::Pub, work = bld.use == town::Use::Workplace;
+        std::vector<const Board*> on;
+        for (const Board& b : all)
+            for (const level::PlanRect& o : bld.outlines())
+                if (o.expanded(2).contains(b.centre.x, b.centre.z) && !o.contains(b.centre.x, b.centre.z)) {
+                    on.push_back(&b);
+                    break;
+                }
+        if (!pub && !work) {
+            EXPECT_TRUE(on.empty()) << "a sign on a house at " << bld.place.x << ", " << bld.place.z;
+            continue;
+        }
+        EXPECT_EQ(on.size(), bld.doors.size()) << "one over each door at " << bld.place.x << ", " << bld.place.z;
+        doors += int(bld.doors.size());
+        const std::string texture = town::kSigns[pub ? bld.pub : town::kSignWork].texture;
+        for (const Board* b : on) {
+            EXPECT_EQ(b->texture, texture);
+            EXPECT_GT(b->centre.y, town::kDoorHeight) << "over the door";
+            EXPECT_LT(b->centre.y + town::kSignHeight / 2, town::kWallTop);
+            const level::Vec3 fromMiddle((b->centre.x - (bld.footprint.x0 + bld.footprint.x1) / 2), 0,
+                                         (b->centre.z - (bld.footprint.z0 + bld.footprint.z1) / 2));
+            EXPECT_GT(b->facing.dot(fromMiddle), 0) << "faces the street";
+            EXPECT_TRUE(reads(*b)) << "not mirrored";
+        }
+    }
+    EXPECT_GE(doors, 13) << "the twelve pubs and the workplace";
+    for (int sign : {town::kSignGym, town::kSignClub}) {
+        int found = 0;
+        for (const Board& b : all)
+            if (b.texture == town::kSigns[sign].texture) {
+                ++found;
+                EXPECT_GT(b.centre.y, 2 * kStanding + 60) << "over the heads";
+                EXPECT_TRUE(reads(b));
+            }
+        EXPECT_EQ(found, 4) << town::kSigns[sign].words;
+    }
 }
 
 // Walls all round above the doors, a roof overhead, and the way out toward

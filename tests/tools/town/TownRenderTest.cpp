@@ -59,10 +59,28 @@ std::vector<uint8_t> picture(const Look& look) {
     return fixtures::makeTgaTrueColour(side, side, 24, pixels);
 }
 
+// A sign's stand-in: a colour in each quarter, red top left, green top right,
+// blue bottom left, yellow bottom right (the file's rows run from the bottom up).
+std::vector<uint8_t> quarters() {
+    const int side = 64;
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const bool top = y >= side / 2, left = x < side / 2;
+            const uint8_t r = (top && left) || (!top && !left) ? 230 : 20;
+            const uint8_t g = (top && !left) || (!top && !left) ? 230 : 20;
+            const uint8_t b = !top && left ? 230 : 20;
+            pixels.insert(pixels.end(), {r, g, b});
+        }
+    return fixtures::makeTgaTrueColour(side, side, 24, pixels);
+}
+
 class TownPictures : public TownTest {
 protected:
     void addEntries(std::vector<fixtures::ZipEntry>& entries) override {
         for (const Look& look : kLooks) entries.push_back({std::string(look.texture) + ".tga", picture(look), true});
+        for (const town::SignTexture& sign : town::kSigns)
+            entries.push_back({std::string(sign.texture) + ".tga", quarters(), true});
     }
 };
 
@@ -125,6 +143,42 @@ TEST_F(TownPictures, FromTheStartAndThreeStreetCorners) {
             shades.insert(uint32_t(p.r) << 16 | p.g << 8 | p.b);
         EXPECT_GT(shades.size(), 300u) << v.name;
     }
+    world.clear();
+}
+
+// Seen from the street in front, every sign stands upright and reads left to right.
+TEST_F(TownPictures, SignsReadUprightFromTheStreet) {
+    test::RendererWindow window(kWidth, kHeight);
+    GLBsp* level = level_.release();
+    level->showBareMeshes = level->showBarePatches = 1;
+    level->visible = 1;
+    GLWorld world;
+    world.setScenery(level);
+    setFloat4(world.ambient, 1, 1, 1, 1);
+    GLCamera& camera = *window.camera;
+    camera.setPerspective(60, 3, 12000);
+    // A board of half height h seen from d away spans h / d of the focal length.
+    const float focal = float(kHeight / 2) / std::tan(3.14159265f / 6), d = 120;
+    const int dx = int(town::kSignWidth / 4 / d * focal), dy = int(town::kSignHeight / 4 / d * focal);
+    const auto hue = [](const test::Rgba& p) {
+        const int hi = std::max({p.r, p.g, p.b});
+        if (hi < 40) return '-';
+        const bool r = p.r > hi / 2, g = p.g > hi / 2, b = p.b > hi / 2;
+        return r && g && !b ? 'y' : r && !g && !b ? 'r' : g && !r && !b ? 'g' : b && !r && !g ? 'b' : '?';
+    };
+    int seen = 0;
+    for (const Board& b : boards(file())) {
+        const level::Vec3 eye = b.centre + b.facing * d;
+        aim(camera, at(eye.x, eye.y, eye.z), at(b.centre.x, b.centre.y, b.centre.z));
+        world.render(&camera);
+        glFinish();
+        const int cx = kWidth / 2, cy = kHeight / 2;
+        const std::string quarters = {hue(test::pixelAt(cx - dx, cy + dy)), hue(test::pixelAt(cx + dx, cy + dy)),
+                                      hue(test::pixelAt(cx - dx, cy - dy)), hue(test::pixelAt(cx + dx, cy - dy))};
+        EXPECT_EQ(quarters, "rgby") << b.texture << " at " << b.centre.x << ", " << b.centre.y << ", " << b.centre.z;
+        ++seen;
+    }
+    EXPECT_GT(seen, 20);
     world.clear();
 }
 
