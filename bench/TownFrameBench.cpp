@@ -375,7 +375,10 @@ int run(const Options& o) {
     putFirst(world->opaqueObjects, opaqueMark);
     putFirst(world->transparentObjects, translucentMark);
 
-    TownPlayer player(*app, *scene);
+    // An ordinary day's play: no errands for the soak's counts.
+    TownPlayer::Wants wants;
+    wants.arrest = wants.draxo = false;
+    TownPlayer player(*app, *scene, wants);
     std::vector<Frame> frames;
     frames.reserve(16384);
     uint32_t roll = 12345;
