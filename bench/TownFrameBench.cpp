@@ -115,7 +115,9 @@ struct Frame {
     Measure part[kParts];
     Phase phase = kMorning;
     int day = 0, hour = 0, minute = 0;
-    int shown = 0, drawn = 0;  // characters' bodies left visible, and those the pass drew
+    // Characters' bodies the game would draw this frame (in view, whatever the
+    // cap), and those the pass drew.
+    int inView = 0, drawn = 0;
     std::string doing;
     double cpu() const {
         double sum = 0;
@@ -215,8 +217,9 @@ void printTable(const char* title, const std::vector<const Frame*>& frames) {
     if (frames.empty()) return;
     const Summary wall = summariseBy(frames, [](const Frame& f) { return f.wall(); });
     const Summary drawn = summariseBy(frames, [](const Frame& f) { return double(f.drawn); });
-    std::printf("\n%s: %zu frames, %.1f fps, bodies drawn mean %.1f, most %.0f\n", title, frames.size(),
-                1000.0 / wall.mean, drawn.mean, drawn.worst);
+    const Summary inView = summariseBy(frames, [](const Frame& f) { return double(f.inView); });
+    std::printf("\n%s: %zu frames, %.1f fps, bodies drawn mean %.1f, most %.0f (in view mean %.1f, most %.0f)\n", title,
+                frames.size(), 1000.0 / wall.mean, drawn.mean, drawn.worst, inView.mean, inView.worst);
     std::printf("  %-11s %8s %8s %8s %8s | %8s %8s %8s | %8s %8s %8s\n", "part (ms)", "cpu mean", "median", "p99",
                 "worst", "wall mean", "p99", "worst", "draws", "states", "indices");
     auto row = [&](const char* name, auto value, auto draws, auto states) {
@@ -240,14 +243,15 @@ void printTable(const char* title, const std::vector<const Frame*>& frames) {
         [](const Frame& f) { return double(f.draws()); }, [](const Frame& f) { return double(f.states()); });
 }
 
-// The run of this many frames with the most bodies drawn.
+// The run of this many frames with the most bodies in view: the same frames
+// whatever the cap, since the cap changes nothing the game does.
 constexpr size_t kBusyRun = 100;
 size_t busiestStart(const std::vector<Frame>& frames) {
     size_t best = 0;
     long sum = 0, bestSum = -1;
     for (size_t i = 0; i < frames.size(); ++i) {
-        sum += frames[i].drawn;
-        if (i >= kBusyRun) sum -= frames[i - kBusyRun].drawn;
+        sum += frames[i].inView;
+        if (i >= kBusyRun) sum -= frames[i - kBusyRun].inView;
         if (i + 1 >= kBusyRun && sum > bestSum) {
             bestSum = sum;
             best = i + 1 - kBusyRun;
@@ -267,7 +271,7 @@ struct Options {
 
 // The characters' bodies the game shows this frame, nearest the player first;
 // those past the first `keep` are hidden for the frame (and shown again after).
-std::vector<GLBot*> capBodies(MainScene& scene, int keep, int& shown) {
+std::vector<GLBot*> capBodies(MainScene& scene, int keep) {
     std::vector<GLBot*> bodies;
     for (HumanList& list : scene.humans)
         for (int i = 0; i < list.count; ++i)
@@ -283,7 +287,6 @@ std::vector<GLBot*> capBodies(MainScene& scene, int keep, int& shown) {
         bodies[i]->visible = 0;
         hidden.push_back(bodies[i]);
     }
-    shown = int(std::min(bodies.size(), size_t(std::max(keep, 0))));
     return hidden;
 }
 
@@ -417,7 +420,7 @@ int run(const Options& o) {
         if (startDay < 0) startDay = gDay;
 
         // The bench's own work, outside the parts.
-        const std::vector<GLBot*> hidden = capBodies(*scene, o.drawn, f.shown);
+        const std::vector<GLBot*> hidden = capBodies(*scene, o.drawn);
 
         gPass = PassStamps();
         const Stamp renderStart = stamp();
@@ -444,7 +447,11 @@ int run(const Options& o) {
         f.part[kHud] = between(rendered, hud);
         f.part[kPresent] = between(hud, presented);
         f.drawn = bodiesDrawn(*scene, app->camera);
-        for (GLBot* b : hidden) b->visible = 1;
+        f.inView = f.drawn;
+        for (GLBot* b : hidden) {
+            b->visible = 1;
+            f.inView += !b->clip(app->camera, nullptr) && scene->level && scene->level->isObjectVisible(app->camera, b);
+        }
         if (o.shots && f.drawn > busiestShot) {
             busiestShot = f.drawn;
             char name[64];
