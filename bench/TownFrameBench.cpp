@@ -18,7 +18,7 @@
 // each as the main thread's CPU time (CLOCK_THREAD_CPUTIME_ID) and as wall
 // time, with the GL draw calls and state changes it made. Frames last 50 to 99
 // ms of game time (a game day is some 13,000 frames). The characters' bodies
-// are drawn as the game shows them, at most the nearest N of them (--drawn).
+// are drawn as the game shows them, at most N of those in view, nearest first (--drawn).
 // Summaries per part of the day (morning, afternoon, evening, night) and for
 // the whole run: mean, median, p99 and worst; the frame rate; and the busiest
 // street, the 100 frames running with the most bodies drawn.
@@ -269,23 +269,35 @@ struct Options {
     bool shots = false;
 };
 
-// The characters' bodies the game shows this frame, nearest the player first;
-// those past the first `keep` are hidden for the frame (and shown again after).
-std::vector<GLBot*> capBodies(MainScene& scene, int keep) {
-    std::vector<GLBot*> bodies;
+// The characters' bodies the game shows this frame: those in view (inside this
+// frame's frustum, where the level lets them be seen), nearest the player first,
+// then the rest; those past the first `keep` are hidden for the frame (and shown
+// again after). `inView` counts what the game would draw without the cap.
+std::vector<GLBot*> capBodies(MainScene& scene, GLCamera* camera, int keep, int& inView) {
+    glMatrixMode(GL_MODELVIEW);
+    camera->lookAt();  // this frame's frustum; the pass sets the same view again
+    struct Body {
+        GLBot* bot;
+        bool seen;
+        float distance;
+    };
+    std::vector<Body> bodies;
     for (HumanList& list : scene.humans)
         for (int i = 0; i < list.count; ++i)
             if (AIHuman* h = list.data[i])
-                if (h->body && h->body->visible) bodies.push_back(h->body);
-    auto distance = [](const GLBot* b) {
-        const float x = b->m[12] - gPlayerPos.x, y = b->m[13] - gPlayerPos.y, z = b->m[14] - gPlayerPos.z;
-        return x * x + y * y + z * z;
-    };
-    std::sort(bodies.begin(), bodies.end(), [&](const GLBot* a, const GLBot* b) { return distance(a) < distance(b); });
+                if (GLBot* b = h->body; b && b->visible) {
+                    const bool seen =
+                        !b->clip(camera, nullptr) && scene.level && scene.level->isObjectVisible(camera, b);
+                    const float x = b->m[12] - gPlayerPos.x, y = b->m[13] - gPlayerPos.y, z = b->m[14] - gPlayerPos.z;
+                    bodies.push_back({b, seen, x * x + y * y + z * z});
+                }
+    std::sort(bodies.begin(), bodies.end(),
+              [](const Body& a, const Body& b) { return a.seen != b.seen ? a.seen : a.distance < b.distance; });
+    inView = int(std::count_if(bodies.begin(), bodies.end(), [](const Body& b) { return b.seen; }));
     std::vector<GLBot*> hidden;
     for (size_t i = size_t(std::max(keep, 0)); i < bodies.size(); ++i) {
-        bodies[i]->visible = 0;
-        hidden.push_back(bodies[i]);
+        bodies[i].bot->visible = 0;
+        hidden.push_back(bodies[i].bot);
     }
     return hidden;
 }
@@ -420,7 +432,7 @@ int run(const Options& o) {
         if (startDay < 0) startDay = gDay;
 
         // The bench's own work, outside the parts.
-        const std::vector<GLBot*> hidden = capBodies(*scene, o.drawn);
+        const std::vector<GLBot*> hidden = capBodies(*scene, app->camera, o.drawn, f.inView);
 
         gPass = PassStamps();
         const Stamp renderStart = stamp();
@@ -447,11 +459,7 @@ int run(const Options& o) {
         f.part[kHud] = between(rendered, hud);
         f.part[kPresent] = between(hud, presented);
         f.drawn = bodiesDrawn(*scene, app->camera);
-        f.inView = f.drawn;
-        for (GLBot* b : hidden) {
-            b->visible = 1;
-            f.inView += !b->clip(app->camera, nullptr) && scene->level && scene->level->isObjectVisible(app->camera, b);
-        }
+        for (GLBot* b : hidden) b->visible = 1;
         if (o.shots && f.drawn > busiestShot) {
             busiestShot = f.drawn;
             char name[64];
