@@ -17,19 +17,21 @@
 //
 // each as the main thread's CPU time (CLOCK_THREAD_CPUTIME_ID) and as wall
 // time, with the GL draw calls and state changes it made. Frames last 50 to 99
-// ms of game time (a game day is some 13,000 frames). The characters' bodies
-// are drawn as the game shows them, at most N of those in view, nearest first (--drawn).
-// Summaries per part of the day (morning, afternoon, evening, night) and for
-// the whole run: mean, median, p99 and worst; the frame rate; and the busiest
-// street, the 100 frames running with the most bodies drawn.
+// ms of game time (a game day is some 2,600 frames: the hours at work and
+// asleep pass in a jump). The characters' bodies are drawn as the game shows
+// them, at most N of those in view, nearest first (--drawn). Summaries per part
+// of the day (morning, afternoon, evening, night) and for the whole run: mean,
+// median, p99 and worst; the frame rate; and the busiest street, the 100 frames
+// running with the most bodies in view.
 //
 //   town_frame_bench [--size WxH] [--drawn N] [--minutes M] [--shots]
 //   town_frame_bench --matrix [--minutes M]
 //
 // --matrix runs every size (640x480, 1024x768), count of bodies (0, 50, 200)
 // and rasteriser thread count (LP_NUM_THREADS 1 and 8), one process each, and
-// prints one table. --minutes stops after that many game minutes; --shots
-// keeps a picture of each new busiest frame (in the test output folder).
+// prints one table, then each run's own tables. --minutes stops after that many
+// game minutes; --shots keeps a picture of each new busiest frame (in the test
+// output folder).
 // town_frame_bench draws on the headless backend (OSMesa); town_frame_bench_window
 // in a real window (run it under xvfb-run), where the wall clock is the real one.
 #include <sys/resource.h>
@@ -528,6 +530,7 @@ int run(const Options& o) {
 // ---- the matrix ------------------------------------------------------------------------------
 
 int matrix(const char* self, double minutes) {
+    std::string runs;  // each run's own tables, after the matrix
     std::printf("%-9s %3s %4s %6s | %6s %6s %6s %6s | %6s %5s %4s | %6s %5s %6s %6s | %5s %5s |", "size", "thr", "cap",
                 "frames", "cpu", "median", "p99", "worst", "fps", "drawn", "most", "busy", "drawn", "median", "p99",
                 "draws", "state");
@@ -544,8 +547,12 @@ int matrix(const char* self, double minutes) {
                 if (!child) return 1;
                 char line[4096];
                 std::string summary;
-                while (std::fgets(line, sizeof line, child))
+                runs += std::string("\n==== LP_NUM_THREADS=") + threads + " --size " + size + " --drawn " +
+                        std::to_string(drawn) + "\n";
+                while (std::fgets(line, sizeof line, child)) {
+                    runs += line;
                     if (std::strncmp(line, "summary ", 8) == 0) summary = line + 8;
+                }
                 pclose(child);
                 char sizeText[32], threadText[16];
                 int cap = 0;
@@ -570,6 +577,7 @@ int matrix(const char* self, double minutes) {
                 std::printf("\n");
                 std::fflush(stdout);
             }
+    std::fputs(runs.c_str(), stdout);
     return 0;
 }
 
