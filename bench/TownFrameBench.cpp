@@ -276,8 +276,16 @@ struct Options {
 // then the rest; those past the first `keep` are hidden for the frame (and shown
 // again after). `inView` counts what the game would draw without the cap.
 std::vector<GLBot*> capBodies(MainScene& scene, GLCamera* camera, int keep, int& inView) {
-    glMatrixMode(GL_MODELVIEW);
-    camera->lookAt();  // this frame's frustum; the pass sets the same view again
+    // This frame's frustum, as the pass makes it (which sets the same again).
+    if (camera->orthographic)
+        camera->applyOrthographic();
+    else
+        camera->applyPerspective();
+    camera->lookAt();
+    if (scene.level) {  // and the eye's cluster, which the pass finds again
+        const int leaf = scene.level->findLeaf(camera->m[12], camera->m[13], camera->m[14]);
+        camera->viewerCluster = leaf >= 0 ? scene.level->leaves[leaf].cluster : -1;
+    }
     struct Body {
         GLBot* bot;
         bool seen;
