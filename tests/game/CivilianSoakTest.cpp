@@ -599,6 +599,7 @@ TEST_F(CivilianSoak, TheDayChecksSeeWomenAndHuntersAstray) {
         registry.day = 1 + minutes / (24 * 60);
         registry.hour = minutes / 60 % 24;
         registry.minute = minutes % 60;
+        registry.realTime = float(t % 10);  // as the tick counts it
         const int hour = registry.hour;
         if (t == 30) {
             out->active = 1;  // out at 10:30, home again at 20:15
@@ -625,6 +626,42 @@ TEST_F(CivilianSoak, TheDayChecksSeeWomenAndHuntersAstray) {
                              "Walker: not home at 01:00 on day 2", "Stuck: stood in one spot for more than 60 s"})
         EXPECT_NE(all.find(seen), std::string::npos) << seen << "\n" << all;
     EXPECT_EQ(checks.faults.size(), 4u) << all;
+}
+
+// A sleep that moves the clock by one step only (from 11:45 to 12:00) sends
+// the women home and begins a new round of the notices: a new stretch of
+// leisure, though the clock moved as a tick moves it.
+TEST_F(CivilianSoak, AOneStepSleepBeginsANewStretchOfLeisure) {
+    gamekit::TownLists lists;
+    AIPopulation registry(nullptr);
+    std::unique_ptr<GLBot> body = civilians::codeBody();
+    char tableName[16];
+    const WomanEntry e = relaxedWoman(0, tableName);
+    AIRelaxedWoman first(nullptr, body.get(), "First", 1, e.home.column, e.home.row, nullptr, nullptr, &registry,
+                         lists.all);
+    lists.lists[1].add(&first);
+    gamekit::TownChecks checks(lists.all);
+    checks.registry = &registry;
+    auto at = [&](int hour, int minute, float realTime) {
+        registry.hour = hour;
+        registry.minute = minute;
+        registry.realTime = realTime;
+    };
+    registry.day = 1;
+    double t = 0;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) checks.frame(t += 1.0, 1.0f);
+    };
+    // The notices reach her, the first, within 9 s: each stretch ends sooner.
+    at(11, 30, 0.0f);
+    frames(1);
+    at(11, 45, 0.0f);
+    frames(6);
+    at(12, 0, 6.0f);  // the sleep
+    frames(6);
+    at(14, 0, 6.0f);  // two hours skipped
+    frames(1);
+    EXPECT_TRUE(checks.faults.empty()) << checks.faults.front();
 }
 
 TEST_F(CivilianSoak, DaysOnTheOpenLevel) { soak(nullptr, 27, soakDays()); }

@@ -418,8 +418,10 @@ void TownChecks::checkWomensDays(float dt) {
     const int now = (registry->day * 24 + registry->hour) * 60 + registry->minute;
     const int minute = now % (24 * 60);
     const bool first = clock_ < 0;
-    const bool jumped = !first && now != clock_ && now != clock_ + kClockStep;
-    const bool ticked = !first && now == clock_ + kClockStep;
+    // A sleep or the end of the work day may move the clock by one step too;
+    // only the tick sets the registry's real-time count back to 0.
+    const bool ticked = !first && now == clock_ + kClockStep && registry->realTime == 0.0f;
+    const bool jumped = !first && now != clock_ && !ticked;
     clock_ = now;
     const bool leisureHours = minute >= kLeisureFrom && minute < kLeisureTo;
 
