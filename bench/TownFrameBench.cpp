@@ -121,30 +121,14 @@ struct Frame {
     // cap), and those the pass drew.
     int inView = 0, drawn = 0;
     std::string doing;
-    double cpu() const {
-        double sum = 0;
-        for (const Measure& m : part) sum += m.cpu;
-        return sum;
-    }
-    double wall() const {
-        double sum = 0;
-        for (const Measure& m : part) sum += m.wall;
-        return sum;
-    }
-    long draws() const {
-        long sum = 0;
-        for (const Measure& m : part) sum += m.draws;
-        return sum;
-    }
-    long states() const {
-        long sum = 0;
-        for (const Measure& m : part) sum += m.states;
-        return sum;
-    }
-    long vertices() const {
-        long sum = 0;
-        for (const Measure& m : part) sum += m.vertices;
-        return sum;
+    // The whole frame: its parts added up.
+    Measure total() const {
+        Measure t;
+        for (const Measure& m : part) {
+            t.cpu += m.cpu, t.wall += m.wall;
+            t.draws += m.draws, t.states += m.states, t.vertices += m.vertices;
+        }
+        return t;
     }
 };
 
@@ -217,7 +201,7 @@ Summary summariseBy(const std::vector<const Frame*>& frames, F value) {
 
 void printTable(const char* title, const std::vector<const Frame*>& frames) {
     if (frames.empty()) return;
-    const Summary wall = summariseBy(frames, [](const Frame& f) { return f.wall(); });
+    const Summary wall = summariseBy(frames, [](const Frame& f) { return f.total().wall; });
     const Summary drawn = summariseBy(frames, [](const Frame& f) { return double(f.drawn); });
     const Summary inView = summariseBy(frames, [](const Frame& f) { return double(f.inView); });
     std::printf("\n%s: %zu frames, %.1f fps, bodies drawn mean %.1f, most %.0f (in view mean %.1f, most %.0f)\n", title,
@@ -238,11 +222,8 @@ void printTable(const char* title, const std::vector<const Frame*>& frames) {
             [p](const Frame& f) { return double(f.part[p].draws); },
             [p](const Frame& f) { return double(f.part[p].states); });
     row(
-        "frame",
-        [](const Frame& f) {
-            return Measure{f.cpu(), f.wall(), f.draws(), f.states(), f.vertices()};
-        },
-        [](const Frame& f) { return double(f.draws()); }, [](const Frame& f) { return double(f.states()); });
+        "frame", [](const Frame& f) { return f.total(); }, [](const Frame& f) { return double(f.total().draws); },
+        [](const Frame& f) { return double(f.total().states); });
 }
 
 // The run of this many frames with the most bodies in view: the same frames
@@ -513,14 +494,14 @@ int run(const Options& o) {
     }
 
     // One line for --matrix.
-    const Summary cpu = summariseBy(all, [](const Frame& f) { return f.cpu(); });
-    const Summary wallTime = summariseBy(all, [](const Frame& f) { return f.wall(); });
-    const Summary busyWall = summariseBy(busy, [](const Frame& f) { return f.wall(); });
-    const Summary busyCpu = summariseBy(busy, [](const Frame& f) { return f.cpu(); });
+    const Summary cpu = summariseBy(all, [](const Frame& f) { return f.total().cpu; });
+    const Summary wallTime = summariseBy(all, [](const Frame& f) { return f.total().wall; });
+    const Summary busyWall = summariseBy(busy, [](const Frame& f) { return f.total().wall; });
+    const Summary busyCpu = summariseBy(busy, [](const Frame& f) { return f.total().cpu; });
     const Summary drawn = summariseBy(all, [](const Frame& f) { return double(f.drawn); });
     const Summary busyDrawn = summariseBy(busy, [](const Frame& f) { return double(f.drawn); });
-    const Summary draws = summariseBy(all, [](const Frame& f) { return double(f.draws()); });
-    const Summary states = summariseBy(all, [](const Frame& f) { return double(f.states()); });
+    const Summary draws = summariseBy(all, [](const Frame& f) { return double(f.total().draws); });
+    const Summary states = summariseBy(all, [](const Frame& f) { return double(f.total().states); });
     std::printf("\nsummary %dx%d %s %d %zu %.3f %.3f %.3f %.3f %.1f %.1f %.0f %.1f %.1f %.3f %.3f %.0f %.0f", o.width,
                 o.height, threads ? threads : "-", o.drawn, frames.size(), cpu.mean, cpu.median, cpu.p99, cpu.worst,
                 1000.0 / wallTime.mean, drawn.mean, drawn.worst, 1000.0 / busyWall.mean, busyDrawn.mean, busyCpu.median,
