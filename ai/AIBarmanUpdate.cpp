@@ -248,9 +248,15 @@ void AIBarman::fleeState(float dt) {
         case 0:
             play(LEGS_RUN, TORSO_RUN);
             if (pub) {
-                if (barIndex == -1) route.push_back(pub->doorPlace);
+                // The way to the counter from where he is: a flight taken up
+                // again (after giving way, or a blocked run) replaces the rest
+                // of the last one, and one already on its last leg runs it on.
+                route.clear();
+                const bool lastLeg = currentPlace == pub->counterPlace;
+                if (barIndex == -1 && !lastLeg) route.push_back(pub->doorPlace);
                 // Broken off mid-walk, he runs on from the last bar place he reached.
-                for (int i = pub->barPlaceReached(currentPlace, barIndex) + 1; i < kPubBarPlaceCount; ++i)
+                const int from = lastLeg ? kPubBarPlaceCount : pub->barPlaceReached(currentPlace, barIndex);
+                for (int i = from + 1; i < kPubBarPlaceCount; ++i)
                     if (i >= 0) route.push_back(pub->barPlaces[i]);
                 route.push_back(pub->counterPlace);
             }

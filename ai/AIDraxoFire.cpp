@@ -432,16 +432,17 @@ bool AIDraxo::seekCover() {
             best = q;
     }
     if (coverPlace && isWithinBox(at(coverPlace), kCoverNear)) return false;
-    findRoute(p, best);
+    Place* start = placeToStartFrom();
+    findRoute(start ? start : p, best);
     coverPlace = best;
     return true;
 }
 
 bool AIDraxo::followCoverRoute() {
-    // An empty route keeps the current place.
-    if (!route.empty() && route.front() && hasLineOfSight(route.front()->x, route.front()->y, route.front()->z))
-        currentPlace = route.front();
-    takeCurrentWaypoint();
+    // An empty route keeps the current place; one he cannot see the first
+    // place of starts where he stands.
+    Place* start = placeToStartFrom();
+    beginRouteAt(start ? start : currentPlace);
     moveMode = MOVE_COVER;
     return true;
 }
@@ -460,10 +461,9 @@ bool AIDraxo::retreatHome() {
     int d = 0;
     Place* here = placeHere(position, d);
     if (!here) return false;
+    Place* start = placeToStartFrom();
     planRouteToPlace(homeDistrict, houseRoom);
-    Place* first = route.empty() ? nullptr : route.front();
-    previousPlace = currentPlace = first && hasLineOfSight(first->x, first->y, first->z) ? first : here;
-    takeCurrentWaypoint();
+    beginRouteAt(start ? start : here);
     moveMode = MOVE_RETREAT;
     return true;
 }
@@ -562,11 +562,10 @@ bool AIDraxo::planEscapeRoute() {
         goal = gCellGrid[d][r][c][1 + rnd(5)];
     }
     if (!goal) return false;
-    findRoute(p, goal);
-    previousPlace = currentPlace;
-    Place* first = route.empty() ? nullptr : route.front();
-    currentPlace = first && hasLineOfSight(first->x, first->y, first->z) ? first : p;
-    takeCurrentWaypoint();
+    Place* start = placeToStartFrom();
+    if (!start) start = p;
+    findRoute(start, goal);
+    beginRouteAt(start);
     moveMode = MOVE_ESCAPE;
     return true;
 }

@@ -504,12 +504,24 @@ bool AIHuman::takeNextPlace(uint8_t hideAtEnd) {
 }
 
 bool AIHuman::routeStep(float dt, const Gait& gait) {
-    if (needsWaypoint) return takeNextPlace(gait.fleeing ? hideAtFleeEnd : hideAtRouteEnd);
+    if (needsWaypoint) {
+        if (takeNextPlace(gait.fleeing ? hideAtFleeEnd : hideAtRouteEnd)) return true;
+        // A hunter's run ends on its last place (a pub, his house), not in
+        // the arrival box about it, nor a step past it in the wall: his step
+        // onto a place never passes it, and the last few units are walked.
+        if (isHunter && currentPlace && isWithinBox(M3tVectorf(currentPlace->x, 0.0f, currentPlace->z), kArrival))
+            moveTo(currentPlace->x, currentPlace->z);
+        return false;
+    }
     if (!isWaypointAhead()) {
         needsWaypoint = 1;
         return true;
     }
     velocity = heading * ((gait.fleeing ? runSpeed : kWalkSpeed) * dt);
+    if (isHunter) {
+        const float dx = waypoint.x - position.x, dz = waypoint.z - position.z;
+        if (velocity.x * velocity.x + velocity.z * velocity.z >= dx * dx + dz * dz) velocity.set(dx, 0.0f, dz);
+    }
     const M3tVectorf end = position + velocity;
     if (isStepRefused(gait.fleeing, gait.fleeing || gait.asksWay, end.x, end.z)) {
         if (blocked) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "ai/HunterSteps.h"
 #include "game/Difficulty.h"
@@ -49,6 +51,8 @@ constexpr float kSubGoalWalk = 10.0f;
 constexpr float kSubGoalRun = 12.0f;
 constexpr float kSubGoalRunSlower = 30.0f;
 constexpr float kTargetArrival = 5.0f;
+constexpr float kStartSearch = 1500.0f;  // how far a route's start is looked for about a hunter off the graph
+constexpr size_t kStartTries = 8;        // the nearest places tried for a clear line
 constexpr float kRunSidestep = 30.0f;
 constexpr float kDetourSide = 0.2f;
 constexpr float kGiveUpTime = 2.0f;
@@ -342,16 +346,45 @@ void AIHuntingHuman::takeCurrentWaypoint() {
     }
 }
 
-Place* AIHuntingHuman::nearestWaypoint() {
-    if (!needsWaypoint) {
-        Place* here = nullptr;
-        int d = 0;
-        if (placeAt(int(position.x), int(position.z), here, d) && here) currentPlace = here;
+Place* AIHuntingHuman::placeToStartFrom() {
+    Place* here = nullptr;
+    int d = 0;
+    placeAt(int(position.x), int(position.z), here, d);
+    if (!level || (here && hasLineOfSight(here->x, here->y, here->z))) return here;
+    // The nearest few linked places about him, tried nearest first.
+    std::vector<std::pair<float, Place*>> near;
+    for (Place* p = gPlaceList.first; p; p = p->next) {
+        if (!p->links.first) continue;
+        const float d2 = groundDistanceSquared(position.x, position.z, p->x, p->z);
+        if (d2 < kStartSearch * kStartSearch) near.push_back({d2, p});
     }
+    const size_t tried = std::min(near.size(), kStartTries);
+    std::partial_sort(near.begin(), near.begin() + std::ptrdiff_t(tried), near.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < tried; ++i) {
+        Place* p = near[i].second;
+        if (hasLineOfSight(p->x, p->y, p->z)) return p;
+    }
+    return here;
+}
+
+Place* AIHuntingHuman::nearestWaypoint() {
+    // A route planned off the graph (after a chase, a walk to a body, a
+    // side-step) starts where he stands, not at a place he left long ago.
+    if (Place* start = placeToStartFrom()) currentPlace = start;
     if (!currentPlace) currentPlace = previousPlace;
     if (!currentPlace) return nullptr;
+    previousPlace = currentPlace;
     takeCurrentWaypoint();
     return currentPlace;
+}
+
+void AIHuntingHuman::beginRouteAt(Place* start) {
+    Place* first = route.empty() ? nullptr : route.front();
+    if (first && hasLineOfSight(first->x, first->y, first->z)) start = first;
+    if (!start) return;
+    previousPlace = currentPlace = start;
+    takeCurrentWaypoint();
 }
 
 bool AIHuntingHuman::planHuntRoute(int goalDistrict, Place* goalPlace) {
@@ -383,7 +416,7 @@ bool AIHuntingHuman::planRouteToTarget() {
     int targetDistrict = 0, ownDistrict = 0;
     if (!placeAt(int(targetPosition.x), int(targetPosition.z), there, targetDistrict) || !there) return false;
     if (!placeAt(int(position.x), int(position.z), here, ownDistrict) || !here) return false;
-    currentPlace = previousPlace = here;
+    // The route's start is the hunt route's own (nearestWaypoint).
     return planHuntRoute(targetDistrict, there);
 }
 
@@ -394,6 +427,7 @@ bool AIHuntingHuman::planRouteToTargetLimited(int n) {
     int d = 0;
     if (!placeAt(int(position.x), int(position.z), here, d) || !here) return false;
     if (!placeAt(int(targetPosition.x), int(targetPosition.z), there, d) || !there) return false;
+    here = placeToStartFrom();
     currentPlace = previousPlace = here;
     takeCurrentWaypoint();
     findRoute(here, there);
@@ -408,13 +442,10 @@ bool AIHuntingHuman::retreatIfWounded(float) {
     Place* here = nullptr;
     int d = 0;
     if (!placeAt(int(position.x), int(position.z), here, d) || !here) return false;
-    // Standing on the home place leaves the route empty: the own place serves.
-    Place* first = planHuntRoute(homeDistrict, homePlace) && !route.empty() ? route.front() : nullptr;
-    if (first && hasLineOfSight(first->x, first->y, first->z))
-        currentPlace = previousPlace = first;
-    else
-        currentPlace = previousPlace = here;
-    takeCurrentWaypoint();
+    // Standing on the home place leaves the route empty: the start serves.
+    Place* start = placeToStartFrom();
+    if (!planHuntRoute(homeDistrict, homePlace)) route.clear();
+    beginRouteAt(start);
     setState(STATE_FLEE);
     return true;
 }

@@ -125,7 +125,18 @@ public:
 
     // ---- planning -----------------------------------------------------------------
     void takeCurrentWaypoint();
+    // The place a route planned from where the hunter stands begins at: the
+    // place at his position when the line to it is clear (the route ticks
+    // walk straight, through whatever stands in the way); else the nearest
+    // linked place in sight; else the place at his position. Null when there
+    // is none.
+    Place* placeToStartFrom();
+    // previousPlace and currentPlace both to the start (a new route, not a
+    // step along a link), then the waypoint taken from it.
     Place* nearestWaypoint();
+    // A route planned from start is walked from its first place when he can
+    // see it, else from start; either becomes previousPlace and currentPlace.
+    void beginRouteAt(Place* start);
     // False, the route untouched, when the hunter stands on no place or the goal is missing.
     bool planHuntRoute(int goalDistrict, Place* goalPlace);
     bool planRouteToTarget();

@@ -188,6 +188,11 @@ void AIRelaxedWoman::atHomeState() {
             if (goingOut && !gShowdownStarted) step = 2;
             break;
         default:
+            // A time jump in between ended her free time (or began a showdown): she stays.
+            if (!goingOut || gShowdownStarted) {
+                step = 1;
+                break;
+            }
             if (goToSpotGroup() || goToIndoorSpots()) break;
             // Nothing free: home for the rest of this free time.
             goingOut = 0;

@@ -1,180 +1,604 @@
-// The cost of a frame of the whole game on the stand-in archive, at 640 x 480
-// on OSMesa: the start to the first town frame, then ten game minutes of
-// frames (0.05 to 0.099 s each) with the player walking his day, each frame
-// timed in two parts: the CPU side (the scene's update: clock, player, the 200
-// characters, the dispatch) and the drawing (the world pass and the 2-D pass,
-// finished). Prints the mean, the 99th percentile and the worst of each.
+// The whole frame of the town as the player plays it, on the stand-in archive:
+// the scripted player walks his day (work in the morning, the pubs from noon, a
+// trip to another district, the streets at night, home to sleep) through the
+// window's messages, and every frame of the game day from 08:00 until he wakes
+// the next morning is timed on the main thread in its parts:
 //
-//   town_frame_bench [game minutes]
+//   update      the messages and the scene's update: clock, player, the 200 characters
+//   visibility  the world pass up to the level's first draw call: clear, the
+//               level's visibility walk, its order and batching
+//   level       the level's draw calls and the sky behind it
+//   bodies      the opaque objects: clip, sort, light from the light grid and
+//               draw (the characters' bodies and the player's)
+//   emitters    the translucent objects (muzzle flashes) and the rest of the pass
+//   hud         the 2-D pass
+//   present     the swap (on the headless backend it waits for the rasteriser;
+//               in the window it is the SDL present, gamma on the GPU)
+//
+// each as the main thread's CPU time (CLOCK_THREAD_CPUTIME_ID) and as wall
+// time, with the GL draw calls and state changes it made. Frames last 50 to 99
+// ms of game time (a game day is some 13,000 frames). The characters' bodies
+// are drawn as the game shows them, at most the nearest N of them (--drawn).
+// Summaries per part of the day (morning, afternoon, evening, night) and for
+// the whole run: mean, median, p99 and worst; the frame rate; and the busiest
+// street, the 100 frames running with the most bodies drawn.
+//
+//   town_frame_bench [--size WxH] [--drawn N] [--minutes M] [--shots]
+//   town_frame_bench --matrix [--minutes M]
+//
+// --matrix runs every size (640x480, 1024x768), count of bodies (0, 50, 200)
+// and rasteriser thread count (LP_NUM_THREADS 1 and 8), one process each, and
+// prints one table. --minutes stops after that many game minutes; --shots
+// keeps a picture of each new busiest frame (in the test output folder).
+// town_frame_bench draws on the headless backend (OSMesa); town_frame_bench_window
+// in a real window (run it under xvfb-run), where the wall clock is the real one.
 #include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "ai/AIHuman.h"
+#include "bench/GLCallCounter.h"
+#include "core/GLCamera.h"
 #include "core/GLFrame.h"
 #include "core/GLHeaders.h"
 #include "game/GameState.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
-#include "platform/Headless.h"
 #include "platform/Memory.h"
 #include "platform/Window.h"
 #include "tests/game/WholeGamePlayer.h"
+#include "tests/support/Offscreen.h"
+#include "world/GLBot.h"
+#include "world/GLBsp.h"
+#include "world/GLWorld.h"
+
+#ifdef SALLOWMERE_TOWN_BENCH_WINDOW
+#include <thread>
+
+#include "platform/sdl/SdlBackend.h"
+#else
+#include "platform/Headless.h"
+#endif
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// ---- clocks -------------------------------------------------------------------------
 
-double millisecondsSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-struct Summary {
-    double mean, p99, worst;
+struct Stamp {
+    double cpu = 0, wall = 0;  // milliseconds
+    bench::GLCallCounts calls;
 };
 
-// This thread's CPU time, which a busy machine's preemption does not add to.
-double threadMilliseconds() {
+Stamp stamp() {
+    Stamp s;
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    s.cpu = double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    s.wall = double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    s.calls = bench::glCallCounts();
+    return s;
 }
 
-// This thread's page faults, and the times it gave the processor up (waiting)
-// or had it taken away (preempted).
-struct ThreadCounts {
-    long faults, waits, preemptions;
+enum Part { kUpdate, kVisibility, kLevel, kBodies, kEmitters, kHud, kPresent, kParts };
+const char* const kPartNames[kParts] = {"update", "visibility", "level", "bodies", "emitters", "hud", "present"};
+
+struct Measure {
+    double cpu = 0, wall = 0;
+    long draws = 0, states = 0, vertices = 0;
 };
 
-ThreadCounts threadCounts() {
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return {u.ru_minflt + u.ru_majflt, u.ru_nvcsw, u.ru_nivcsw};
+Measure between(const Stamp& a, const Stamp& b) {
+    const bench::GLCallCounts c = b.calls - a.calls;
+    return {b.cpu - a.cpu, b.wall - a.wall, c.draws, c.states, c.vertices};
 }
 
-// One frame's CPU side as measured.
-struct CpuFrame {
-    double wall, cpu;
-    long faults, waits, preemptions;
-    int index;
-    char clock[24];
+enum Phase { kMorning, kAfternoon, kEvening, kNight, kPhases };
+const char* const kPhaseNames[kPhases] = {"morning 08-12", "afternoon 12-18", "evening 18-22", "night 22-08"};
+Phase phaseAt(int hour) {
+    if (hour >= 8 && hour < 12) return kMorning;
+    if (hour >= 12 && hour < 18) return kAfternoon;
+    if (hour >= 18 && hour < 22) return kEvening;
+    return kNight;
+}
+
+struct Frame {
+    Measure part[kParts];
+    Phase phase = kMorning;
+    int day = 0, hour = 0, minute = 0;
+    int shown = 0, drawn = 0;  // characters' bodies left visible, and those the pass drew
+    std::string doing;
+    double cpu() const {
+        double sum = 0;
+        for (const Measure& m : part) sum += m.cpu;
+        return sum;
+    }
+    double wall() const {
+        double sum = 0;
+        for (const Measure& m : part) sum += m.wall;
+        return sum;
+    }
+    long draws() const {
+        long sum = 0;
+        for (const Measure& m : part) sum += m.draws;
+        return sum;
+    }
+    long states() const {
+        long sum = 0;
+        for (const Measure& m : part) sum += m.states;
+        return sum;
+    }
+    long vertices() const {
+        long sum = 0;
+        for (const Measure& m : part) sum += m.vertices;
+        return sum;
+    }
+};
+
+// ---- the world pass's parts -----------------------------------------------------------
+
+// The stamps of the frame being drawn, taken from inside the world pass.
+struct PassStamps {
+    Stamp firstDraw, opaque, translucent;
+    bool firstDrawn = false, opaqueSeen = false, translucentSeen = false;
+} gPass;
+
+void firstDrawSeen() {
+    gPass.firstDraw = stamp();
+    gPass.firstDrawn = true;
+}
+
+// An object first in its list, which the pass clips before every other: the
+// time it is clipped is where the list's part of the pass begins. It is never
+// drawn, and its distance keeps it first through the sort.
+class StageMark : public GLObject {
+public:
+    explicit StageMark(bool translucentList) { translucent = translucentList, visible = 1; }
+    bool clip(GLCamera*, const M3tMatrixf*) override {
+        if (translucent) {
+            gPass.translucent = stamp();
+            gPass.translucentSeen = true;
+        } else {
+            gPass.opaque = stamp();
+            gPass.opaqueSeen = true;
+            bench::atNextDraw(nullptr);  // the level drew nothing
+        }
+        clipped = 1;
+        viewDistance = INFINITY;
+        return true;
+    }
+    void draw(GLCamera*) override {}
+};
+
+void putFirst(DSSortableArray<GLObject>& list, GLObject* object) {
+    list.add(object);
+    std::swap(list.data[0], list.data[list.count - 1]);
+}
+
+// ---- summaries --------------------------------------------------------------------------
+
+struct Summary {
+    double mean = 0, median = 0, p99 = 0, worst = 0;
 };
 
 Summary summarise(std::vector<double> v) {
-    if (v.empty()) return {0, 0, 0};
+    Summary s;
+    if (v.empty()) return s;
     std::sort(v.begin(), v.end());
     double sum = 0;
     for (double x : v) sum += x;
-    const size_t p = std::min(v.size() - 1, size_t(double(v.size()) * 0.99));
-    return {sum / double(v.size()), v[p], v.back()};
+    s.mean = sum / double(v.size());
+    s.median = v[v.size() / 2];
+    s.p99 = v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
+    s.worst = v.back();
+    return s;
 }
 
-}  // namespace
+template <typename F>
+Summary summariseBy(const std::vector<const Frame*>& frames, F value) {
+    std::vector<double> v;
+    v.reserve(frames.size());
+    for (const Frame* f : frames) v.push_back(value(*f));
+    return summarise(std::move(v));
+}
 
-int main(int argc, char** argv) {
-    const double gameMinutes = argc > 1 ? std::atof(argv[1]) : 10.0;
-    // As the program does at its start.
+void printTable(const char* title, const std::vector<const Frame*>& frames) {
+    if (frames.empty()) return;
+    const Summary wall = summariseBy(frames, [](const Frame& f) { return f.wall(); });
+    const Summary drawn = summariseBy(frames, [](const Frame& f) { return double(f.drawn); });
+    std::printf("\n%s: %zu frames, %.1f fps, bodies drawn mean %.1f, most %.0f\n", title, frames.size(),
+                1000.0 / wall.mean, drawn.mean, drawn.worst);
+    std::printf("  %-11s %8s %8s %8s %8s | %8s %8s %8s | %8s %8s %8s\n", "part (ms)", "cpu mean", "median", "p99",
+                "worst", "wall mean", "p99", "worst", "draws", "states", "indices");
+    auto row = [&](const char* name, auto value, auto draws, auto states) {
+        const Summary c = summariseBy(frames, [&](const Frame& f) { return value(f).cpu; });
+        const Summary w = summariseBy(frames, [&](const Frame& f) { return value(f).wall; });
+        const Summary d = summariseBy(frames, draws), s = summariseBy(frames, states);
+        const Summary n = summariseBy(frames, [&](const Frame& f) { return double(value(f).vertices); });
+        std::printf("  %-11s %8.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f | %8.1f %8.1f %8.0f\n", name, c.mean, c.median,
+                    c.p99, c.worst, w.mean, w.p99, w.worst, d.mean, s.mean, n.mean);
+    };
+    for (int p = 0; p < kParts; ++p)
+        row(
+            kPartNames[p], [p](const Frame& f) { return f.part[p]; },
+            [p](const Frame& f) { return double(f.part[p].draws); },
+            [p](const Frame& f) { return double(f.part[p].states); });
+    row(
+        "frame",
+        [](const Frame& f) {
+            return Measure{f.cpu(), f.wall(), f.draws(), f.states(), f.vertices()};
+        },
+        [](const Frame& f) { return double(f.draws()); }, [](const Frame& f) { return double(f.states()); });
+}
+
+// The run of this many frames with the most bodies drawn.
+constexpr size_t kBusyRun = 100;
+size_t busiestStart(const std::vector<Frame>& frames) {
+    size_t best = 0;
+    long sum = 0, bestSum = -1;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        sum += frames[i].drawn;
+        if (i >= kBusyRun) sum -= frames[i - kBusyRun].drawn;
+        if (i + 1 >= kBusyRun && sum > bestSum) {
+            bestSum = sum;
+            best = i + 1 - kBusyRun;
+        }
+    }
+    return best;
+}
+
+// ---- the run -------------------------------------------------------------------------------
+
+struct Options {
+    int width = 640, height = 480;
+    int drawn = 200;
+    double minutes = 0;  // 0: the whole day
+    bool shots = false;
+};
+
+// The characters' bodies the game shows this frame, nearest the player first;
+// those past the first `keep` are hidden for the frame (and shown again after).
+std::vector<GLBot*> capBodies(MainScene& scene, int keep, int& shown) {
+    std::vector<GLBot*> bodies;
+    for (HumanList& list : scene.humans)
+        for (int i = 0; i < list.count; ++i)
+            if (AIHuman* h = list.data[i])
+                if (h->body && h->body->visible) bodies.push_back(h->body);
+    auto distance = [](const GLBot* b) {
+        const float x = b->m[12] - gPlayerPos.x, y = b->m[13] - gPlayerPos.y, z = b->m[14] - gPlayerPos.z;
+        return x * x + y * y + z * z;
+    };
+    std::sort(bodies.begin(), bodies.end(), [&](const GLBot* a, const GLBot* b) { return distance(a) < distance(b); });
+    std::vector<GLBot*> hidden;
+    for (size_t i = size_t(std::max(keep, 0)); i < bodies.size(); ++i) {
+        bodies[i]->visible = 0;
+        hidden.push_back(bodies[i]);
+    }
+    shown = int(std::min(bodies.size(), size_t(std::max(keep, 0))));
+    return hidden;
+}
+
+int bodiesDrawn(MainScene& scene, GLCamera* camera) {
+    int n = 0;
+    for (HumanList& list : scene.humans)
+        for (int i = 0; i < list.count; ++i)
+            if (AIHuman* h = list.data[i])
+                if (GLBot* b = h->body)
+                    n += b->visible && !b->clipped && scene.level && scene.level->isObjectVisible(camera, b);
+    return n;
+}
+
+#ifdef SALLOWMERE_TOWN_BENCH_WINDOW
+void stepClocks(double) {}
+void tickWallClock() {}
+
+// The difficulty dialog, answered with Escape (normal) once it is up. One
+// Escape at a time: one more than the dialog takes would reach the game and
+// ask whether to quit.
+std::thread answerDifficulty() {
+    return std::thread([] {
+        using namespace std::chrono_literals;
+        const volatile int& depth = pf::sdl::state().modalDepth;
+        for (int i = 0; i < 3000 && depth == 0; ++i) std::this_thread::sleep_for(10ms);
+        for (int tries = 0; tries < 5 && depth != 0; ++tries) {
+            std::this_thread::sleep_for(300ms);  // the dialog's first frames are drawn
+            for (bool down : {true, false}) {
+                SDL_Event e{};
+                e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+                e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+                e.key.keysym.sym = SDLK_ESCAPE;
+                e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+                SDL_PushEvent(&e);
+                std::this_thread::sleep_for(50ms);
+            }
+            for (int i = 0; i < 300 && depth != 0; ++i) std::this_thread::sleep_for(10ms);
+        }
+    });
+}
+#else
+void stepClocks(double seconds) { pf::headless::advanceSeconds(seconds); }
+void tickWallClock() { pf::headless::advanceWallClock(1); }
+#endif
+
+int run(const Options& o) {
     pf::keepFreedMemory();
+#ifndef SALLOWMERE_TOWN_BENCH_WINDOW
     pf::headless::reset();
     pf::headless::setUnscriptedBoxHandler([](const pf::headless::BoxRecord&) {});
     pf::headless::scriptDialog([](pf::WindowHandle) {});  // Escape: normal
+#endif
     resetProgramState();
     gArchiveName = SALLOWMERE_STANDIN_ARCHIVE;
 
-    const Clock::time_point started = Clock::now();
+    const auto started = std::chrono::steady_clock::now();
     Kob_Draxo* app = makeApplication();
-    app->width = app->displayWidth = 640;
-    app->height = app->displayHeight = 480;
+    app->width = app->displayWidth = o.width;
+    app->height = app->displayHeight = o.height;
     if (!app->createWindow()) {
         std::fprintf(stderr, "no window\n");
         return 1;
     }
+    bench::countExtensionCalls();
     auto* scene = dynamic_cast<MainScene*>(app->scenes.at(1));
+#ifdef SALLOWMERE_TOWN_BENCH_WINDOW
+    std::thread answer = answerDifficulty();
+#endif
     // The menu's frame hands over; the main scene's entry runs in the next.
     uintptr_t last = 0;
-    for (int i = 0; i < 256 && !(scene && scene->entered && app->currentScene() == scene); ++i) framePass(app, last);
+    for (int i = 0; i < 256 && !(scene && scene->entered && app->currentScene() == scene); ++i) {
+        stepClocks(0.05);
+        framePass(app, last);
+    }
+#ifdef SALLOWMERE_TOWN_BENCH_WINDOW
+    answer.join();
+#endif
     if (!scene || !scene->entered) {
         std::fprintf(stderr, "the town did not load\n");
         return 1;
     }
-    pf::headless::advanceSeconds(0.05);
-    for (int swaps = pf::headless::swapCount(); pf::headless::swapCount() == swaps;) framePass(app, last);
     glFinish();
-    const double firstFrame = millisecondsSince(started);
+    const double firstFrame =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 
-    TownPlayer player(*app, *scene);
-    std::vector<double> cpu, cpuTime, draw;
-    std::vector<CpuFrame> frames;
+    GLWorld* world = app->world;
+    auto* opaqueMark = new StageMark(false);
+    auto* translucentMark = new StageMark(true);
+    putFirst(world->opaqueObjects, opaqueMark);
+    putFirst(world->transparentObjects, translucentMark);
+
+    // An ordinary day's play: no errands for the soak's counts.
+    TownPlayer::Wants wants;
+    wants.arrest = wants.draxo = false;
+    TownPlayer player(*app, *scene, wants);
+    std::vector<Frame> frames;
+    frames.reserve(16384);
     uint32_t roll = 12345;
-    double wall = 0;
-    // The town clock turns 15 game minutes every 10 real seconds.
-    for (double played = 0; played < gameMinutes * 10.0 / 15.0;) {
+    double wall = 0, played = 0;
+    int startDay = -1;  // the day of the first frame
+    int busiestShot = 0;
+    // The town clock turns 15 game minutes every 10 real seconds: a day is 960 s.
+    const double limit = o.minutes > 0 ? o.minutes * 10.0 / 15.0 : 26 * 60 * 10.0 / 15.0;
+    while (played < limit && !(o.minutes <= 0 && startDay >= 0 && gDay > startDay && gHour >= 8)) {
         roll = roll * 1103515245u + 12345u;
         const float dt = 0.05f + float((roll >> 16) % 50) / 1000.0f;
+        Frame f;
+        f.doing = player.doing();
         player.input(dt);
+
+        const Stamp begin = stamp();
         pf::Message m;
         while (pf::peekMessage(m)) {
             pf::translateMessage(m);
             pf::dispatchMessage(m);
         }
+        stepClocks(dt);
         wall += dt;
         if (wall >= 1.0) {
-            pf::headless::advanceWallClock(1);
+            tickWallClock();
             wall -= 1.0;
         }
         gFrameTime = dt;
         gFramesPerSecond = 1.0f / dt;
         gElapsedTime += dt;
-        CpuFrame f{};
-        f.index = int(frames.size());
-        std::snprintf(f.clock, sizeof f.clock, "day %d %d:%02d", gDay, gHour, gMinute);
-        const ThreadCounts before = threadCounts();
-        const double threadStart = threadMilliseconds();
-        Clock::time_point t = Clock::now();
         app->update();
-        f.wall = millisecondsSince(t);
-        f.cpu = threadMilliseconds() - threadStart;
-        const ThreadCounts after = threadCounts();
-        f.faults = after.faults - before.faults;
-        f.waits = after.waits - before.waits;
-        f.preemptions = after.preemptions - before.preemptions;
-        cpu.push_back(f.wall);
-        cpuTime.push_back(f.cpu);
-        frames.push_back(f);
-        t = Clock::now();
+        const Stamp updated = stamp();
+        // The frame belongs to the game time its update reached.
+        f.day = gDay, f.hour = gHour, f.minute = gMinute;
+        f.phase = phaseAt(gHour);
+        if (startDay < 0) startDay = gDay;
+
+        // The bench's own work, outside the parts.
+        const std::vector<GLBot*> hidden = capBodies(*scene, o.drawn, f.shown);
+
+        gPass = PassStamps();
+        const Stamp renderStart = stamp();
+        bench::atNextDraw(firstDrawSeen);
+        world->render(app->camera);
+        const Stamp rendered = stamp();
+        bench::atNextDraw(nullptr);
+        // The 2-D pass alone: the renderer's frame without its world.
+        app->world = nullptr;
         app->renderFrame();
-        glFinish();
-        draw.push_back(millisecondsSince(t));
+        app->world = world;
+        const Stamp hud = stamp();
         pf::swapBuffers(app->deviceContext);
+        const Stamp presented = stamp();
+
+        if (!gPass.opaqueSeen) gPass.opaque = rendered;
+        if (!gPass.translucentSeen) gPass.translucent = rendered;
+        if (!gPass.firstDrawn) gPass.firstDraw = gPass.opaque;
+        f.part[kUpdate] = between(begin, updated);
+        f.part[kVisibility] = between(renderStart, gPass.firstDraw);
+        f.part[kLevel] = between(gPass.firstDraw, gPass.opaque);
+        f.part[kBodies] = between(gPass.opaque, gPass.translucent);
+        f.part[kEmitters] = between(gPass.translucent, rendered);
+        f.part[kHud] = between(rendered, hud);
+        f.part[kPresent] = between(hud, presented);
+        f.drawn = bodiesDrawn(*scene, app->camera);
+        for (GLBot* b : hidden) b->visible = 1;
+        if (o.shots && f.drawn > busiestShot) {
+            busiestShot = f.drawn;
+            char name[64];
+            std::snprintf(name, sizeof name, "town_frame_%dx%d_%03d_bodies", o.width, o.height, f.drawn);
+            test::savePicture(name, o.width, o.height);
+        }
+        frames.push_back(std::move(f));
         played += dt;
     }
-    const Summary c = summarise(cpu), ct = summarise(cpuTime), d = summarise(draw);
+
+    world->opaqueObjects.remove(opaqueMark);
+    world->transparentObjects.remove(translucentMark);
+    delete opaqueMark;
+    delete translucentMark;
+
+    const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("start to the first town frame: %.0f ms\n", firstFrame);
-    std::printf("%zu frames (%.1f game minutes, 200 characters), 640 x 480:\n", cpu.size(), gameMinutes);
-    std::printf("  CPU side: mean %.3f ms, p99 %.3f ms, worst %.3f ms\n", c.mean, c.p99, c.worst);
-    // The thread's own CPU time leaves out the time the machine gave others.
-    std::printf("  CPU side, thread time: mean %.3f ms, p99 %.3f ms, worst %.3f ms\n", ct.mean, ct.p99, ct.worst);
-    // The slowest by either measure, with their clock times: a frame slow in
-    // thread time too did more work; one slow in wall time only waited.
-    const auto slowest = [&frames](const char* title, double CpuFrame::*by) {
-        std::sort(frames.begin(), frames.end(), [by](const CpuFrame& a, const CpuFrame& b) { return a.*by > b.*by; });
-        std::printf("  the slowest CPU sides by %s:\n", title);
-        for (size_t i = 0; i < frames.size() && i < 5; ++i)
-            std::printf("    frame %d (%s): %.3f ms, thread time %.3f ms, %ld page faults, %ld waits, %ld preempted\n",
-                        frames[i].index, frames[i].clock, frames[i].wall, frames[i].cpu, frames[i].faults,
-                        frames[i].waits, frames[i].preemptions);
-    };
-    slowest("wall time", &CpuFrame::wall);
-    slowest("thread time", &CpuFrame::cpu);
-    std::printf("  drawing:  mean %.3f ms, p99 %.3f ms, worst %.3f ms\n", d.mean, d.p99, d.worst);
-    std::printf("  CPU side share of the frame: %.1f %%\n", 100.0 * c.mean / (c.mean + d.mean));
+    std::printf(
+        "%zu frames, day %d %02d:%02d to day %d %02d:%02d, %d x %d, LP_NUM_THREADS %s, at most %d bodies drawn\n",
+        frames.size(), frames.empty() ? 0 : frames.front().day, frames.empty() ? 0 : frames.front().hour,
+        frames.empty() ? 0 : frames.front().minute, gDay, gHour, gMinute, o.width, o.height,
+        threads ? threads : "(unset)", o.drawn);
+    const TownPlayer::Tally& t = player.tally();
+    std::printf("the player: %d work days, %d pub visits, %d trips, %d sleeps, %d times stuck%s\n", t.workDays,
+                t.pubVisits, t.trips, t.sleeps, t.stuck, gPlayerDead ? ", killed" : "");
+    std::vector<const Frame*> all, byPhase[kPhases], busy;
+    for (const Frame& f : frames) {
+        all.push_back(&f);
+        byPhase[f.phase].push_back(&f);
+    }
+    const size_t busiest = busiestStart(frames);
+    for (size_t i = busiest; i < frames.size() && i < busiest + kBusyRun; ++i) busy.push_back(&frames[i]);
+    printTable("whole run", all);
+    for (int p = 0; p < kPhases; ++p) printTable(kPhaseNames[p], byPhase[p]);
+    if (!busy.empty()) {
+        char title[160];
+        std::snprintf(title, sizeof title, "busiest street (frames %zu to %zu, day %d %02d:%02d, %s)", busiest,
+                      busiest + busy.size() - 1, busy.front()->day, busy.front()->hour, busy.front()->minute,
+                      busy.front()->doing.c_str());
+        printTable(title, busy);
+    }
+
+    // One line for --matrix.
+    const Summary cpu = summariseBy(all, [](const Frame& f) { return f.cpu(); });
+    const Summary wallTime = summariseBy(all, [](const Frame& f) { return f.wall(); });
+    const Summary busyWall = summariseBy(busy, [](const Frame& f) { return f.wall(); });
+    const Summary busyCpu = summariseBy(busy, [](const Frame& f) { return f.cpu(); });
+    const Summary drawn = summariseBy(all, [](const Frame& f) { return double(f.drawn); });
+    const Summary busyDrawn = summariseBy(busy, [](const Frame& f) { return double(f.drawn); });
+    const Summary draws = summariseBy(all, [](const Frame& f) { return double(f.draws()); });
+    const Summary states = summariseBy(all, [](const Frame& f) { return double(f.states()); });
+    std::printf("\nsummary %dx%d %s %d %zu %.3f %.3f %.3f %.3f %.1f %.1f %.0f %.1f %.1f %.3f %.3f %.0f %.0f", o.width,
+                o.height, threads ? threads : "-", o.drawn, frames.size(), cpu.mean, cpu.median, cpu.p99, cpu.worst,
+                1000.0 / wallTime.mean, drawn.mean, drawn.worst, 1000.0 / busyWall.mean, busyDrawn.mean, busyCpu.median,
+                busyCpu.p99, draws.mean, states.mean);
+    for (int p = 0; p < kParts; ++p)
+        std::printf(" %.3f", summariseBy(all, [p](const Frame& f) { return f.part[p].cpu; }).mean);
+    std::printf("\n");
+
     app->shutdown();
     app->killWindow();
     delete app;
     return 0;
+}
+
+// ---- the matrix ------------------------------------------------------------------------------
+
+int matrix(const char* self, double minutes) {
+    std::printf("%-9s %3s %4s %6s | %6s %6s %6s %6s | %6s %5s %4s | %6s %5s %6s %6s | %5s %5s |", "size", "thr", "cap",
+                "frames", "cpu", "median", "p99", "worst", "fps", "drawn", "most", "busy", "drawn", "median", "p99",
+                "draws", "state");
+    for (const char* name : kPartNames) std::printf(" %7.7s", name);
+    std::printf("\n");
+    std::fflush(stdout);
+    for (const char* threads : {"1", "8"})
+        for (const char* size : {"640x480", "1024x768"})
+            for (int drawn : {0, 50, 200}) {
+                char command[1024];
+                std::snprintf(command, sizeof command, "LP_NUM_THREADS=%s '%s' --size %s --drawn %d --minutes %g",
+                              threads, self, size, drawn, minutes);
+                FILE* child = popen(command, "r");
+                if (!child) return 1;
+                char line[4096];
+                std::string summary;
+                while (std::fgets(line, sizeof line, child))
+                    if (std::strncmp(line, "summary ", 8) == 0) summary = line + 8;
+                pclose(child);
+                char sizeText[32], threadText[16];
+                int cap = 0;
+                size_t count = 0;
+                double v[13], part[kParts];
+                if (summary.empty() ||
+                    std::sscanf(summary.c_str(),
+                                "%31s %15s %d %zu %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf "
+                                "%lf %lf %lf",
+                                sizeText, threadText, &cap, &count, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                                &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &part[0], &part[1], &part[2], &part[3],
+                                &part[4], &part[5], &part[6]) != 24) {
+                    std::printf("%-9s %3s %4d: no summary\n", size, threads, drawn);
+                    continue;
+                }
+                std::printf(
+                    "%-9s %3s %4d %6zu | %6.3f %6.3f %6.3f %6.2f | %6.1f %5.1f %4.0f | %6.1f %5.1f %6.3f %6.3f | "
+                    "%5.0f %5.0f |",
+                    sizeText, threadText, cap, count, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
+                    v[11], v[12]);
+                for (double p : part) std::printf(" %7.3f", p);
+                std::printf("\n");
+                std::fflush(stdout);
+            }
+    return 0;
+}
+
+}  // namespace
+
+#ifdef SALLOWMERE_TOWN_BENCH_WINDOW
+// The scripted player posts his keys and mouse as on the headless backend;
+// here they join the window's own queue.
+namespace pf::headless {
+void postMessage(uint32_t kind, WParam wParam, LParam lParam) {
+    Message m;
+    m.window = pf::sdl::state().window;
+    m.kind = kind;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    pf::sdl::state().queue.push_back(m);
+}
+}  // namespace pf::headless
+#endif
+
+int main(int argc, char** argv) {
+    Options o;
+    bool all = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--size" && more && std::sscanf(argv[i + 1], "%dx%d", &o.width, &o.height) == 2)
+            ++i;
+        else if (a == "--drawn" && more)
+            o.drawn = std::atoi(argv[++i]);
+        else if (a == "--minutes" && more)
+            o.minutes = std::atof(argv[++i]);
+        else if (a == "--shots")
+            o.shots = true;
+        else if (a == "--matrix")
+            all = true;
+        else {
+            std::fprintf(stderr,
+                         "usage: %s [--size WxH] [--drawn N] [--minutes M] [--shots]\n"
+                         "       %s --matrix [--minutes M]\n",
+                         argv[0], argv[0]);
+            return 2;
+        }
+    }
+    if (all) return matrix(argv[0], o.minutes);
+    return run(o);
 }

@@ -198,7 +198,11 @@ void AIPopulation::tick(float dt) {
             womenStaggerOn = true;
             womenStaggerTimer = 0.0f;
         }
-        if (hour == 20) womenEndLeisure();
+        if (hour == 20) {
+            // A round begun late by a jump tells nobody after the evening's end.
+            endWomenStagger();
+            womenEndLeisure();
+        }
         if (hour == 24) {
             ++day;
             hour = 0;
@@ -247,7 +251,7 @@ void AIPopulation::skipHours(int n) {
         // The evening is over as at 20:00: home, and no more outings tonight.
         women.tellAll([](AIHuman& h, int) { h.resetHome(); });
         womenEndLeisure();
-        womenStaggerOn = false;
+        endWomenStagger();
     } else if (oldHour <= 10 && newHour >= 10) {
         womenStaggerOn = true;
         womenStaggerTimer = 0.0f;
@@ -276,7 +280,7 @@ void AIPopulation::skipDays(int n) {
     // Everybody starts the day afresh: a stagger running at the arrest must
     // not stop the workers just sent to work, nor send out the women sent home.
     workerStaggerOn = false;
-    womenStaggerOn = false;
+    endWomenStagger();
     pedestrians.tellAll([](AIHuman& h, int) { h.resyncWalk(); });
     workers.tellAll([](AIHuman& h, int) {
         h.resetHome();
@@ -311,6 +315,11 @@ void AIPopulation::passWorkDay() {
     pedestrians.tellAll([](AIHuman& h, int) { h.resyncWalk(); });
 }
 
+void AIPopulation::endWomenStagger() {
+    womenStaggerOn = false;
+    women.cursor = 0;
+}
+
 void AIPopulation::sleepUntil8() { sleepUntil(8); }
 
 void AIPopulation::sleepUntil12() { sleepUntil(12); }
@@ -332,7 +341,7 @@ void AIPopulation::sleepUntil(int wakingHour) {
     if (wakingHour == 8) {
         // As after the arrest: no stagger outlives the night.
         workerStaggerOn = false;
-        womenStaggerOn = false;
+        endWomenStagger();
         workers.tellAll([](AIHuman& h, int) {
             h.resetHome();
             h.startWork();
@@ -342,6 +351,8 @@ void AIPopulation::sleepUntil(int wakingHour) {
         pedestrians.tellAll([](AIHuman& h, int) { h.resetHome(); });
     } else {
         workerStaggerOn = false;
+        // The women the sleep sends home are told again: a new round.
+        endWomenStagger();
         womenStaggerOn = true;
         workers.tellAll([](AIHuman& h, int) {
             h.resetToWork();

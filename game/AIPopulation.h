@@ -113,4 +113,8 @@ private:
     void restoreGamma();
     void publishTime();
     void sleepUntil(int wakingHour);
+    // A round of leisure notices ends, done or cut short: the next begins at
+    // the first woman (the round would go on from where this one stopped and
+    // end at the list's end, leaving the first women untold).
+    void endWomenStagger();
 };

@@ -87,6 +87,10 @@ public:
     std::vector<int32_t> nodeParents, leafParents;
     std::vector<uint32_t> nodeMarks, leafMarks;
     uint32_t treeFrame = 0;
+    // Which leaves the visibility walk of this frame found, by leaf: the walk
+    // tests the leaves in their own order, which the memory holds them in, and
+    // then marks the depth-ordered slots from this. Kept between frames.
+    std::vector<uint8_t> leafSeen;
     // Entity positions, world axes.
     DSStaticArray<M3tVectorf> playerStarts{8};
     DSStaticArray<M3tVectorf> healthItems{1};

@@ -585,13 +585,8 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
     const int32_t viewer = camera->viewerCluster;
     const int32_t slots = std::min(leafOrder.count, leaves.count);
     const bool depths = leafDepth.count >= leaves.count;
-    for (int32_t s = 0; s < slots; ++s) {
-        const int32_t value = std::abs(leafOrder[s]);
-        const int32_t index = value - 1;
-        if (!leaves.inRange(index)) {
-            leafOrder[s] = -value;
-            continue;
-        }
+    leafSeen.assign(size_t(leaves.count), 0);
+    for (int32_t index = 0; index < leaves.count; ++index) {
         const GLBspLeaf& leaf = leaves[index];
         bool seen = !visBits || viewer < 0 || (leaf.cluster >= 0 && clusterVisible(viewer, leaf.cluster));
         // Only a leaf without height in the file is stored with mins <= maxs throughout.
@@ -601,12 +596,17 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
             const float maxs[3] = {float(leaf.maxs[0]), float(leaf.maxs[1]), float(leaf.maxs[2])};
             seen = boxInFrustum(*camera, mins, maxs);
         }
-        leafOrder[s] = seen ? value : -value;
+        leafSeen[size_t(index)] = seen;
         if (seen && depths) {
             const M3tVectorf centre((leaf.mins[0] + leaf.maxs[0]) * 0.5f, (leaf.mins[1] + leaf.maxs[1]) * 0.5f,
                                     (leaf.mins[2] + leaf.maxs[2]) * 0.5f);
             leafDepth[index] = (centre - eye).dot(axis);
         }
+    }
+    for (int32_t s = 0; s < slots; ++s) {
+        const int32_t value = std::abs(leafOrder[s]);
+        const int32_t index = value - 1;
+        leafOrder[s] = leaves.inRange(index) && leafSeen[size_t(index)] ? value : -value;
     }
     if (!depths) return;
     sortMarkedFarthestFirst(

@@ -8,6 +8,7 @@
 
 #include "ai/AIDraxo.h"
 #include "ai/AIPoliceman.h"
+#include "core/DRZipFile.h"
 #include "game/AIPopulation.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
@@ -18,10 +19,12 @@
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "tests/gamekit/GameTest.h"
+#include "tests/gamekit/TownChecks.h"
 #include "tests/support/Offscreen.h"
 #include "tests/world/BspFixture.h"
 #include "tools/level/LevelBuilder.h"
 #include "world/GLBot.h"
+#include "world/GLBspLoader.h"
 
 namespace {
 
@@ -916,39 +919,53 @@ TEST_F(DraxoTest, AnotherPubsCallInHisDistrictSendsHimToItsSquare) {
 
 // ---- behind a wall ----------------------------------------------------------------------------------
 
-// A closed room about him with a wall across between him and the player.
-class DraxoBehindAWall : public DraxoTest {
+// A closed room about a point with walls in it, loaded as his level.
+class DraxoAmongWalls : public DraxoTest {
 protected:
+    struct Wall {
+        float x0, z0, x1, z1;
+    };
     void SetUp() override {
         DraxoTest::SetUp();
         ASSERT_TRUE(context.ok());
-        make();
-        const M3tVectorf& p = draxo->position;
-        level::LevelBuilder b;
-        test::addRoom(b, {p.x - 3000, 0, p.z - 3000}, {p.x + 3000, 200, p.z + 3000});
-        b.addBox({p.x + 400, 0, p.z - 2000}, {p.x + 450, 200, p.z + 2000}, {});
-        level::LevelFile file;
-        ASSERT_TRUE(b.build(file)) << b.error();
         ASSERT_TRUE(folder.ok());
-        const std::string path = folder.file("wall.pk3");
-        ASSERT_TRUE(fixtures::writeFile(path, fixtures::makeZip(test::levelEntries(file, "maps/wall.bsp"))));
-        zip = std::make_unique<DRZipFile>(path.c_str());
-        GLBspLoader loader(*zip, 1.0f, nullptr);
-        bsp.reset(loader.load("maps/wall.bsp"));
-        ASSERT_TRUE(bsp);
-        draxo->level = bsp.get();
-        draxo->setTarget(nullptr);
-        playerAhead(1000);
     }
     void TearDown() override {
         if (draxo) draxo->level = nullptr;
         DraxoTest::TearDown();
+    }
+    void buildLevel(const M3tVectorf& p, const std::vector<Wall>& walls) {
+        level::LevelBuilder b;
+        test::addRoom(b, {p.x - 3000, 0, p.z - 3000}, {p.x + 3000, 200, p.z + 3000});
+        for (const Wall& w : walls) b.addBox({w.x0, 0, w.z0}, {w.x1, 200, w.z1}, {});
+        level::LevelFile file;
+        ASSERT_TRUE(b.build(file)) << b.error();
+        const std::string path = folder.file("walls.pk3");
+        ASSERT_TRUE(fixtures::writeFile(path, fixtures::makeZip(test::levelEntries(file, "maps/walls.bsp"))));
+        zip = std::make_unique<DRZipFile>(path.c_str());
+        GLBspLoader loader(*zip, 1.0f, nullptr);
+        bsp.reset(loader.load("maps/walls.bsp"));
+        ASSERT_TRUE(bsp);
+        draxo->level = bsp.get();
     }
 
     test::OffscreenContext context{16, 16};
     test::TempFolder folder;
     std::unique_ptr<DRZipFile> zip;
     test::BspPtr bsp;
+};
+
+// A wall across between him and the player.
+class DraxoBehindAWall : public DraxoAmongWalls {
+protected:
+    void SetUp() override {
+        DraxoAmongWalls::SetUp();
+        make();
+        const M3tVectorf& p = draxo->position;
+        ASSERT_NO_FATAL_FAILURE(buildLevel(p, {{p.x + 400, p.z - 2000, p.x + 450, p.z + 2000}}));
+        draxo->setTarget(nullptr);
+        playerAhead(1000);
+    }
 };
 
 TEST_F(DraxoBehindAWall, WoundedHeTakesCoverWhereTheTargetCannotSeeHim) {
@@ -974,6 +991,182 @@ TEST_F(DraxoBehindAWall, FallenPlayerOutOfSightStillEndsTheGame) {
     EXPECT_EQ(d.state, AIDraxo::STATE_WALK_HOME);
     EXPECT_EQ(gGameEnded, 1);
     EXPECT_EQ(gGameEndReported, 1);
+}
+
+// Where a route planned from where he stands begins, by each of his ways of
+// planning one.
+struct Planner {
+    const char* name;
+    void (*plan)(AIDraxo&);
+    int state;  // the state that walks it
+};
+const Planner kPlanners[] = {
+    {"walk home",
+     [](AIDraxo& d) {
+         d.moveMode = AIDraxo::MOVE_HOME;
+         d.planRouteToHouse();
+     },
+     AIDraxo::STATE_WALK_HOME},
+    {"run to a pub",
+     [](AIDraxo& d) {
+         d.moveMode = AIDraxo::MOVE_PUB;
+         d.planRouteToPub(1, 0);
+     },
+     AIDraxo::STATE_RUN_ROUTE},
+    {"escape", [](AIDraxo& d) { d.planEscapeRoute(); }, AIHuman::STATE_FLEE},
+    {"retreat home", [](AIDraxo& d) { d.retreatHome(); }, AIHuman::STATE_FLEE},
+};
+
+bool linked(const Place* a, const Place* b) {
+    for (const PlaceLink* l = a->links.first; l; l = l->next)
+        if (l->place == b) return true;
+    return false;
+}
+
+TEST_F(DraxoTest, RoutesPlannedOffTheGraphStartWhereHeStands) {
+    // He took a place as his last (arrived, or still walking to it), then a
+    // chase or a walk to a body took him a cell east, off the graph.
+    Place* left = gCellGrid[2][6][4][kPlaceCrossingSouth];
+    ASSERT_NE(left, nullptr);
+    for (const Planner& planner : kPlanners)
+        for (const uint8_t arrived : {0, 1}) {
+            SCOPED_TRACE(std::string(planner.name) + (arrived ? ", arrived" : ", on the way"));
+            lists.roaming().count = 0;
+            AIDraxo& d = make();
+            d.setTarget(nullptr);
+            gPlayerPos.set(left->x - 5000, 30, left->z);  // out of his sight, away to the west
+            d.state = AIDraxo::STATE_LOST;
+            d.previousPlace = d.currentPlace = left;
+            d.needsWaypoint = arrived;
+            d.moveTo(left->x + 700, left->z);
+            d.districtFromPosition();
+            Place* standing = nullptr;
+            int district = 0;
+            ASSERT_TRUE(placeAt(int(d.position.x), int(d.position.z), standing, district));
+            gamekit::TownChecks checks(lists.all);
+            checks.checkLinks();
+            planner.plan(d);
+            ASSERT_FALSE(d.route.empty());
+            EXPECT_EQ(d.previousPlace, d.currentPlace);
+            const bool fromStanding =
+                d.currentPlace == standing || (d.currentPlace == d.route.front() && linked(standing, d.currentPlace));
+            EXPECT_TRUE(fromStanding) << "walks back to place " << d.currentPlace->index;
+            // Every step after the start follows a link.
+            d.setState(planner.state);
+            for (int i = 0; i < 4000 && d.state == planner.state; ++i) {
+                frames(1, 0.099f);
+                checks.checkLinks();
+            }
+            for (const std::string& f : checks.faults) ADD_FAILURE() << f;
+        }
+}
+
+// The place at his position lies behind a wall: the route starts at one he
+// can walk to in a straight line.
+TEST_F(DraxoAmongWalls, RoutesStartAtAPlaceInSight) {
+    Place* behind = gCellGrid[2][6][4][kPlaceCrossingSouth];
+    ASSERT_NE(behind, nullptr);
+    const M3tVectorf at(behind->x - 60, 30, behind->z);
+    for (const Planner& planner : kPlanners) {
+        SCOPED_TRACE(planner.name);
+        lists.roaming().count = 0;
+        AIDraxo& d = make();
+        ASSERT_NO_FATAL_FAILURE(buildLevel(at, {{behind->x - 45, behind->z - 300, behind->x - 15, behind->z + 300}}));
+        d.setTarget(nullptr);
+        gPlayerPos.set(at.x - 5000, 30, at.z);
+        d.state = AIDraxo::STATE_LOST;
+        d.moveTo(at.x, at.z);
+        d.districtFromPosition();
+        d.previousPlace = d.currentPlace = behind;
+        Place* here = nullptr;
+        int district = 0;
+        ASSERT_TRUE(placeAt(int(at.x), int(at.z), here, district));
+        ASSERT_EQ(here, behind);
+        ASSERT_FALSE(d.hasLineOfSight(behind->x, behind->y, behind->z));
+        planner.plan(d);
+        ASSERT_NE(d.currentPlace, nullptr);
+        EXPECT_NE(d.currentPlace, behind);
+        EXPECT_TRUE(d.hasLineOfSight(d.currentPlace->x, d.currentPlace->y, d.currentPlace->z));
+    }
+}
+
+// ---- on the stand-in town -------------------------------------------------------------------------
+
+// The town level the game plays on, his runs at the hard game's speeds in
+// slow frames, nobody in his way and the player out of his sight.
+class DraxoOnTheTown : public DraxoTest {
+protected:
+    void SetUp() override {
+        DraxoTest::SetUp();
+        ASSERT_TRUE(context.ok());
+        DRZipFile zip(SALLOWMERE_STANDIN_ARCHIVE);
+        town.reset(loadBsp(zip, "maps/kob_full_map.bsp", 2.5f, nullptr));
+        ASSERT_TRUE(town);
+        gDifficulty = 2;
+        make();
+        draxo->level = town.get();
+        gPlayerPos.set(-90000, 30, -90000);
+    }
+    void TearDown() override {
+        if (draxo) draxo->level = nullptr;
+        DraxoTest::TearDown();
+    }
+    // From the district 2 gate toward district 1, in the state given, until he reaches the state ending it.
+    void run(int state, int until) {
+        AIDraxo& d = *draxo;
+        d.setState(state);
+        for (int i = 0; i < 3000 && d.state != until; ++i) frames(1, 0.099f);
+        ASSERT_EQ(d.state, until);
+    }
+    void startAtTheGate() {
+        AIDraxo& d = *draxo;
+        d.state = AIDraxo::STATE_LOST;
+        d.moveTo(gHuntGate21->x, gHuntGate21->z);
+        d.districtFromPosition();
+        d.previousPlace = d.currentPlace = gHuntGate21;
+    }
+    bool inSolid() const {
+        const M3tVectorf& p = draxo->position;
+        town->traceRay(p, p + M3tVectorf(0, 1, 0));
+        return town->trace.allSolid;
+    }
+
+    test::OffscreenContext context{16, 16};
+    test::BspPtr town;
+};
+
+TEST_F(DraxoOnTheTown, RunsEndOnTheirLastPlace) {
+    AIDraxo& d = *draxo;
+    ASSERT_NE(gHuntGate21, nullptr);
+    // Retreats into each house room.
+    for (auto& house : gAntagonistStartPlaces)
+        for (Place* room : house) {
+            SCOPED_TRACE("house room " + std::to_string(room->index));
+            startAtTheGate();
+            d.houseRoom = room;
+            d.houseRoomPosition.set(room->x, 30, room->z);
+            ASSERT_TRUE(d.retreatHome());
+            ASSERT_NO_FATAL_FAILURE(run(AIHuman::STATE_FLEE, AIDraxo::STATE_HOME));
+            EXPECT_FLOAT_EQ(d.position.x, room->x);
+            EXPECT_FLOAT_EQ(d.position.z, room->z);
+            EXPECT_FALSE(inSolid());
+        }
+    // Pub visits without a seat, to each pub's entrance.
+    for (int district = 0; district < kDistrictCount; ++district)
+        for (int p = 0; p < kPubsPerDistrict; ++p) {
+            SCOPED_TRACE("pub " + std::to_string(p) + " of district " + std::to_string(district));
+            const Place* entrance = table[district][p]->building;
+            ASSERT_NE(entrance, nullptr);
+            startAtTheGate();
+            d.moveMode = AIDraxo::MOVE_PUB;
+            d.goalDistrict = district;
+            d.goalPub = p;
+            ASSERT_TRUE(d.planRouteToPlace(district, table[district][p]->building));
+            ASSERT_NO_FATAL_FAILURE(run(AIDraxo::STATE_RUN_ROUTE, AIDraxo::STATE_PUB));
+            EXPECT_FLOAT_EQ(d.position.x, entrance->x);
+            EXPECT_FLOAT_EQ(d.position.z, entrance->z);
+            EXPECT_FALSE(inSolid());
+        }
 }
 
 }  // namespace

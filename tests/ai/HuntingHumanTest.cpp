@@ -222,7 +222,7 @@ TEST_F(Hunting, PlanningWithoutAStartOrAGoalLeavesTheRoute) {
     EXPECT_FALSE(h.planHuntRoute(4, goal));
     EXPECT_FALSE(h.planHuntRoute(1, nullptr));
     h.currentPlace = h.previousPlace = nullptr;  // nothing to start from
-    h.needsWaypoint = 1;
+    h.moveTo(-100000, 100000);                   // outside the town
     EXPECT_FALSE(h.planHuntRoute(1, someCell(1)));
     EXPECT_EQ(h.route, before);
     EXPECT_EQ(h.currentPlace, nullptr);

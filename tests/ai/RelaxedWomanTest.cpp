@@ -136,6 +136,20 @@ TEST_F(RelaxedWoman, FreeTimeByTheClock) {
     EXPECT_EQ(held(&w), 0);
 }
 
+// About to set out when a time jump ends her free time (the arrest's days,
+// a sleep): she stays home.
+TEST_F(RelaxedWoman, FreeTimeEndedAsSheSetsOutKeepsHerHome) {
+    AIRelaxedWoman& w = make();
+    registry.nextWomanStartsLeisure();
+    ASSERT_TRUE(runUntil([&] { return w.step == 2; }, 1));
+    ASSERT_EQ(w.state, AIRelaxedWoman::STATE_AT_HOME);
+    registry.skipDays(5);
+    run(1);
+    EXPECT_EQ(w.state, AIRelaxedWoman::STATE_AT_HOME);
+    EXPECT_FALSE(w.active);
+    EXPECT_EQ(held(&w), 0);
+}
+
 // Two women going in one after the other with stays of 10 and 12 s come out
 // after 10 and 22 s, and the total is 0 again.
 TEST_F(RelaxedWoman, StaysInsideAreStaggered) {

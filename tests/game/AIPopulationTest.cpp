@@ -284,6 +284,51 @@ TEST_F(TownClock, RoundRobinEndsAndRestarts) {
     EXPECT_EQ(journal.lines, Lines{"W0.stopWork()"});
 }
 
+// A round of leisure notices cut short by a night's sleep leaves the list's
+// place inside it; each round the clock or a jump begins starts from the
+// first woman all the same, and none goes on past the evening's end.
+TEST_F(TownClock, EveryRoundOfLeisureNoticesBeginsAtTheFirstWoman) {
+    for (int i = 0; i < 4; ++i) town->addWoman(&human("F" + std::to_string(i)));
+    auto told = [&] {
+        Lines out;
+        for (const std::string& line : journal.lines)
+            if (line.find("startLeisure") != std::string::npos) out.push_back(line);
+        journal.clear();
+        return out;
+    };
+    auto tenOClock = [&] {
+        setTime(9, 45, 9.99f);
+        town->tick(0.02f);
+        ASSERT_TRUE(town->womenStaggerOn);
+    };
+    auto notices = [&](int n) {
+        for (int i = 0; i < n; ++i) town->tick(4.5f);  // each past the longest interval
+    };
+    const Lines everyone = {"F0.startLeisure()", "F1.startLeisure()", "F2.startLeisure()", "F3.startLeisure()"};
+    tenOClock();
+    notices(2);
+    town->sleepUntil8();
+    told();
+    tenOClock();
+    notices(5);
+    EXPECT_EQ(told(), everyone);
+    tenOClock();
+    notices(1);
+    town->sleepUntil8();
+    town->sleepUntil12();
+    told();
+    notices(5);
+    EXPECT_EQ(told(), everyone);
+    // A round begun late by a jump ends at 20:00.
+    town->sleepUntil12();
+    notices(1);
+    setTime(19, 45, 9.99f);
+    town->tick(0.02f);
+    EXPECT_FALSE(town->womenStaggerOn);
+    notices(3);
+    EXPECT_EQ(told(), Lines{"F0.startLeisure()"});
+}
+
 TEST_F(TownClock, RemovalKeepsTheRoundRobinsPlace) {
     for (int i = 0; i < 5; ++i) worker("W" + std::to_string(i));
     LeavingHuman& w1 = *humans[1];

@@ -208,6 +208,31 @@ TEST_F(BarmanUpdate, BlockedHeAsksToMoveAndAfter15SecondsRunsToTheCounter) {
     EXPECT_EQ(p.seats[0].occupied, 1);
 }
 
+// A flight taken up again after he gave way runs from where he is to the
+// counter along the bar line; what was left of the last one is not run twice.
+TEST_F(BarmanUpdate, AFlightTakenUpAgainRunsOnAlongTheBarLine) {
+    struct Case {
+        const char* name;
+        int barIndex;
+        bool onLastLeg;  // walking to the counter, else to bar place 6 with 7 and the counter left
+    };
+    for (const Case c : {Case{"behind the bar", 5, false}, Case{"on the last leg", 5, true},
+                         Case{"on the last leg, come from the front", -1, true}}) {
+        SCOPED_TRACE(c.name);
+        AIBarman& b = make(1, 0, 0);
+        PubRecord& p = *b.pub;
+        b.barIndex = c.barIndex;
+        b.currentPlace = c.onLastLeg ? p.counterPlace : p.barPlaces[6];
+        b.route.clear();
+        if (!c.onLastLeg) b.route.assign({p.barPlaces[7], p.counterPlace});
+        b.setState(AIHuman::STATE_FLEE);
+        run(b, kFrame);
+        std::vector<Place*> want = {p.counterPlace};
+        if (!c.onLastLeg) want.insert(want.begin(), p.barPlaces[7]);
+        EXPECT_EQ(std::vector<Place*>(b.route.begin(), b.route.end()), want);
+    }
+}
+
 TEST_F(BarmanUpdate, FlightOrDeathAtThePlayersSectionTakesTheOfferDown) {
     struct Case {
         const char* name;

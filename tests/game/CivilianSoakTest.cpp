@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ai/AIHuntingHuman.h"
 #include "ai/AIRelaxedWoman.h"
 #include "ai/AIWalkingMan.h"
 #include "ai/AIWorkingDrinkingMan.h"
@@ -550,6 +551,117 @@ TEST_F(CivilianSoak, TheChecksSeeEachFault) {
     dead.dead = 0;
     checks.frame(9, 0.05f);
     EXPECT_NE(checks.faults.back().find("Dead: dead, then alive again"), std::string::npos);
+}
+
+// The checks of the days by the registry's clock: a relaxed woman who stays
+// home through the leisure hours (unless her venues were full), one who sets
+// out again at night, a working woman still walking at 01:00 (unless back
+// from a flight), and a hunter who walks on the spot for a minute.
+TEST_F(CivilianSoak, TheDayChecksSeeWomenAndHuntersAstray) {
+    gamekit::TownLists lists;
+    AIPopulation registry(nullptr);
+    std::vector<std::unique_ptr<GLBot>> bodies;
+    auto body = [&] {
+        bodies.push_back(civilians::codeBody());
+        return bodies.back().get();
+    };
+    std::vector<std::unique_ptr<AIHuman>> people;
+    auto woman = [&](const char* name) {
+        char tableName[16];
+        const WomanEntry e = relaxedWoman(int(people.size()), tableName);
+        people.emplace_back(new AIRelaxedWoman(nullptr, body(), name, 1, e.home.column, e.home.row, nullptr, nullptr,
+                                               &registry, lists.all));
+        lists.lists[1].add(people.back().get());
+        return people.back().get();
+    };
+    auto worker = [&](const char* name) {
+        const WorkerEntry& e = kWorkers0[people.size() % std::size(kWorkers0)];
+        people.emplace_back(new AIWorkingWoman(nullptr, body(), name, 0, e.home.column, e.home.row, e.work.column,
+                                               e.work.row, &registry, lists.all));
+        lists.lists[0].add(people.back().get());
+        return people.back().get();
+    };
+    woman("Home");
+    AIHuman *out = woman("Out"), *gaveUp = woman("GaveUp");
+    AIHuman *walker = worker("Walker"), *fled = worker("Fled");
+    AIHuntingHuman stuck(nullptr, body(), "Stuck", 0, 5, 5, nullptr, nullptr, lists.all),
+        moving(nullptr, body(), "Moving", 0, 5, 6, nullptr, nullptr, lists.all);
+    lists.lists[0].add(&stuck);
+    lists.lists[0].add(&moving);
+    stuck.active = moving.active = 1;
+    stuck.state = moving.state = AIHuman::STATE_WALK;
+    auto* goingOut = &static_cast<AIRelaxedWoman*>(gaveUp)->goingOut;
+    gamekit::TownChecks checks(lists.all);
+    checks.registry = &registry;
+    // From 09:45 of day 1 to 02:00 of day 2 in frames of 1 s, the clock a step every 10.
+    for (int t = 0; t < 10 * 66; ++t) {
+        const int minutes = 9 * 60 + 45 + 15 * (t / 10);
+        registry.day = 1 + minutes / (24 * 60);
+        registry.hour = minutes / 60 % 24;
+        registry.minute = minutes % 60;
+        registry.realTime = float(t % 10);  // as the tick counts it
+        const int hour = registry.hour;
+        if (t == 30) {
+            out->active = 1;  // out at 10:30, home again at 20:15
+            out->state = AIHuman::STATE_WALK;
+            *goingOut = 1;  // told, and every place of her venues taken
+        }
+        if (t == 31) *goingOut = 0;
+        if (t == 420) {
+            out->active = 0;
+            out->state = AIRelaxedWoman::STATE_AT_HOME;
+        }
+        if (t == 490) out->active = 1;  // 22:00
+        if (hour == 0) {
+            walker->state = AIHuman::STATE_WALK;
+            walker->active = 1;
+            fled->state = AIHuman::STATE_FLEE;
+        }
+        moving.moveTo(moving.position.x + 1, moving.position.z);
+        checks.frame(t, 1.0f);
+    }
+    std::string all;
+    for (const std::string& f : checks.faults) all += f + "\n";
+    for (const char* seen : {"Home: stayed home on day 1", "Out: set out from home at 22:00 on day 1",
+                             "Walker: not home at 01:00 on day 2", "Stuck: stood in one spot for more than 60 s"})
+        EXPECT_NE(all.find(seen), std::string::npos) << seen << "\n" << all;
+    EXPECT_EQ(checks.faults.size(), 4u) << all;
+}
+
+// A sleep that moves the clock by one step only (from 11:45 to 12:00) sends
+// the women home and begins a new round of the notices: a new stretch of
+// leisure, though the clock moved as a tick moves it.
+TEST_F(CivilianSoak, AOneStepSleepBeginsANewStretchOfLeisure) {
+    gamekit::TownLists lists;
+    AIPopulation registry(nullptr);
+    std::unique_ptr<GLBot> body = civilians::codeBody();
+    char tableName[16];
+    const WomanEntry e = relaxedWoman(0, tableName);
+    AIRelaxedWoman first(nullptr, body.get(), "First", 1, e.home.column, e.home.row, nullptr, nullptr, &registry,
+                         lists.all);
+    lists.lists[1].add(&first);
+    gamekit::TownChecks checks(lists.all);
+    checks.registry = &registry;
+    auto at = [&](int hour, int minute, float realTime) {
+        registry.hour = hour;
+        registry.minute = minute;
+        registry.realTime = realTime;
+    };
+    registry.day = 1;
+    double t = 0;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) checks.frame(t += 1.0, 1.0f);
+    };
+    // The notices reach her, the first, within 9 s: each stretch ends sooner.
+    at(11, 30, 0.0f);
+    frames(1);
+    at(11, 45, 0.0f);
+    frames(6);
+    at(12, 0, 6.0f);  // the sleep
+    frames(6);
+    at(14, 0, 6.0f);  // two hours skipped
+    frames(1);
+    EXPECT_TRUE(checks.faults.empty()) << checks.faults.front();
 }
 
 TEST_F(CivilianSoak, DaysOnTheOpenLevel) { soak(nullptr, 27, soakDays()); }

@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/AIDraxo.h"
 #include "ai/AIHuntingHuman.h"
+#include "ai/AIPoliceman.h"
+#include "ai/AIWalkingMan.h"
+#include "ai/AIWorkingDrinkingMan.h"
 #include "ai/Routes.h"
 #include "game/GameState.h"
 #include "game/Kob_Draxo.h"
@@ -42,11 +46,25 @@ M3tVectorf facing() {
 int here() { return std::clamp(gPlayerDistrict, 0, kDistrictCount - 1); }
 
 constexpr float kBarmanWait = 40.0f;  // at the bar, for the barman's offer
+constexpr float kDraxoWait = 120.0f;  // armed, at the bar of Draxo's friend who calls him
 constexpr int kKeyFrames = 4;         // a deal's key is held over two readings
 constexpr int kSpareRounds = 30;      // he buys rounds while he has fewer
 constexpr int kArmedRounds = 20;      // with as many he goes after Draxo
-// Energy: to work in the morning, to set out on a trip, to head home from it.
-constexpr int kWorkingStrength = 90, kStrengthForATrip = 25, kTiredForTheRoad = 10;
+// Energy: to set out on a trip, to head home from it; fresh (of the most) for work.
+constexpr int kStrengthForATrip = 25, kTiredForTheRoad = 10;
+constexpr float kFresh = 0.9f;
+// The misdeed: a passer-by of full health far enough off that one pistol shot
+// wounds rather than kills (at most 70 beyond 100 units).
+constexpr float kMisdeedNear = 150.0f, kMisdeedFar = 1400.0f;
+constexpr float kMisdeedShots = 30.0f;                  // seconds of trying before he gives it up
+constexpr float kMisdeedShot = 300.0f;                  // he fires from no farther
+constexpr float kPoliceWait = 200.0f;                   // seconds he waits for the police
+constexpr int kMisdeedDay = 6;                          // from this day armed, whether or not he met Draxo
+constexpr float kBodyNear = 1200.0f, kToABody = 15.0f;  // bodies he walks over, and for how long he tries
+// From Draxo: while he is this near, to places this far off, a new one every few seconds.
+constexpr float kFleeBox = 8000.0f, kFleeStep = 900.0f, kFleeLeg = 3.0f;
+// Draxo's houses: the cells of district 2 he may live in.
+constexpr int kDraxoHouses[3][2] = {{6, 4}, {8, 2}, {9, 4}};
 
 // A night out counts for the day it began, as the pubs count it.
 int roundDay() { return gHour < 5 ? gDay - 1 : gDay; }
@@ -60,7 +78,9 @@ bool inAnyPub() {
 
 }  // namespace
 
-TownPlayer::TownPlayer(Kob_Draxo& app, MainScene& scene) : app_(app), scene_(scene) {
+TownPlayer::TownPlayer(Kob_Draxo& app, MainScene& scene, Wants wants) : app_(app), scene_(scene), wants_(wants) {
+    for (auto& district : attitude_)
+        for (int& a : district) a = -1;
     // Which way a step of the mouse to the right turns the body, as the
     // controller turns it (by -dx times the turn of a count).
     if (gPlayerModel) {
@@ -74,7 +94,9 @@ TownPlayer::TownPlayer(Kob_Draxo& app, MainScene& scene) : app_(app), scene_(sce
 }
 
 std::string TownPlayer::doing() const {
-    static const char* const names[] = {"work", "pub", "trip", "trip back", "home", "sleep"};
+    static const char* const names[] = {"work", "pub", "trip", "trip back", "home", "sleep", "Draxo's houses"};
+    if (misdeed_ == 1) return "firing at a passer-by";
+    if (misdeed_ == 2) return "waiting for the police";
     if (bar_.on) return "at the bar of pub " + std::to_string(pub_);
     return names[int(errand_)];
 }
@@ -104,9 +126,13 @@ void TownPlayer::mouse(int dx) {
         pf::headless::postMessage(pf::MSG_MOUSEMOVE, buttons_, pf::makeLParam(app_.centreX + dx, app_.centreY));
 }
 
-float TownPlayer::turnTowards(const M3tVectorf& point, float) {
+float TownPlayer::aimError(const M3tVectorf& point) const {
     const M3tVectorf f = facing();
-    const float error = signedGroundAngle(f.x, 0, f.z, point.x - gPlayerPos.x, 0, point.z - gPlayerPos.z);
+    return signedGroundAngle(f.x, 0, f.z, point.x - gPlayerPos.x, 0, point.z - gPlayerPos.z);
+}
+
+float TownPlayer::turnTowards(const M3tVectorf& point, float) {
+    const float error = aimError(point);
     const int dx = int(std::lround(std::clamp(error / (float(turnSign_) * kMouseTurnPerCount), -400.0f, 400.0f)));
     mouse(dx);
     return error;
@@ -125,6 +151,8 @@ AIHuman* TownPlayer::hunter() const {
         for (int i = 0; i < list.count; ++i) {
             auto* h = dynamic_cast<AIHuntingHuman*>(list.data[i]);
             if (!h || h->dead || !h->active || !h->huntingPlayer || !h->isWithinBox(gPlayerPos, kSightBox)) continue;
+            // He gives himself up to the police who come to arrest him.
+            if (const auto* p = dynamic_cast<AIPoliceman*>(h); p && p->arrest) continue;
             const float d = groundDistance(h->position, gPlayerPos);
             if (d < best) best = d, nearest = h;
         }
@@ -133,6 +161,7 @@ AIHuman* TownPlayer::hunter() const {
 
 bool TownPlayer::fight(float dt) {
     AIHuman* h = gHasPistol || gHasRifle ? hunter() : nullptr;
+    aim_ = h;
     if (!h) {
         if (buttons_ & 1) buttons_ &= ~1;
         return false;
@@ -150,6 +179,7 @@ bool TownPlayer::fight(float dt) {
             buttons_ |= 1;
         else
             buttons_ &= ~1;
+        if ((buttons_ & 1) && h == static_cast<AIHuman*>(gAntagonist)) firedAtDraxo_ = true;
         return true;
     }
     mouse(0);
@@ -173,9 +203,206 @@ int TownPlayer::nextPub() const {
     float nearest = 1e30f;
     for (int p = 0; p < kPubsPerDistrict; ++p) {
         const float dist = groundDistance(gPlayerPos, centre(kBarStrips[d][p]));
+        // Draxo's friends call him: their pubs only when he wants Draxo to come.
+        if (attitude_[d][p] == kPubAntagonistFriend && !armedForDraxo()) continue;
         if (pubDay_[d][p] != roundDay() && dist < nearest) best = p, nearest = dist;
     }
     return best;
+}
+
+int TownPlayer::pubHere() const {
+    for (int p = 0; p < kPubsPerDistrict; ++p)
+        if (kPubRooms[here()][p].strictlyInside(gPlayerPos.x, gPlayerPos.z)) return p;
+    return -1;
+}
+
+void TownPlayer::noteBarman(float dt) {
+    const int p = pubHere();
+    if (p < 0) {
+        insideFor_ = 0.0f;
+        return;
+    }
+    insideFor_ += dt;
+    const PubRecord* pub = scene_.pubs[here()][p];
+    if (insideFor_ > 1.0f && pub && pub->barmanPresent) attitude_[here()][p] = pub->offer.attitude;
+}
+
+bool TownPlayer::armedForDraxo() const {
+    return wants_.draxo && gHasPistol && gPistolAmmo + gPistolClip >= kArmedRounds;
+}
+
+bool TownPlayer::inSight(const M3tVectorf& point) const {
+    GLBsp* level = scene_.level;
+    if (!level) return true;
+    level->traceRay(M3tVectorf(gPlayerPos.x, kEyeHeight, gPlayerPos.z), M3tVectorf(point.x, kEyeHeight, point.z));
+    return level->trace.fraction >= 1.0f;
+}
+
+bool TownPlayer::lootNear(float dt) {
+    if (inAnyPub()) return false;
+    if (body_ && (!body_->hasLoot() || (toBody_ += dt) > kToABody)) {
+        lootedOrLost_.push_back(body_);
+        if (!body_->hasLoot()) ++tally_.loots;
+        body_ = nullptr;
+        stop();
+        wayPlanned_ = false;
+    }
+    if (!body_) {
+        float nearest = kBodyNear;
+        for (const HumanList& list : scene_.humans)
+            for (int i = 0; i < list.count; ++i) {
+                AIHuman* h = list.data[i];
+                if (!h || !h->dead || h->state != AIHuman::STATE_DEAD || !h->hasLoot()) continue;
+                if (std::find(lootedOrLost_.begin(), lootedOrLost_.end(), h) != lootedOrLost_.end()) continue;
+                const float d = groundDistance(h->position, gPlayerPos);
+                if (d < nearest && inSight(h->position)) nearest = d, body_ = h;
+            }
+        if (!body_) return false;
+        toBody_ = 0.0f;
+    }
+    const float error = turnTowards(body_->position, dt);
+    if (!gRunMode) tap(pf::VK_RETURN);
+    hold('W', std::fabs(error) < 0.6f);
+    return true;
+}
+
+bool TownPlayer::flee(float dt) {
+    AIDraxo* d = gAntagonist;
+    const bool armed = (gHasPistol && gPistolClip + gPistolAmmo > 0) || (gHasRifle && gRifleClip + gRifleAmmo > 0);
+    // Unarmed he keeps away from Draxo; armed, out of his rifle's sight until he comes within pistol range.
+    if (!d || d->dead || !d->active || !d->huntingPlayer || !d->isWithinBox(gPlayerPos, kFleeBox) ||
+        (armed && d->isWithinBox(gPlayerPos, kSightBox)) || !d->isEngagingPlayer()) {
+        fleeTo_ = nullptr;
+        return false;
+    }
+    GLBsp* level = scene_.level;
+    auto hidden = [&](const M3tVectorf& at) {
+        if (!level) return false;
+        level->traceRay(M3tVectorf(d->position.x, kEyeHeight, d->position.z), M3tVectorf(at.x, kEyeHeight, at.z));
+        return level->trace.fraction < 1.0f;
+    };
+    fleeFor_ += dt;
+    const bool there = fleeTo_ && groundDistance(gPlayerPos, M3tVectorf(fleeTo_->x, 0, fleeTo_->z)) < kPlaceReach;
+    if (!fleeTo_ || fleeFor_ > kFleeLeg || (there && !hidden(gPlayerPos))) {
+        // The nearest place he can run to that Draxo cannot see, else the one farthest from him.
+        fleeFor_ = 0.0f;
+        if (hidden(gPlayerPos) && there) {
+            stop();
+            mouse(0);
+            return true;
+        }
+        fleeTo_ = nullptr;
+        float bestHidden = 1e30f, bestAway = -1.0f;
+        const Place* away = nullptr;
+        for (const Place* p = gPlaceList.first; p; p = p->next) {
+            const M3tVectorf at(p->x, kEyeHeight, p->z);
+            const float near = groundDistance(at, gPlayerPos);
+            if (near < kFleeStep / 6 || near > kFleeStep || !p->links.first || !inSight(at)) continue;
+            if (near < bestHidden && hidden(at)) {
+                bestHidden = near;
+                fleeTo_ = p;
+            }
+            if (const float a = groundDistance(at, d->position); a > bestAway) bestAway = a, away = p;
+        }
+        if (!fleeTo_) fleeTo_ = away;
+        if (!fleeTo_) return false;
+        wayPlanned_ = false;
+    }
+    if (there) {
+        stop();
+        mouse(0);
+        return true;
+    }
+    const float error = turnTowards(M3tVectorf(fleeTo_->x, kEyeHeight, fleeTo_->z), dt);
+    if (!gRunMode) tap(pf::VK_RETURN);
+    hold('W', std::fabs(error) < 0.6f);
+    hold('A', false);
+    hold('D', false);
+    return true;
+}
+
+bool TownPlayer::misdeed(float dt) {
+    auto inSight = [&](const AIHuman* h) { return this->inSight(h->position); };
+    if (misdeed_ == 0) {
+        const bool due = wants_.arrest && gHasPistol && gPistolClip + gPistolAmmo > 0 && !misdeedDone_ &&
+                         misdeedTries_ < 3 && (!wants_.draxo || firedAtDraxo_ || gDay >= kMisdeedDay) && here() < 3 &&
+                         gPolicemenAlive[here()] > 0 && !inAnyPub();
+        if (!due) return false;
+        // The nearest man in sight, who lives through a pistol shot from afar.
+        victim_ = nullptr;
+        float nearest = kMisdeedFar;
+        for (int i = 0; i < scene_.humans[here()].count; ++i) {
+            AIHuman* h = scene_.humans[here()].data[i];
+            const bool man = dynamic_cast<AIWalkingMan*>(h) || dynamic_cast<AIWorkingDrinkingMan*>(h);
+            if (!man || h->dead || !h->active || h->health < 100) continue;
+            const float d = groundDistance(h->position, gPlayerPos);
+            if (d > kMisdeedNear && d < nearest && inSight(h)) victim_ = h, nearest = d;
+        }
+        if (!victim_) return false;
+        if (std::getenv("SALLOWMERE_SOAK_TRACE"))
+            std::printf("misdeed: firing at %s, %.0f away\n", victim_->name, nearest);
+        misdeed_ = 1;
+        ++misdeedTries_;
+        victimHealth_ = victim_->health;
+        waitedForPolice_ = unseen_ = 0.0f;
+        stop();
+    }
+    if (misdeed_ == 1) {
+        waitedForPolice_ += dt;
+        if (victim_->health < victimHealth_ || victim_->dead) {
+            // Hit: the weapon down, and he waits where he stood.
+            ++tally_.misdeeds;
+            if (std::getenv("SALLOWMERE_SOAK_TRACE"))
+                std::printf("misdeed: %s hit (health %d), waiting for the police\n", victim_->name, victim_->health);
+            misdeedDone_ = true;
+            misdeed_ = 2;
+            waitedForPolice_ = 0.0f;
+            buttons_ &= ~1;
+            mouse(0);
+            return true;
+        }
+        unseen_ = inSight(victim_) ? 0.0f : unseen_ + dt;
+        if (waitedForPolice_ > kMisdeedShots || !victim_->active || unseen_ > 2.0f || gPistolClip + gPistolAmmo <= 0) {
+            if (std::getenv("SALLOWMERE_SOAK_TRACE")) std::printf("misdeed: %s missed\n", victim_->name);
+            misdeed_ = 0;
+            buttons_ &= ~1;
+            mouse(0);
+            return false;
+        }
+        if (gCurrentWeapon != 1) {
+            tap('1');
+            mouse(0);
+            return true;
+        }
+        if (gPistolClip == 0) {
+            buttons_ &= ~1;
+            if (!gReloading) tap('R');
+            mouse(0);
+            return true;
+        }
+        // Near enough for a fair shot first, running after him if he runs.
+        // The button goes with the turn's mouse message.
+        const float error = aimError(victim_->position);
+        const bool close = groundDistance(victim_->position, gPlayerPos) < kMisdeedShot;
+        if (!close && !gRunMode) tap(pf::VK_RETURN);
+        hold('W', !close && std::fabs(error) < 0.6f);
+        if (close && std::fabs(error) < 0.03f && unseen_ == 0.0f)
+            buttons_ |= 1;
+        else
+            buttons_ &= ~1;
+        turnTowards(victim_->position, dt);
+        return true;
+    }
+    // Waiting, the weapon lowered, for the police he has called on himself.
+    stop();
+    buttons_ &= ~1;
+    mouse(0);
+    waitedForPolice_ += dt;
+    if (waitedForPolice_ > kPoliceWait) {
+        if (std::getenv("SALLOWMERE_SOAK_TRACE")) std::printf("misdeed: no police came\n");
+        misdeed_ = 0;
+    }
+    return misdeed_ != 0;
 }
 
 void TownPlayer::chooseErrand() {
@@ -184,13 +411,21 @@ void TownPlayer::chooseErrand() {
     // Work tires: unarmed and too weak for work and a trip after it, he
     // sleeps until noon and makes his money in the pubs.
     const int pub = nextPub();
-    const bool strong = gPlayerEnergy >= kWorkingStrength, tired = gPlayerEnergy <= kTiredForTheRoad;
-    if (workedDay_ != gDay && gHour >= 7 && gHour <= 10 && scene_.lastWorkDay != gDay && (strong || gHasPistol)) {
+    const bool fresh = float(gPlayerEnergy) >= kFresh * float(gPlayerMaxEnergy),
+               tired = gPlayerEnergy <= kTiredForTheRoad;
+    // A day without work is the most the job allows; on other days he works
+    // when fresh enough for a trip after it (a day's work takes 13 hours' energy).
+    const bool mustWork = scene_.lastWorkDay < gDay - 1;
+    const bool tripAfterWork = gPlayerMaxEnergy - 13 * gEnergyPerHour >= kStrengthForATrip;
+    if (workedDay_ != gDay && gHour >= 7 && gHour <= 10 && scene_.lastWorkDay != gDay &&
+        ((fresh && tripAfterWork) || gHasPistol || mustWork)) {
         errand_ = Errand::Work;
+    } else if (here() == 2 && armedForDraxo() && house_ < 3 && pub < 0) {
+        errand_ = Errand::Houses;
     } else if (here() == 0 && tripDay_ != roundDay() && gHour >= 12 && gHour < 22 &&
                gPlayerEnergy >= kStrengthForATrip) {
         errand_ = Errand::Trip;
-        tripTo_ = gHasPistol && gPistolAmmo + gPistolClip >= kArmedRounds ? 2 : 1;
+        tripTo_ = armedForDraxo() ? 2 : 1;
     } else if (pub >= 0 && !(here() != 0 && tired)) {
         errand_ = Errand::Pub;
         pub_ = pub;
@@ -216,7 +451,8 @@ bool TownPlayer::deal(float dt) {
     bar_.waited += dt;
     if (!pub || !scene_.pubFlags[7]) return false;
     // The offer line is up while the barman talks to him.
-    if (!pub->talked) return !bar_.seen && bar_.waited < kBarmanWait;
+    const bool callsDraxo = attitude_[here()][pub_] == kPubAntagonistFriend;
+    if (!pub->talked) return !bar_.seen && bar_.waited < (callsDraxo ? kDraxoWait : kBarmanWait);
     if (!scene_.promptShown) return true;
     const PubOffer& o = scene_.offer;
     if (!bar_.seen) {
@@ -260,6 +496,10 @@ M3tVectorf TownPlayer::errandPoint() const {
             return M3tVectorf(kArrivalPoints[tripTo_].x, kEyeHeight, kArrivalPoints[tripTo_].z);
         case Errand::TripBack:
             if (const Place* p = gCellGrid[here()][5][5][kPlaceCrossingWest]) return M3tVectorf(p->x, kEyeHeight, p->z);
+            return gPlayerPos;
+        case Errand::Houses:
+            if (const Place* p = AIHuman::cellPlace(2, kDraxoHouses[house_][0], kDraxoHouses[house_][1], kPlaceAccess))
+                return M3tVectorf(p->x, kEyeHeight, p->z);
             return gPlayerPos;
         case Errand::Home:
         case Errand::Sleep:
@@ -419,6 +659,9 @@ void TownPlayer::arrive() {
             // The road was refused: home on foot.
             errand_ = Errand::Home;
             return;
+        case Errand::Houses:
+            ++house_;
+            break;
         case Errand::Home:
             errand_ = Errand::Sleep;
             waited_ = 0.0f;
@@ -433,6 +676,8 @@ void TownPlayer::input(float dt) {
     for (int vk : releaseNext_) key(vk, false);
     releaseNext_.clear();
     if (gPlayerDead || gBeingArrested || gArrestRequested || scene_.flyView) {
+        // The arrest he waited for has come.
+        if (gBeingArrested) misdeed_ = 0;
         stop();
         buttons_ = 0;
         mouse(0);
@@ -441,7 +686,19 @@ void TownPlayer::input(float dt) {
     // A trip or an arrest moved him: what he walked to lies elsewhere now.
     if (groundDistance(gPlayerPos, lastPosition_) > 300.0f) wayPlanned_ = false;
     lastPosition_ = gPlayerPos;
+    noteBarman(dt);
     if (fight(dt)) return;
+    if (flee(dt)) return;
+    if (misdeed(dt)) return;
+    if (!bar_.on && errand_ != Errand::Sleep && lootNear(dt)) return;
+    // Draxo's friend calls him: out at once, unless he is what he came for.
+    if (const int p = pubHere(); p >= 0 && attitude_[here()][p] == kPubAntagonistFriend && !armedForDraxo() &&
+                                 errand_ == Errand::Pub && pub_ == p) {
+        bar_.on = false;
+        pubDay_[here()][p] = roundDay();
+        wayPlanned_ = false;
+        chooseErrand();
+    }
     // The road home took him there.
     if (errand_ == Errand::TripBack && here() == 0) chooseErrand();
     if (bar_.on) {

@@ -7,7 +7,8 @@
 //
 // One game day on each difficulty by default; SALLOWMERE_SOAK_DAYS=10 plays
 // ten (a game that ends early is followed by a new one) and prints the run's
-// figures.
+// figures. SALLOWMERE_SOAK_SEED=N shifts the game's random numbers and the
+// frame lengths, for runs on other seeds.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -89,6 +90,12 @@ MemorySample sampleMemory() {
     return m;
 }
 
+// The shift of the seeds; 0 plays the default run.
+unsigned soakSeed() {
+    const char* shift = std::getenv("SALLOWMERE_SOAK_SEED");
+    return shift ? unsigned(std::strtoul(shift, nullptr, 10)) : 0u;
+}
+
 int soakDays() {
     const char* days = std::getenv("SALLOWMERE_SOAK_DAYS");
     const int n = days ? std::atoi(days) : 1;
@@ -108,7 +115,7 @@ std::pair<std::string, std::string> expectedQuestion() {
 
 // What the player's weapons did, read from the game as it happened.
 struct Deeds {
-    int pistolsBought = 0, clipsBought = 0, shots = 0, reloads = 0, loots = 0;
+    int pistolsBought = 0, clipsBought = 0, shots = 0, reloads = 0, loots = 0, shotsAtDraxo = 0;
     int lastClip = 0, lastAmmo = 0, lastMoney = 0;
     bool hadPistol = false, reloading = false;
 
@@ -123,7 +130,7 @@ struct Deeds {
     }
     void add(const Deeds& d) {
         pistolsBought += d.pistolsBought, clipsBought += d.clipsBought, shots += d.shots;
-        reloads += d.reloads, loots += d.loots;
+        reloads += d.reloads, loots += d.loots, shotsAtDraxo += d.shotsAtDraxo;
     }
 };
 
@@ -159,6 +166,10 @@ protected:
     void SetUp() override {
         gElapsedTime = 0;
         gLastCounter = 0;
+        // The scene seeds its random numbers from the wall clock as it enters.
+        const unsigned seed = soakSeed();
+        pf::headless::advanceWallClock(int64_t(seed));
+        frameRoll += seed;
     }
     void TearDown() override {
         if (app) close();
@@ -207,7 +218,10 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
     ASSERT_EQ(gDifficulty, GetParam().difficulty);
     ++fig.games;
     SceneChecks checks(*app, *scene);
-    TownPlayer player(*app, *scene);
+    TownPlayer::Wants wants;
+    wants.arrest = fig.arrests == 0;
+    wants.draxo = fig.deeds.shotsAtDraxo == 0;
+    TownPlayer player(*app, *scene, wants);
     std::map<AIHuman*, int> policeStates;
     const size_t boxesBefore = boxes().size();
     questions = 0;
@@ -216,6 +230,7 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
     bool arrested = false;
     Deeds deeds;
     int lastAliveDay = 0;
+    bool wasDead = false;
     const bool trace = std::getenv("SALLOWMERE_SOAK_TRACE") != nullptr;
     for (long n = 0;; ++n) {
         const float dt = nextFrameTime();
@@ -224,8 +239,27 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
         ++fig.frames;
         fig.gameSeconds += dt;
         checks.check(fig.gameSeconds, dt, fig.frames);
+        const int shotsBefore = deeds.shots;
         deeds.after();
+        if (deeds.shots > shotsBefore && player.aimedAt() && player.aimedAt() == static_cast<AIHuman*>(gAntagonist))
+            deeds.shotsAtDraxo += deeds.shots - shotsBefore;
         if (!gPlayerDead) lastAliveDay = gDay;
+        if (trace && gPlayerDead && !wasDead) {
+            // Who stood where the last shot came from.
+            const char* by = "nobody";
+            float nearest = 1e30f;
+            for (HumanList& list : scene->humans)
+                for (int i = 0; i < list.count; ++i)
+                    if (AIHuman* h = list.data[i]) {
+                        const float d = AIHuman::groundDistanceSquared(h->position, gLastShotAtPlayer);
+                        if (d < nearest) nearest = d, by = h->name;
+                    }
+            std::printf(
+                "the player killed on day %d %02d:%02d at %.0f, %.0f (district %d), shot from %.0f, %.0f by %s\n", gDay,
+                gHour, gMinute, gPlayerPos.x, gPlayerPos.z, gPlayerDistrict, gLastShotAtPlayer.x, gLastShotAtPlayer.z,
+                by);
+        }
+        wasDead = gPlayerDead;
         if (gBeingArrested && !arrested) ++fig.arrests;
         arrested = gBeingArrested;
         for (AIPoliceman* p : scene->policemen) {
@@ -275,6 +309,7 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
     fig.tally.sleeps += t.sleeps, fig.tally.offersSeen += t.offersSeen, fig.tally.bribes += t.bribes;
     fig.deeds.add(deeds);
     fig.tally.stuck += t.stuck, fig.tally.errands += t.errands;
+    fig.tally.hunts += t.hunts, fig.tally.misdeeds += t.misdeeds, fig.tally.loots += t.loots;
 
     // Escape and Yes end the loop.
     pf::headless::scriptBoxAnswers({pf::ID_YES});
@@ -297,17 +332,18 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
-    std::printf("difficulty %d: %d game days in %d games, %ld frames, %.0f s of game time, %.1f s wall\n",
-                GetParam().difficulty, fig.days, fig.games, fig.frames, fig.gameSeconds, wall);
+    std::printf("difficulty %d, seed %u: %d game days in %d games, %ld frames, %.0f s of game time, %.1f s wall\n",
+                GetParam().difficulty, soakSeed(), fig.days, fig.games, fig.frames, fig.gameSeconds, wall);
     std::printf(
         "  police reports %d, arrests %d; player: %d work days, %d pub visits (%d offers), %d trips, %d sleeps, "
         "%d errands given up of %d\n",
         fig.policeReports, fig.arrests, fig.tally.workDays, fig.tally.pubVisits, fig.tally.offersSeen, fig.tally.trips,
         fig.tally.sleeps, fig.tally.stuck, fig.tally.errands);
     std::printf(
-        "  bribes %d; pistols bought %d, found %d; clips bought %d; shots %d; reloads %d; %d days begun armed\n",
+        "  bribes %d; pistols bought %d, found %d; clips bought %d; shots %d (at Draxo %d); reloads %d; %d days "
+        "begun armed; %d passers-by wounded; %d bodies searched\n",
         fig.tally.bribes, fig.deeds.pistolsBought, fig.deeds.loots, fig.deeds.clipsBought, fig.deeds.shots,
-        fig.deeds.reloads, fig.armedDays);
+        fig.deeds.shotsAtDraxo, fig.deeds.reloads, fig.armedDays, fig.tally.misdeeds, fig.tally.loots);
     std::printf("  deaths:");
     for (const auto& [kind, n] : fig.deaths) std::printf(" %s %d;", kind.c_str(), n);
     std::printf("\n  ends:");

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "ai/AIDraxo.h"
+#include "ai/AIPoliceman.h"
 #include "ai/AIRelaxedWoman.h"
+#include "ai/AISkinhead.h"
 #include "ai/AIWalkingMan.h"
 #include "ai/AIWorkingDrinkingMan.h"
 #include "ai/AIWorkingWoman.h"
@@ -62,6 +65,8 @@ void TownChecks::frame(double time, float dt) {
     checkSolid(dt);
     checkPauses(dt);
     checkReleases();
+    checkHuntersMove(dt);
+    checkWomensDays(dt);
 }
 
 void TownChecks::recordMoves() {
@@ -122,8 +127,9 @@ void TownChecks::checkLinks() {
         if (now == before || !now || !before || h->previousPlace != before) continue;
         if (!linked(before, now) && !linked(now, before)) {
             std::ostringstream s;
-            s << "stepped from place " << before->index << " (" << before->x << ", " << before->z << ") to "
-              << now->index << " (" << now->x << ", " << now->z << "), not linked";
+            s << "stepped from place " << before->index << " (" << before->x << ", " << before->z << ", kind "
+              << before->kind << ") to " << now->index << " (" << now->x << ", " << now->z << ", kind " << now->kind
+              << "), not linked;" << whereabouts(h);
             fault(h, "link", s.str());
         }
     }
@@ -325,6 +331,136 @@ void TownChecks::checkReleases() {
     for (PubRecord* pub : pubs)
         if (pub)
             for (const PubSeat& s : pub->seats) check(&s, s.occupant, s.place, "pub seat", AICivilian::STATE_PUB_SEAT);
+}
+
+}  // namespace gamekit
+
+namespace gamekit {
+
+namespace {
+constexpr float kStandBox = 25.0f;
+}  // namespace
+
+bool TownChecks::isWalkingState(const AIHuman& h) {
+    const int s = h.state;
+    if (s >= AIHuman::STATE_WALK && s <= AIHuman::STATE_FLEE_BLOCKED) return true;
+    if (dynamic_cast<const AIDraxo*>(&h))
+        return s == AIDraxo::STATE_CHASE || s == AIDraxo::STATE_RUN_SIDESTEP || s == AIDraxo::STATE_RUN_BLOCKED ||
+               s == AIDraxo::STATE_WALK_SIDESTEP || s == AIDraxo::STATE_WALK_BLOCKED || s == AIDraxo::STATE_RUN_ROUTE ||
+               s == AIDraxo::STATE_WALK_HOME || s == AIDraxo::STATE_WALK_TO_FALLEN || s == AIDraxo::STATE_WALK_ROUTE;
+    if (dynamic_cast<const AIPoliceman*>(&h))
+        return s == AIPoliceman::STATE_CHASE || s == AIPoliceman::STATE_STRAFE ||
+               s == AIPoliceman::STATE_CHASE_BLOCKED || s == AIPoliceman::STATE_WALK_DETOUR ||
+               s == AIPoliceman::STATE_WALK_BLOCKED || s == AIPoliceman::STATE_TO_REPORT ||
+               s == AIPoliceman::STATE_BACK_TO_POST || s == AIPoliceman::STATE_TO_SUSPECT;
+    if (dynamic_cast<const AISkinhead*>(&h))
+        return s == AISkinhead::STATE_CHASE || s == AISkinhead::STATE_SIDESTEP || s == AISkinhead::STATE_WALK_BLOCKED;
+    return false;
+}
+
+void TownChecks::checkHuntersMove(float dt) {
+    for (AIHuman* h : everyone()) {
+        if (!h->isHunter || h->dead || !h->active || !isWalkingState(*h)) {
+            standing_.erase(h);
+            continue;
+        }
+        auto it = standing_.find(h);
+        if (it == standing_.end() || !h->isWithinBox(it->second.at, kStandBox)) {
+            standing_[h] = {h->position, 0};
+            continue;
+        }
+        if ((it->second.seconds += dt) > standLimit) {
+            std::ostringstream s;
+            s << "stood in one spot for more than " << standLimit << " s while walking;" << whereabouts(h);
+            fault(h, "stands", s.str());
+        }
+    }
+}
+
+namespace {
+
+constexpr int kLeisureFrom = 10 * 60, kLeisureTo = 20 * 60, kHomeBy = 60;  // minutes of the day
+constexpr int kClockStep = 15;
+// The leisure notices come one a registry's women list member, 2 to 4 s apart.
+constexpr double kNoticeGap = 4.0, kNoticeSlack = 5.0;
+
+bool isFleeing(int state) { return state >= AIHuman::STATE_FLEE && state <= AIHuman::STATE_FLEE_BLOCKED; }
+
+}  // namespace
+
+void TownChecks::beginLeisure() {
+    inLeisure_ = true;
+    leisure_ = 0;
+    leisureDay_ = registry->day;
+    for (auto& [h, seen] : women_) {
+        seen.out = seen.gaveUp = false;
+        seen.turn = -1;
+    }
+    for (int i = 0; i < registry->women.count(); ++i)
+        if (AIHuman* h = registry->women[i]) women_[h].turn = i;
+}
+
+void TownChecks::endLeisure() {
+    inLeisure_ = false;
+    for (auto& [h, seen] : women_) {
+        if (seen.turn < 0 || seen.out || seen.gaveUp || h->dead || !dynamic_cast<const AIRelaxedWoman*>(h)) continue;
+        const double reach = kNoticeGap * (seen.turn + 1) + kNoticeSlack;
+        if (leisure_ < reach) continue;
+        std::ostringstream s;
+        s << "stayed home on day " << leisureDay_ << " through " << leisure_
+          << " s of leisure hours (the notices reach her within " << reach << " s);" << whereabouts(h);
+        fault(h, "day " + std::to_string(leisureDay_), s.str());
+    }
+}
+
+void TownChecks::checkWomensDays(float dt) {
+    if (!registry) return;
+    const int now = (registry->day * 24 + registry->hour) * 60 + registry->minute;
+    const int minute = now % (24 * 60);
+    const bool first = clock_ < 0;
+    // A sleep or the end of the work day may move the clock by one step too;
+    // only the tick sets the registry's real-time count back to 0.
+    const bool ticked = !first && now == clock_ + kClockStep && registry->realTime == 0.0f;
+    const bool jumped = !first && now != clock_ && !ticked;
+    clock_ = now;
+    const bool leisureHours = minute >= kLeisureFrom && minute < kLeisureTo;
+
+    if (inLeisure_ && (jumped || !leisureHours)) endLeisure();
+    if (leisureHours && (!inLeisure_ || jumped)) beginLeisure();
+    if (inLeisure_ && !gShowdownStarted) leisure_ += dt;
+
+    const bool homeTime = ticked && minute == kHomeBy;
+    for (AIHuman* h : everyone()) {
+        const auto* relaxed = dynamic_cast<const AIRelaxedWoman*>(h);
+        const auto* working = dynamic_cast<const AIWorkingWoman*>(h);
+        if ((!relaxed && !working) || h->dead) continue;
+        WomanSeen& seen = women_[h];
+        const int rest = relaxed ? int(AIRelaxedWoman::STATE_AT_HOME) : int(AIWorkingWoman::STATE_RESTING);
+        if (isFleeing(h->state)) seen.fromFlight = true;
+        if (h->state == rest) seen.fromFlight = false;
+        if (relaxed) {
+            const bool out = h->active || h->state != rest;
+            // Setting out with every place of her venues taken she gives up.
+            const bool endOfLeisure = ticked && minute == kLeisureTo;
+            if (seen.goingOut && !relaxed->goingOut && h->state == rest && !jumped && !endOfLeisure) seen.gaveUp = true;
+            seen.goingOut = relaxed->goingOut;
+            // The evening ends her outings: the last may bring her home late,
+            // but none begins outside her leisure hours.
+            if (out && !seen.out && !leisureHours && !jumped && !endOfLeisure) {
+                std::ostringstream s;
+                s << "set out from home at " << minute / 60 << ":" << minute % 60 / 10 << minute % 10 << " on day "
+                  << registry->day << ";" << whereabouts(h);
+                fault(h, "late " + std::to_string(registry->day), s.str());
+            }
+            seen.out = out || (seen.out && inLeisure_);
+            continue;
+        }
+        if (homeTime && h->state != rest && !seen.fromFlight) {
+            std::ostringstream s;
+            s << "not home at 01:00 on day " << registry->day << ";" << whereabouts(h);
+            fault(h, "night " + std::to_string(registry->day), s.str());
+        }
+    }
 }
 
 }  // namespace gamekit
