@@ -30,6 +30,17 @@ constexpr float kBlockedSidestep = 50.0f;
 constexpr float kArrivalBox = 5.0f;
 constexpr int kRandomDraws = 64;
 constexpr int kUnarmedRoll = 40;  // a second roll at or below it: he left his gun at home
+constexpr int kLeaveDraws = 8;    // goals drawn for a way that does not start into the one he leaves
+
+// Whether a walk from `from` straight to `to` runs into a body at `body`: it
+// lies ahead of the walk within `angle` and not beyond its end and the box.
+// A body on the very point is behind, as the walk's own test has it.
+bool walksInto(const M3tVectorf& from, const Place& to, const M3tVectorf& body, float angle, float box) {
+    const float wx = to.x - from.x, wz = to.z - from.z, bx = body.x - from.x, bz = body.z - from.z;
+    const float walk = std::sqrt(wx * wx + wz * wz), reach = std::sqrt(bx * bx + bz * bz);
+    if (walk <= 0.001f || reach <= 0.001f || reach > walk + box) return false;
+    return (wx * bx + wz * bz) / (walk * reach) > std::cos(angle);
+}
 
 struct SkinheadTuning {
     int health, moneyAbove, moneyBase, accuracy;
@@ -288,23 +299,26 @@ void AISkinhead::goToRandomPlace() {
     startOuting(OUTING_RANDOM);
 }
 
-void AISkinhead::leaveToRandomPlace() {
+void AISkinhead::leaveToRandomPlace(const M3tVectorf* blocker) {
     releasePlaces();
     // A new walk counts its own refusals: with the old count past every
     // limit he would be blocked again at his first refused step.
     blocked = 0;
     blockedTime = 0.0f;
     detourTries = 0;
-    Place* goal = randomGoal();
     Place* start = nullptr;
     int d = 0;
     if (!placeAt(int(position.x), int(position.z), start, d) || !start) start = currentPlace;
-    findRoute(start, goal);
-    Place* first = route.empty() ? nullptr : route.front();
-    if (first && hasLineOfSight(first->x, first->y, first->z))
-        currentPlace = previousPlace = first;
-    else if (start)
-        currentPlace = previousPlace = start;
+    // The one he leaves neither gives way nor moves off (a spot-group mate
+    // stands his 80 to 120 s): a way through him would only block him again.
+    Place* head = nullptr;
+    for (int i = 0; i < kLeaveDraws; ++i) {
+        findRoute(start, randomGoal());
+        Place* first = route.empty() ? nullptr : route.front();
+        head = first && hasLineOfSight(first->x, first->y, first->z) ? first : start;
+        if (!blocker || !head || !walksInto(position, *head, *blocker, humanFrontAngle, playerBox)) break;
+    }
+    if (head) currentPlace = previousPlace = head;
     takeCurrentWaypoint();
     startOuting(OUTING_RANDOM);
 }
@@ -496,7 +510,7 @@ void AISkinhead::updateBlocked(float dt) {
         if (!obstacleIsPlayer && isAntagonist(other) && !hired) {
             hasGun = 0;
             sayCentred(r < 50 ? "I won't be fighting this guy" : "Sorry mate, I'll be going", 3);
-            leaveToRandomPlace();
+            leaveToRandomPlace(&obstaclePosition);
             setState(STATE_WALK);
             return;
         }
@@ -512,7 +526,7 @@ void AISkinhead::updateBlocked(float dt) {
                 setState(STATE_ATTACK);
                 return;
             }
-            leaveToRandomPlace();
+            leaveToRandomPlace(&obstaclePosition);
             setState(STATE_WALK);
             return;
         } else if (blockedTime > 5.0f && !hasGun) {

@@ -87,7 +87,9 @@ public:
     void goToPubSeat();
     void goToSpotGroup();
     void goToRandomPlace();
-    void leaveToRandomPlace();
+    // Leaving somebody who stood in his way (`blocker`): a goal whose way
+    // starts straight back into him is drawn again.
+    void leaveToRandomPlace(const M3tVectorf* blocker = nullptr);
     void walkHome();
     void fireStep(float dt);
 

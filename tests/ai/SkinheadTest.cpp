@@ -309,6 +309,67 @@ TEST_F(Skinhead, ALongBlockLeavesOnceNotEveryFrame) {
     EXPECT_EQ(leaves, 1);
 }
 
+// Hemmed in by his spot-group mates, who neither give way nor move off for
+// a minute and more (the group on district 2's crossing (6, 8), as a
+// whole-game soak found it): slot 0's mate stands in his way, slot 2's
+// beside him where every detour round the first begins. Unarmed, past 5 s,
+// he leaves for a random place; a goal whose way starts straight back into
+// the one in his way is drawn again, so he walks off instead of standing
+// there leave after leave.
+TEST_F(Skinhead, LeavesTheOneInHisWayByAnotherWay) {
+    const Place* crossing = gamekit::cellPlace(2, 6, 8, kPlaceCrossingNorth);
+    ASSERT_TRUE(crossing);
+    const M3tVectorf slot0(crossing->x, 30, crossing->z);
+    AISkinhead& s = skin(2);
+    s.active = 1;
+    s.gunRolled = 1;
+    s.hasGun = 0;
+    const M3tVectorf start = slot0 + M3tVectorf(20, 0, 38);
+    s.moveTo(start.x, start.z);
+    Place* const before = s.currentPlace;
+    const int count = std::min(gRandomDestinationCounts[2], kRandomDestinationSlots);
+    // Which way the goal drawn with roll g sends him first, from here.
+    auto wayFor = [&](int g) {
+        pf::scriptRandom({g});
+        s.leaveToRandomPlace();
+        M3tVectorf to(s.waypoint.x - start.x, 0.0f, s.waypoint.z - start.z);
+        s.currentPlace = s.previousPlace = before;
+        s.route.clear();
+        to.normalize();
+        return to;
+    };
+    const M3tVectorf intoHim = (slot0 - start).normalized();
+    int into = -1, away = -1;
+    for (int g = 0; g < count; ++g) {
+        const float along = wayFor(g).dot(intoHim);
+        if (along > 0.9f && into < 0) into = g;
+        if (along < 0.0f && away < 0) away = g;
+    }
+    ASSERT_GE(into, 0);
+    ASSERT_GE(away, 0);
+
+    RecordingHuman& inWay = add("Slot0", 2, slot0.x, slot0.z);
+    add("Slot1", 2, slot0.x + 70, slot0.z).giveWayAnswer = 0;
+    add("Slot2", 2, slot0.x + 35, slot0.z + 35).giveWayAnswer = 0;
+    inWay.giveWayAnswer = 0;
+    s.turnTowards(slot0);
+    s.setState(AIHuman::STATE_BLOCKED);
+    s.blocked = 1;
+    s.blockedTime = 6.0f;
+    s.obstacle = &inWay;
+    s.obstaclePosition = inWay.position;
+    s.obstacleIsPlayer = 0;
+    // The quarrel's roll, the goal that leads into him, the one that does not.
+    pf::scriptRandom({0, into, away});
+    float farthest = 0.0f;
+    for (int i = 0; i < 600; ++i) {
+        if (i % 20 == 0) pf::headless::advanceWallClock(1);
+        frames(s, 1);
+        farthest = std::max(farthest, std::sqrt(AIHuman::groundDistanceSquared(s.position, start)));
+    }
+    EXPECT_GT(farthest, 200.0f) << "stayed within " << farthest << " of where he was hemmed in for 30 s";
+}
+
 // A side-step round somebody ends on its point, which sees the waypoint: the
 // walk goes on from there, not from where the passed test let it end.
 TEST_F(Skinhead, ASideStepEndsOnItsPoint) {

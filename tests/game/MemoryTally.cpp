@@ -2,12 +2,15 @@
 // and free in the test binary (the plain builds only).
 #include "tests/game/MemoryTally.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #if defined(__GLIBC__)
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -38,6 +41,26 @@ size_t driverSceneBytes() { return driverScenes.load(std::memory_order_relaxed);
 #if !SALLOWMERE_MEMORY_TALLY
 size_t driverSceneResidentBytes() { return 0; }
 #endif
+
+Sample sample() {
+    Sample m;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+    m.heapInUse = long(mallinfo2().uordblks / 1024);
+#endif
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long kib = 0;
+            if (std::sscanf(line, "VmRSS: %ld", &kib) == 1) m.resident = kib;
+            if (std::sscanf(line, "RssAnon: %ld", &kib) == 1) m.anonymous = kib;
+        }
+        std::fclose(f);
+    }
+    m.ownHeap = long(ownHeapBytes() / 1024);
+    m.driverScenes = long(driverSceneResidentBytes() / 1024);
+    return m;
+}
 
 }  // namespace memtally
 
@@ -152,19 +175,27 @@ void give(void* p) {
 
 size_t memtally::driverSceneResidentBytes() {
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    constexpr size_t kMostPages = kSceneBlockSize / 4096 + 1;
+    constexpr size_t kMostPages = kSceneBlockSize / 4096 + 2;
     unsigned char resident[kMostPages];
+    // The blocks by address, so that a page two neighbouring blocks share
+    // (the driver takes them one after the other) is counted once.
+    static uintptr_t sorted[kSlots / 2];
     size_t bytes = 0;
     Lock lock;
-    for (void* p : slots) {
-        if (!p) continue;
-        const uintptr_t first = (uintptr_t(p) + page - 1) & ~(page - 1);
-        const uintptr_t end = (uintptr_t(p) + kSceneBlockSize) & ~(page - 1);
+    size_t n = 0;
+    for (void* p : slots)
+        if (p && n < kSlots / 2) sorted[n++] = uintptr_t(p);
+    std::sort(sorted, sorted + n);
+    uintptr_t counted = 0;  // pages below it are counted
+    for (size_t i = 0; i < n; ++i) {
+        const uintptr_t first = std::max(sorted[i] & ~(page - 1), counted);
+        const uintptr_t end = (sorted[i] + kSceneBlockSize + page - 1) & ~(page - 1);
         if (end <= first) continue;
+        counted = end;
         const size_t pages = (end - first) / page;
         if (pages > kMostPages || mincore(reinterpret_cast<void*>(first), end - first, resident) != 0) continue;
-        for (size_t i = 0; i < pages; ++i)
-            if (resident[i] & 1) bytes += page;
+        for (size_t k = 0; k < pages; ++k)
+            if (resident[k] & 1) bytes += page;
     }
     return bytes;
 }

@@ -1,7 +1,10 @@
-// The soak's memory counting: the program's own C++ heap, and the driver's
-// scene-sized blocks counted exactly while live, whatever order they go in.
+// The soak's memory counting: the program's own C++ heap, the driver's
+// scene-sized blocks counted exactly while live, whatever order they go in,
+// and a measure of the game's memory that the kernel's paging leaves alone.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,8 +59,10 @@ TEST_F(MemoryTally, CountsSceneSizedBlocksALibraryTakesWhileTheyLive) {
     for (int i = 0; i < 3000; ++i) blocks.push_back(strdup(text.c_str()));
     EXPECT_EQ(memtally::driverSceneBytes() - before, blocks.size() * kSceneBlock);
     const size_t resident = memtally::driverSceneResidentBytes();
-    EXPECT_LE(resident, memtally::driverSceneBytes());
-    EXPECT_GE(resident, blocks.size() * 15 * 4096) << "every written page inside a block is resident";
+    // Every page a block was written to, those it shares with a neighbour
+    // counted once: no more than a page more than each block's size.
+    EXPECT_LE(resident, memtally::driverSceneBytes() + blocks.size() * 4096);
+    EXPECT_GE(resident, blocks.size() * kSceneBlock) << "every page holding a part of a block";
 
     uint32_t roll = 7;
     while (!blocks.empty()) {
@@ -97,6 +102,36 @@ TEST_F(MemoryTally, SeesTheDriversBinnedScene) {
     glFinish();
     EXPECT_GT(memtally::driverSceneBytes(), before);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The pages of mapped files (the program's text, its libraries: about half
+// the soak's resident size) leave and come back with the machine's need of
+// memory, not with the game's. A file of our own, mapped and read, then
+// given up as the kernel takes such pages when the machine runs short: off
+// the resident size they come, and nothing comes off the measure the soak
+// judges growth by.
+TEST(MemorySample, LeavesOutThePagesOfMappedFiles) {
+    constexpr size_t kBytes = 8 << 20;
+    FILE* file = std::tmpfile();
+    ASSERT_TRUE(file);
+    const std::vector<char> data(kBytes, 'x');
+    ASSERT_EQ(std::fwrite(data.data(), 1, kBytes, file), kBytes);
+    ASSERT_EQ(std::fflush(file), 0);
+    void* mapped = mmap(nullptr, kBytes, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const char* bytes = static_cast<const char*>(mapped);
+    long sum = 0;
+    for (size_t i = 0; i < kBytes; i += 4096) sum += bytes[i];
+    EXPECT_EQ(sum, long('x') * long(kBytes / 4096));
+
+    const memtally::Sample before = memtally::sample();
+    ASSERT_EQ(madvise(mapped, kBytes, MADV_DONTNEED), 0);
+    const memtally::Sample after = memtally::sample();
+    munmap(mapped, kBytes);
+    std::fclose(file);
+    ASSERT_GE(before.resident - after.resident, 6 << 10) << "the file's pages were resident";
+    EXPECT_NEAR(double(after.game()), double(before.game()), 512.0)
+        << "resident " << before.resident << " -> " << after.resident << " KiB";
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 // figures. SALLOWMERE_SOAK_SEED=N shifts the game's random numbers and the
 // frame lengths, for runs on other seeds.
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,36 +56,6 @@ const char* kindOf(AIHuman* h) {
     if (dynamic_cast<AIWorkingDrinkingMan*>(h)) return "working man";
     if (dynamic_cast<AIWalkingMan*>(h)) return "walking man";
     return "other";
-}
-
-// The process's memory at one moment, in KiB. Freed memory goes back to the
-// system first: what the allocator keeps of the GL driver's frame-sized
-// blocks is not the game's.
-struct MemorySample {
-    long resident = 0;      // the process's resident size
-    long heapInUse = 0;     // in use on the heap, all arenas
-    long ownHeap = 0;       // the program's own C++ heap
-    long driverScenes = 0;  // resident in the GL driver's binned scenes
-    // The resident size without the driver's binned scenes. The driver keeps
-    // the blocks of the last frames' scenes until it reuses each scene, so
-    // they rise and fall by tens of MiB with what was last drawn; growth of
-    // anything else, the driver's textures and buffers included, shows here.
-    long game() const { return resident - driverScenes; }
-};
-
-MemorySample sampleMemory() {
-    malloc_trim(0);
-    MemorySample m;
-    long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &m.resident) != 2) m.resident = 0;
-        std::fclose(f);
-    }
-    m.resident *= sysconf(_SC_PAGESIZE) / 1024;
-    m.heapInUse = long(mallinfo2().uordblks / 1024);
-    m.ownHeap = long(memtally::ownHeapBytes() / 1024);
-    m.driverScenes = long(memtally::driverSceneResidentBytes() / 1024);
-    return m;
 }
 
 // The shift of the seeds; 0 plays the default run.
@@ -140,7 +108,7 @@ struct Figures {
     int days = 0, games = 0, arrests = 0, policeReports = 0;
     std::map<std::string, int> deaths;
     std::vector<std::string> ends;
-    std::vector<MemorySample> memoryByDay;  // early in each game day after the first
+    std::vector<memtally::Sample> memoryByDay;  // early in each game day after the first
     TownPlayer::Tally tally;
     Deeds deeds;
     int armedDays = 0;    // game days begun with a pistol and rounds
@@ -277,7 +245,7 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
             sampleAt = n + 100;
         }
         // A while into the day, away from the night's jump.
-        if (n == sampleAt) fig.memoryByDay.push_back(sampleMemory());
+        if (n == sampleAt) fig.memoryByDay.push_back(memtally::sample());
         if (trace && n % 400 == 0)
             std::printf("day %d %02d:%02d at %.0f, %.0f: %s, energy %d, money %d, pistol %d (%d + %d)\n", gDay, gHour,
                         gMinute, gPlayerPos.x, gPlayerPos.z, player.doing().c_str(), gPlayerEnergy, gPlayerMoney,
@@ -349,17 +317,19 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
     std::printf("\n  ends:");
     for (const std::string& e : fig.ends) std::printf(" [%s]", e.c_str());
     std::printf("\n  memory by day from day 2, KiB:\n");
-    const std::pair<const char*, long MemorySample::*> rows[] = {{"resident", &MemorySample::resident},
-                                                                 {"the driver's scenes", &MemorySample::driverScenes},
-                                                                 {"heap in use", &MemorySample::heapInUse},
-                                                                 {"own C++ heap", &MemorySample::ownHeap}};
+    const std::pair<const char*, long memtally::Sample::*> rows[] = {
+        {"resident", &memtally::Sample::resident},
+        {"anonymous", &memtally::Sample::anonymous},
+        {"the driver's scenes", &memtally::Sample::driverScenes},
+        {"heap in use", &memtally::Sample::heapInUse},
+        {"own C++ heap", &memtally::Sample::ownHeap}};
     for (const auto& [name, field] : rows) {
-        std::printf("    %-20s", name);
-        for (const MemorySample& m : fig.memoryByDay) std::printf(" %ld", m.*field);
+        std::printf("    %-22s", name);
+        for (const memtally::Sample& m : fig.memoryByDay) std::printf(" %ld", m.*field);
         std::printf("\n");
     }
-    std::printf("    %-20s", "resident less scenes");
-    for (const MemorySample& m : fig.memoryByDay) std::printf(" %ld", m.game());
+    std::printf("    %-22s", "anonymous less scenes");
+    for (const memtally::Sample& m : fig.memoryByDay) std::printf(" %ld", m.game());
     std::printf("\n");
 
     // A player who lives long enough earns a pistol and its rounds, and
@@ -379,11 +349,11 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
     // blocks in quarantine and replace the allocator the counting needs, so
     // only the plain build can say.
     if (memtally::counting() && fig.memoryByDay.size() >= 2) {
-        const auto [lo, hi] =
-            std::minmax_element(fig.memoryByDay.begin(), fig.memoryByDay.end(),
-                                [](const MemorySample& a, const MemorySample& b) { return a.game() < b.game(); });
+        const auto [lo, hi] = std::minmax_element(
+            fig.memoryByDay.begin(), fig.memoryByDay.end(),
+            [](const memtally::Sample& a, const memtally::Sample& b) { return a.game() < b.game(); });
         EXPECT_LE(double(hi->game()), double(lo->game()) * 1.05)
-            << "resident size, less the driver's binned scenes, grew from day 2 on";
+            << "anonymous resident size, less the driver's binned scenes, grew from day 2 on";
     }
 }
 
