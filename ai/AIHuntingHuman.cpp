@@ -53,6 +53,18 @@ constexpr float kSubGoalRunSlower = 30.0f;
 constexpr float kTargetArrival = 5.0f;
 constexpr float kStartSearch = 1500.0f;  // how far a route's start is looked for about a hunter off the graph
 constexpr size_t kStartTries = 8;        // the nearest places tried for a clear line
+constexpr float kOnThePlace = 1.0f;      // a place this near is the one he stands on
+
+// A place of the streets, or one linked to them (a pub seat, a square's or
+// the hall's place): the town graph leads on from it. The bar line's places
+// lead only to one another.
+bool leadsOntoTheStreets(const Place* p) {
+    auto street = [](const Place* q) { return q && (q->kind < kPlaceCellKinds || q->kind == kPlaceGate); };
+    if (street(p)) return true;
+    for (const PlaceLink* l = p->links.first; l; l = l->next)
+        if (street(l->place)) return true;
+    return false;
+}
 constexpr float kRunSidestep = 30.0f;
 constexpr float kDetourSide = 0.2f;
 constexpr float kGiveUpTime = 2.0f;
@@ -351,10 +363,11 @@ Place* AIHuntingHuman::placeToStartFrom() {
     int d = 0;
     placeAt(int(position.x), int(position.z), here, d);
     if (!level || (here && hasLineOfSight(here->x, here->y, here->z))) return here;
-    // The nearest few linked places about him, tried nearest first.
+    // The nearest few places about him that lead on to the streets, tried
+    // nearest first; the one he stands on needs no clear line.
     std::vector<std::pair<float, Place*>> near;
     for (Place* p = gPlaceList.first; p; p = p->next) {
-        if (!p->links.first) continue;
+        if (!leadsOntoTheStreets(p)) continue;
         const float d2 = groundDistanceSquared(position.x, position.z, p->x, p->z);
         if (d2 < kStartSearch * kStartSearch) near.push_back({d2, p});
     }
@@ -363,7 +376,7 @@ Place* AIHuntingHuman::placeToStartFrom() {
                       [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < tried; ++i) {
         Place* p = near[i].second;
-        if (hasLineOfSight(p->x, p->y, p->z)) return p;
+        if (near[i].first < kOnThePlace * kOnThePlace || hasLineOfSight(p->x, p->y, p->z)) return p;
     }
     return here;
 }

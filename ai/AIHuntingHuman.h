@@ -128,8 +128,8 @@ public:
     // The place a route planned from where the hunter stands begins at: the
     // place at his position when the line to it is clear (the route ticks
     // walk straight, through whatever stands in the way); else the nearest
-    // linked place in sight; else the place at his position. Null when there
-    // is none.
+    // place in sight (or under his feet) that leads on to the streets; else
+    // the place at his position. Null when there is none.
     Place* placeToStartFrom();
     // previousPlace and currentPlace both to the start (a new route, not a
     // step along a link), then the waypoint taken from it.

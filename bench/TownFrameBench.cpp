@@ -17,19 +17,21 @@
 //
 // each as the main thread's CPU time (CLOCK_THREAD_CPUTIME_ID) and as wall
 // time, with the GL draw calls and state changes it made. Frames last 50 to 99
-// ms of game time (a game day is some 13,000 frames). The characters' bodies
-// are drawn as the game shows them, at most the nearest N of them (--drawn).
-// Summaries per part of the day (morning, afternoon, evening, night) and for
-// the whole run: mean, median, p99 and worst; the frame rate; and the busiest
-// street, the 100 frames running with the most bodies drawn.
+// ms of game time (a game day is some 2,600 frames: the hours at work and
+// asleep pass in a jump). The characters' bodies are drawn as the game shows
+// them, at most N of those in view, nearest first (--drawn). Summaries per part
+// of the day (morning, afternoon, evening, night) and for the whole run: mean,
+// median, p99 and worst; the frame rate; and the busiest street, the 100 frames
+// running with the most bodies in view.
 //
 //   town_frame_bench [--size WxH] [--drawn N] [--minutes M] [--shots]
 //   town_frame_bench --matrix [--minutes M]
 //
 // --matrix runs every size (640x480, 1024x768), count of bodies (0, 50, 200)
 // and rasteriser thread count (LP_NUM_THREADS 1 and 8), one process each, and
-// prints one table. --minutes stops after that many game minutes; --shots
-// keeps a picture of each new busiest frame (in the test output folder).
+// prints one table, then each run's own tables. --minutes stops after that many
+// game minutes; --shots keeps a picture of each new busiest frame (in the test
+// output folder).
 // town_frame_bench draws on the headless backend (OSMesa); town_frame_bench_window
 // in a real window (run it under xvfb-run), where the wall clock is the real one.
 #include <sys/resource.h>
@@ -115,7 +117,9 @@ struct Frame {
     Measure part[kParts];
     Phase phase = kMorning;
     int day = 0, hour = 0, minute = 0;
-    int shown = 0, drawn = 0;  // characters' bodies left visible, and those the pass drew
+    // Characters' bodies the game would draw this frame (in view, whatever the
+    // cap), and those the pass drew.
+    int inView = 0, drawn = 0;
     std::string doing;
     double cpu() const {
         double sum = 0;
@@ -215,8 +219,9 @@ void printTable(const char* title, const std::vector<const Frame*>& frames) {
     if (frames.empty()) return;
     const Summary wall = summariseBy(frames, [](const Frame& f) { return f.wall(); });
     const Summary drawn = summariseBy(frames, [](const Frame& f) { return double(f.drawn); });
-    std::printf("\n%s: %zu frames, %.1f fps, bodies drawn mean %.1f, most %.0f\n", title, frames.size(),
-                1000.0 / wall.mean, drawn.mean, drawn.worst);
+    const Summary inView = summariseBy(frames, [](const Frame& f) { return double(f.inView); });
+    std::printf("\n%s: %zu frames, %.1f fps, bodies drawn mean %.1f, most %.0f (in view mean %.1f, most %.0f)\n", title,
+                frames.size(), 1000.0 / wall.mean, drawn.mean, drawn.worst, inView.mean, inView.worst);
     std::printf("  %-11s %8s %8s %8s %8s | %8s %8s %8s | %8s %8s %8s\n", "part (ms)", "cpu mean", "median", "p99",
                 "worst", "wall mean", "p99", "worst", "draws", "states", "indices");
     auto row = [&](const char* name, auto value, auto draws, auto states) {
@@ -240,14 +245,15 @@ void printTable(const char* title, const std::vector<const Frame*>& frames) {
         [](const Frame& f) { return double(f.draws()); }, [](const Frame& f) { return double(f.states()); });
 }
 
-// The run of this many frames with the most bodies drawn.
+// The run of this many frames with the most bodies in view: the same frames
+// whatever the cap, since the cap changes nothing the game does.
 constexpr size_t kBusyRun = 100;
 size_t busiestStart(const std::vector<Frame>& frames) {
     size_t best = 0;
     long sum = 0, bestSum = -1;
     for (size_t i = 0; i < frames.size(); ++i) {
-        sum += frames[i].drawn;
-        if (i >= kBusyRun) sum -= frames[i - kBusyRun].drawn;
+        sum += frames[i].inView;
+        if (i >= kBusyRun) sum -= frames[i - kBusyRun].inView;
         if (i + 1 >= kBusyRun && sum > bestSum) {
             bestSum = sum;
             best = i + 1 - kBusyRun;
@@ -265,25 +271,44 @@ struct Options {
     bool shots = false;
 };
 
-// The characters' bodies the game shows this frame, nearest the player first;
-// those past the first `keep` are hidden for the frame (and shown again after).
-std::vector<GLBot*> capBodies(MainScene& scene, int keep, int& shown) {
-    std::vector<GLBot*> bodies;
+// The characters' bodies the game shows this frame: those in view (inside this
+// frame's frustum, where the level lets them be seen), nearest the player first,
+// then the rest; those past the first `keep` are hidden for the frame (and shown
+// again after). `inView` counts what the game would draw without the cap.
+std::vector<GLBot*> capBodies(MainScene& scene, GLCamera* camera, int keep, int& inView) {
+    // This frame's frustum, as the pass makes it (which sets the same again).
+    if (camera->orthographic)
+        camera->applyOrthographic();
+    else
+        camera->applyPerspective();
+    camera->lookAt();
+    if (scene.level) {  // and the eye's cluster, which the pass finds again
+        const int leaf = scene.level->findLeaf(camera->m[12], camera->m[13], camera->m[14]);
+        camera->viewerCluster = leaf >= 0 ? scene.level->leaves[leaf].cluster : -1;
+    }
+    struct Body {
+        GLBot* bot;
+        bool seen;
+        float distance;
+    };
+    std::vector<Body> bodies;
     for (HumanList& list : scene.humans)
         for (int i = 0; i < list.count; ++i)
             if (AIHuman* h = list.data[i])
-                if (h->body && h->body->visible) bodies.push_back(h->body);
-    auto distance = [](const GLBot* b) {
-        const float x = b->m[12] - gPlayerPos.x, y = b->m[13] - gPlayerPos.y, z = b->m[14] - gPlayerPos.z;
-        return x * x + y * y + z * z;
-    };
-    std::sort(bodies.begin(), bodies.end(), [&](const GLBot* a, const GLBot* b) { return distance(a) < distance(b); });
+                if (GLBot* b = h->body; b && b->visible) {
+                    const bool seen =
+                        !b->clip(camera, nullptr) && scene.level && scene.level->isObjectVisible(camera, b);
+                    const float x = b->m[12] - gPlayerPos.x, y = b->m[13] - gPlayerPos.y, z = b->m[14] - gPlayerPos.z;
+                    bodies.push_back({b, seen, x * x + y * y + z * z});
+                }
+    std::sort(bodies.begin(), bodies.end(),
+              [](const Body& a, const Body& b) { return a.seen != b.seen ? a.seen : a.distance < b.distance; });
+    inView = int(std::count_if(bodies.begin(), bodies.end(), [](const Body& b) { return b.seen; }));
     std::vector<GLBot*> hidden;
     for (size_t i = size_t(std::max(keep, 0)); i < bodies.size(); ++i) {
-        bodies[i]->visible = 0;
-        hidden.push_back(bodies[i]);
+        bodies[i].bot->visible = 0;
+        hidden.push_back(bodies[i].bot);
     }
-    shown = int(std::min(bodies.size(), size_t(std::max(keep, 0))));
     return hidden;
 }
 
@@ -417,7 +442,7 @@ int run(const Options& o) {
         if (startDay < 0) startDay = gDay;
 
         // The bench's own work, outside the parts.
-        const std::vector<GLBot*> hidden = capBodies(*scene, o.drawn, f.shown);
+        const std::vector<GLBot*> hidden = capBodies(*scene, app->camera, o.drawn, f.inView);
 
         gPass = PassStamps();
         const Stamp renderStart = stamp();
@@ -513,6 +538,7 @@ int run(const Options& o) {
 // ---- the matrix ------------------------------------------------------------------------------
 
 int matrix(const char* self, double minutes) {
+    std::string runs;  // each run's own tables, after the matrix
     std::printf("%-9s %3s %4s %6s | %6s %6s %6s %6s | %6s %5s %4s | %6s %5s %6s %6s | %5s %5s |", "size", "thr", "cap",
                 "frames", "cpu", "median", "p99", "worst", "fps", "drawn", "most", "busy", "drawn", "median", "p99",
                 "draws", "state");
@@ -529,8 +555,12 @@ int matrix(const char* self, double minutes) {
                 if (!child) return 1;
                 char line[4096];
                 std::string summary;
-                while (std::fgets(line, sizeof line, child))
+                runs += std::string("\n==== LP_NUM_THREADS=") + threads + " --size " + size + " --drawn " +
+                        std::to_string(drawn) + "\n";
+                while (std::fgets(line, sizeof line, child)) {
+                    runs += line;
                     if (std::strncmp(line, "summary ", 8) == 0) summary = line + 8;
+                }
                 pclose(child);
                 char sizeText[32], threadText[16];
                 int cap = 0;
@@ -555,6 +585,7 @@ int matrix(const char* self, double minutes) {
                 std::printf("\n");
                 std::fflush(stdout);
             }
+    std::fputs(runs.c_str(), stdout);
     return 0;
 }
 

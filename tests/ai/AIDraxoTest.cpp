@@ -1169,4 +1169,33 @@ TEST_F(DraxoOnTheTown, RunsEndOnTheirLastPlace) {
         }
 }
 
+// On a seat of either section of each pub he plans his next run, to another
+// district: it follows the links from its start on, which is not on the bar
+// line behind him, whose places lead only to one another.
+TEST_F(DraxoOnTheTown, ARunFromAPubSeatFollowsTheLinks) {
+    AIDraxo& d = *draxo;
+    for (int district = 0; district < kDistrictCount; ++district)
+        for (int p = 0; p < kPubsPerDistrict; ++p)
+            for (const int seat : {0, 5}) {
+                SCOPED_TRACE("seat " + std::to_string(seat) + " of pub " + std::to_string(p) + " of district " +
+                             std::to_string(district));
+                Place* on = table[district][p]->seats[seat].place;
+                ASSERT_NE(on, nullptr);
+                d.state = AIDraxo::STATE_PUB;
+                d.moveMode = AIDraxo::MOVE_PUB;
+                d.moveTo(on->x, on->z);
+                d.districtFromPosition();
+                d.previousPlace = d.currentPlace = on;
+                const int goal = (district + 1) % kDistrictCount;
+                ASSERT_TRUE(d.planRouteToPlace(goal, gCellGrid[goal][5][5][kPlaceCrossingWest]));
+                ASSERT_FALSE(d.route.empty());
+                const Place* from = d.currentPlace;
+                for (const Place* next : d.route) {
+                    if (next == from) continue;
+                    ASSERT_TRUE(linked(from, next)) << "from place " << from->index << " to " << next->index;
+                    from = next;
+                }
+            }
+}
+
 }  // namespace
