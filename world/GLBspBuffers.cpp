@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/GLRenderer.h"
+#include "core/GLTexture.h"
 #include "core/GLVertexBuffer.h"
 #include "core/M3tMath.h"
 #include "world/GLBsp.h"
@@ -43,14 +44,49 @@ const void* bufferOffset(size_t bytes) { return reinterpret_cast<const void*>(ui
 
 bool pieceDrawable(const GLBspBezierPatch& piece) { return piece.level >= 1 && piece.vertices && piece.indices; }
 
-// How far a vertex may lie off its face's plane; how far apart two faces may
-// still meet at one depth (the depth buffer's step far off, with room); and
-// how nearly two planes must agree to be taken as one.
-constexpr double kOffPlane = 0.01;
+// How far apart two faces may still meet at one depth (the depth buffer's
+// step far off, with room); and how nearly two planes must agree to be taken as one.
 constexpr float kTieReach = 2.0f;
 constexpr float kSameNormal = 0.999f;
 // Corners are the same when they round to one point on a grid this fine (per unit).
 constexpr double kCornerSteps = 64;
+
+// The lightmap spread of a planar face's triangles, elements [first, end).
+// On a triangle the coordinates are an affine map of the point: the largest
+// stretch of its linear part (over the triangle's plane) is the root of the
+// larger eigenvalue of T G^-1 T^t, with T the coordinate steps along two
+// edges and G the Gram matrix of those edges.
+GLBspBuffers::LightmapSpread spreadOf(const std::vector<float>& vertices, const std::vector<uint32_t>& elements,
+                                      size_t first, size_t end, const GLBspBuffers::Plane& plane) {
+    GLBspBuffers::LightmapSpread spread;
+    double most = 0, cosine = 1;
+    const M3tVector<double> normal(plane.normal[0], plane.normal[1], plane.normal[2]);
+    for (size_t t = first; t + 2 < end; t += 3) {
+        const float* v[3];
+        for (size_t k = 0; k < 3; ++k) v[k] = &vertices[size_t(elements[t + k]) * GLBspBezierPatch::kFloats];
+        const M3tVector<double> e1(v[1][0] - v[0][0], v[1][1] - v[0][1], v[1][2] - v[0][2]);
+        const M3tVector<double> e2(v[2][0] - v[0][0], v[2][1] - v[0][1], v[2][2] - v[0][2]);
+        const double g11 = e1.dot(e1), g12 = e1.dot(e2), g22 = e2.dot(e2);
+        const double det = g11 * g22 - g12 * g12;
+        // A sliver's map is not to be trusted: no spread.
+        if (!(det > 1e-6 * g11 * g22) || !(det > 1e-12)) return spread;
+        const double s1 = double(v[1][5]) - v[0][5], t1 = double(v[1][6]) - v[0][6];
+        const double s2 = double(v[2][5]) - v[0][5], t2 = double(v[2][6]) - v[0][6];
+        // G^-1 = [g22 -g12; -g12 g11] / det; K = T G^-1 T^t, T's rows (s1 s2) and (t1 t2).
+        auto form = [&](double a1, double a2, double b1, double b2) {
+            return (a1 * (g22 * b1 - g12 * b2) + a2 * (g11 * b2 - g12 * b1)) / det;
+        };
+        const double kss = form(s1, s2, s1, s2), ktt = form(t1, t2, t1, t2), kst = form(s1, s2, t1, t2);
+        const double half = (kss + ktt) / 2, gap = std::sqrt(std::max(0.0, (kss - ktt) * (kss - ktt) / 4 + kst * kst));
+        most = std::max(most, half + gap);
+        const M3tVector<double> n = e1.cross(e2);
+        cosine = std::min(cosine, n.dot(normal) / std::sqrt(n.dot(n)));
+    }
+    if (!std::isfinite(most) || !(cosine > 0)) return spread;
+    spread.perUnit = float(std::sqrt(most) * (1 + 1e-5));
+    spread.tilt = float(std::sqrt(2 - 2 * cosine) + 1e-6);
+    return spread;
+}
 
 int32_t rootOf(std::vector<int32_t>& parent, int32_t i) {
     while (parent[size_t(i)] != i) i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
@@ -94,6 +130,7 @@ GLBspBuffers* GLBspBuffers::build(const GLBsp& level) {
         return nullptr;
     }
     if (!buffers->vertices_->name || !buffers->elements_->name) return nullptr;
+    buffers->copyBaseLevels(level);
     return buffers.release();
 }
 
@@ -109,6 +146,7 @@ void GLBspBuffers::fill(const GLBsp& level, size_t vertexCount, size_t elementCo
     ranges_.resize(size_t(level.faces.count > 0 ? level.faces.count : 0));
     bounds_.resize(ranges_.size());
     planes_.resize(ranges_.size());
+    spreads_.resize(ranges_.size());
     std::vector<std::vector<std::array<int64_t, 3>>> corners(ranges_.size());
     walkPlaces_.assign(ranges_.size(), 0);
     for (int32_t i = 0; i < level.faces.count; ++i) {
@@ -137,6 +175,8 @@ void GLBspBuffers::fill(const GLBsp& level, size_t vertexCount, size_t elementCo
         }
         range.count = uint32_t(elements.size()) - range.first;
         planes_[size_t(i)].planar = planeOf(vertices, elements, range.first, elements.size(), planes_[size_t(i)]);
+        if (planes_[size_t(i)].planar)
+            spreads_[size_t(i)] = spreadOf(vertices, elements, range.first, elements.size(), planes_[size_t(i)]);
         std::vector<std::array<int64_t, 3>>& c = corners[size_t(i)];
         for (size_t e = range.first; e < elements.size(); ++e) {
             const float* p = &vertices[size_t(elements[e]) * GLBspBezierPatch::kFloats];
@@ -270,8 +310,64 @@ void GLBspBuffers::groupTies(const std::vector<std::vector<std::array<int64_t, 3
 }
 
 GLBspBuffers::~GLBspBuffers() {
+    for (const BaseLevel& b : baseLevels_)
+        if (b.copy) glDeleteTextures(1, &b.copy);
     dmRelease(vertices_);
     dmRelease(elements_);
+}
+
+void GLBspBuffers::copyBaseLevels(const GLBsp& level) {
+    baseLevels_.assign(size_t(level.lightmaps.count > 0 ? level.lightmaps.count : 0), BaseLevel());
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    std::vector<uint8_t> pixels;
+    for (int32_t i = 0; i < level.lightmaps.count; ++i) {
+        GLTexture* lightmap = level.lightmaps.data[i];
+        if (!lightmap || lightmap->target != GL_TEXTURE_2D || !lightmap->name) continue;
+        glBindTexture(GL_TEXTURE_2D, lightmap->name);
+        GLint minFilter = 0, magFilter = 0, wrapS = 0, wrapT = 0, base = -1, width = 0, height = 0, format = 0;
+        GLfloat minLod = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, &base);
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, &minLod);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        // Only a nearest choice of level samples the base level alone while
+        // the level of detail stays at or under a half.
+        // (With a nearest minification the switch to it moves with the
+        // magnification filter, and the copy would not follow.)
+        if (minFilter != GL_LINEAR_MIPMAP_NEAREST || base != 0 || minLod > 0 || width <= 0 || height <= 0 ||
+            width > 4096 || height > 4096)
+            continue;
+        pixels.resize(size_t(width) * size_t(height) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        BaseLevel& b = baseLevels_[size_t(i)];
+        glGenTextures(1, &b.copy);
+        if (!b.copy) continue;
+        glBindTexture(GL_TEXTURE_2D, b.copy);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        b.of = lightmap->name;
+        b.side = float(std::max(width, height));
+    }
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+}
+
+GLuint GLBspBuffers::baseLevelOf(int32_t lightmap, GLuint name, float& side) const {
+    if (!baseLevels || lightmap < 0 || size_t(lightmap) >= baseLevels_.size()) return 0;
+    const BaseLevel& b = baseLevels_[size_t(lightmap)];
+    if (!b.copy || b.of != name) return 0;
+    side = b.side;
+    return b.copy;
 }
 
 void GLBspBuffers::bind(bool lightmapUnit) const {

@@ -6,6 +6,7 @@
 // follow each other in the drawing order go to the driver as one call.
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,12 +40,29 @@ public:
     // A face whose triangles all lie in one plane and all wind one way: the
     // unit normal towards the side from which they wind anticlockwise on the
     // screen, and the plane's distance along it.
+    // How far a vertex may lie off its face's plane.
+    static constexpr double kOffPlane = 0.01;
     struct Plane {
         float normal[3] = {0, 0, 0};
         float dist = 0;
         bool planar = false;
     };
     const Plane& plane(int32_t face) const { return planes_[size_t(face)]; }
+    // How fast a planar face's lightmap coordinates change over its surface:
+    // the most a unit step on any of its triangles moves them (in lightmap
+    // sides), infinite for a face with a sliver or no plane; and the largest
+    // distance between a triangle's unit normal and the face's.
+    struct LightmapSpread {
+        float perUnit = INFINITY;
+        float tilt = 1;
+    };
+    const LightmapSpread& lightmapSpread(int32_t face) const { return spreads_[size_t(face)]; }
+    // A lightmap sampled only at its base level gives the same pixels from a
+    // copy of that level alone, which the rasteriser samples without choosing
+    // a level each time. The copy of the lightmap of that index while it is
+    // still the texture of that name, or 0; side: its larger side in texels.
+    GLuint baseLevelOf(int32_t lightmap, GLuint name, float& side) const;
+    bool baseLevels = true;  // the copies in use (tests compare the pictures without them)
     // Faces that may meet at exactly one depth over more than a line's pixels
     // share a number: faces nearly in one plane whose boxes meet, and a face
     // with no plane with every face its box meets, taken together as far as
@@ -96,6 +114,8 @@ private:
                         size_t end, Plane& plane);
     // corners: each face's corner positions, sorted, on a fine grid.
     void groupTies(const std::vector<std::vector<std::array<int64_t, 3>>>& corners);
+    // Makes the base-level copies of the level's lightmaps that allow one.
+    void copyBaseLevels(const GLBsp& level);
 
     GLVertexBuffer* vertices_ = nullptr;  // held
     GLVertexBuffer* elements_ = nullptr;  // held
@@ -105,8 +125,14 @@ private:
     struct Box {
         float box[6];
     };
-    std::vector<Box> bounds_;               // by face number
-    std::vector<Plane> planes_;             // by face number
+    std::vector<Box> bounds_;              // by face number
+    std::vector<Plane> planes_;            // by face number
+    std::vector<LightmapSpread> spreads_;  // by face number
+    struct BaseLevel {
+        GLuint of = 0, copy = 0;  // the lightmap's texture and its copy
+        float side = 0;
+    };
+    std::vector<BaseLevel> baseLevels_;     // by lightmap number
     std::vector<int32_t> tieGroups_;        // by face number
     std::vector<uint32_t> neighbourStart_;  // by face number, and one past the last
     std::vector<Neighbour> neighbourList_;

@@ -78,6 +78,33 @@ public:
             }
         width_ = viewport[2], height_ = viewport[3];
         buffers_->batches().begin(width_, height_);
+        // A perspective view through a rigid modelview: its eye and its focal
+        // length in pixels, for baseLevelOnly.
+        const bool perspective = projection[1] == 0 && projection[3] == 0 && projection[4] == 0 && projection[7] == 0 &&
+                                 projection[11] == -1 && projection[15] == 0;
+        bool rigid = true;
+        for (int c = 0; c < 3; ++c)
+            for (int d = 0; d < 3; ++d) {
+                double dot = 0;
+                for (int k = 0; k < 3; ++k) dot += double(modelview[c * 4 + k]) * double(modelview[d * 4 + k]);
+                rigid = rigid && std::fabs(dot - (c == d ? 1 : 0)) < 1e-4;
+            }
+        if (perspective && rigid && width_ > 0 && height_ > 0) {
+            focal_ =
+                std::min(std::fabs(double(projection[0])) * width_, std::fabs(double(projection[5])) * height_) / 2;
+            // The eye: -R^t t for the rotation R and the translation t; the
+            // depth along the view of a point is -(row 2 of R . p + t.z).
+            for (int a = 0; a < 3; ++a) {
+                viewer_[a] = -(double(modelview[a * 4]) * modelview[12] + double(modelview[a * 4 + 1]) * modelview[13] +
+                               double(modelview[a * 4 + 2]) * modelview[14]);
+                depthRow_[a] = -double(modelview[a * 4 + 2]);
+            }
+            depthRow_[3] = -double(modelview[14]);
+            // A point in the view at that depth is at most this many times as far.
+            const double sx = (1 + std::fabs(double(projection[8]))) / std::fabs(double(projection[0]));
+            const double sy = (1 + std::fabs(double(projection[9]))) / std::fabs(double(projection[5]));
+            cornerReach_ = std::sqrt(1 + sx * sx + sy * sy);
+        }
         // Another order keeps the picture only under a depth test that lets
         // the nearer face show, whichever came first.
         glGetIntegerv(GL_DEPTH_FUNC, &depthFunc_);
@@ -134,8 +161,13 @@ private:
             const GLBspBatches::Rect rect = GLBspBatches::project(clip_, buffers_->bounds(number), width_, height_);
             // Wholly outside the view it would give no pixel.
             if (rect.empty(width_, height_)) return;
-            buffers_->batches().hold({boundState_, r.first, r.count, rect, number,
-                                      buffers_->walkPlaces()[size_t(number)], buffers_->tieGroup(number)});
+            // Where only the base level of the lightmap is sampled, its copy gives the same pixels for less.
+            GLBspBatches::State state = boundState_;
+            float side = 0;
+            const GLuint base = state.lightmap ? buffers_->baseLevelOf(face.lightmap, state.lightmapName, side) : 0;
+            if (base && baseLevelOnly(number, plane, side)) state.lightmapName = base;
+            buffers_->batches().hold({state, r.first, r.count, rect, number, buffers_->walkPlaces()[size_t(number)],
+                                      buffers_->tieGroup(number)});
         } else if (buffers_) {
             if (number < buffers_->faceCount()) buffers_->queue(buffers_->range(number));
         } else if (face.type == GLBspFace::PATCH) {
@@ -143,6 +175,39 @@ private:
         } else {
             drawTriangles(static_cast<const GLBspPolygon&>(face));
         }
+    }
+
+    // Whether the view samples the face's lightmap at its base level only:
+    // wherever the face shows, and at the pixels past its edges that the
+    // rasteriser takes with them for the level of detail, one pixel further
+    // moves the lightmap coordinates at most kBaseTexels texels. That keeps
+    // the level of detail at or under a half for any measure GL allows (at
+    // most the sum of the four partial derivatives). On a plane at distance h
+    // from the eye a step of one pixel moves the point seen at distance D by
+    // at most D / f (1 + D / h), f the focal length in pixels; D is bounded by
+    // the face's farthest corner or the view's reach at its depth, two pixels
+    // further, and h by the face's plane less what its triangles may lie off
+    // and tilt from it.
+    bool baseLevelOnly(int32_t number, const GLBspBuffers::Plane& plane, float side) const {
+        const GLBspBuffers::LightmapSpread& spread = buffers_->lightmapSpread(number);
+        const double perUnit = double(spread.perUnit) * side;
+        if (!(focal_ > 0) || !plane.planar || !(perUnit >= 0) || !std::isfinite(perUnit)) return false;
+        // Coordinates that do not move have no level of detail above the base.
+        if (perUnit == 0) return true;
+        const float* box = buffers_->bounds(number);
+        double far2 = 0, deepest = depthRow_[3];
+        for (int a = 0; a < 3; ++a) {
+            const double d = std::max(std::fabs(box[a] - viewer_[a]), std::fabs(box[3 + a] - viewer_[a]));
+            far2 += d * d;
+            deepest += std::max(depthRow_[a] * box[a], depthRow_[a] * box[3 + a]);
+        }
+        // Its farthest corner, or as far as the view reaches at its greatest depth.
+        const double corner = std::sqrt(far2);
+        const double far = std::min(corner, std::max(0.0, deepest) * cornerReach_) + 2 * kBaseTexels / perUnit;
+        double height = -plane.dist;
+        for (int a = 0; a < 3; ++a) height += double(plane.normal[a]) * viewer_[a];
+        height = std::fabs(height) - GLBspBuffers::kOffPlane - double(spread.tilt) * corner;
+        return height > 0 && perUnit * far / focal_ * (1 + far / height) <= kBaseTexels;
     }
 
     bool bareShown(int32_t type) const {
@@ -174,7 +239,7 @@ private:
         if (!reorder_) {
             if (bindTexture || bindLightmap) flush();
             if (bindTexture) bindUnit0(t);
-            if (bindLightmap) bindLightmapUnit(lightmap, true);
+            if (bindLightmap) bindLightmapUnit(lightmap, lightmapName, true);
         }
         if (bindTexture) {
             boundState_.shown = shown;
@@ -211,7 +276,7 @@ private:
 
     // Unit 1: the lightmap (grey without one), modulating twice over; the
     // environment only where it may not be set yet.
-    void bindLightmapUnit(GLTexture* lightmap, bool environment) {
+    void bindLightmapUnit(GLTexture* lightmap, GLuint name, bool environment) {
         ext::glActiveTextureARB(GL_TEXTURE1_ARB);
         if (environment) {
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
@@ -223,10 +288,10 @@ private:
             glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
             glEnable(GL_TEXTURE_2D);
         }
-        if (lightmap)
+        if (lightmap && lightmap->name == name)
             lightmap->bind();
         else
-            glBindTexture(GL_TEXTURE_2D, level_.greyTexture);
+            glBindTexture(GL_TEXTURE_2D, name);
     }
 
     // Brings the GL state to that of a batch. Unit 0's mode only ever turns to
@@ -248,7 +313,8 @@ private:
                 glDisable(GL_TEXTURE_2D);
             }
         }
-        if (combine_ && (first || s.lightmapName != appliedState_.lightmapName)) bindLightmapUnit(s.lightmap, first);
+        if (combine_ && (first || s.lightmapName != appliedState_.lightmapName))
+            bindLightmapUnit(s.lightmap, s.lightmapName, first);
         // The walk's own state (the last apply) keeps the test the pass found.
         if (nearFirst_ && &s != &boundState_) setDepthFunc(s.lessDepth ? GL_LESS : GL_LEQUAL);
         appliedState_ = s;
@@ -393,6 +459,12 @@ private:
     bool applied_ = false, replaceSet_ = false;
     GLint depthFunc_ = GL_LEQUAL, setFunc_ = GL_LEQUAL;  // found, and set now
     bool nearFirst_ = false, culls_ = false, eyeSet_ = false;
+    double focal_ = 0, viewer_[3] = {0, 0, 0};  // 0: no base-level lightmaps
+    double depthRow_[4] = {0, 0, 0, 0}, cornerReach_ = 0;
+    // The most texels the lightmap coordinates may move from pixel to pixel
+    // for its base level to be sure (the level of detail at most a half
+    // however GL measures it: a step of sqrt 2 in the sum of four derivatives).
+    static constexpr double kBaseTexels = 0.45;
     M3tVectorf eye_;
     // Culling takes a triangle whose front the eye sees; past this distance
     // from its plane no rounding turns any triangle of a planar face.

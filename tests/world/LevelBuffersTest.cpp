@@ -163,6 +163,78 @@ TEST_F(LevelBuffers, WithoutBufferObjectsTheLevelDrawsFromClientMemory) {
     EXPECT_TRUE(samePixels(pictures[0], pictures[1]));
 }
 
+// A floor of one planar mesh whose lightmap coordinates stretch twice as
+// fast along z as along x (a lightmap side per 1024 and per 512 units), in a
+// tall room of faces without lightmaps. Seen from close above, every pixel
+// samples the floor's lightmap at its base level and the floor takes the
+// lightmap's base-level copy: the same picture as without the copies, and a
+// copy painted black shows. From high above the lightmap is seen at coarser
+// levels and the floor keeps the lightmap itself.
+TEST_F(LevelBuffers, ALightmapSeenAtItsBaseLevelOnlyIsDrawnFromACopyOfThatLevel) {
+    LevelBuilder b;
+    Material walls, floor;
+    walls.lightmap = level::kNoLightmap;
+    floor.lightmap = b.addLightmap(150, 120, 90);
+    test::addRoom(b, {-64, -64, -64}, {320, 2100, 320}, walls);
+    std::vector<level::FaceVertex> corners(4);
+    const double at[4][2] = {{0, 0}, {0, 256}, {256, 256}, {256, 0}};
+    for (size_t i = 0; i < 4; ++i) {
+        corners[i].position = {at[i][0], 0, at[i][1]};
+        corners[i].lightmapS = float(at[i][0] / 1024), corners[i].lightmapT = float(at[i][1] / 512);
+    }
+    ASSERT_TRUE(b.addMesh(corners, {0, 2, 1, 0, 3, 2}, floor));
+    GLBsp* level = load(b);
+    ASSERT_TRUE(level);
+    ASSERT_TRUE(level->buffers);
+    GLBspBuffers& buffers = *level->buffers;
+    int32_t mesh = -1;
+    for (int32_t i = 0; i < level->faces.count; ++i)
+        if (level->faces.data[i] && level->faces.data[i]->type == GLBspFace::MESH) mesh = i;
+    ASSERT_GE(mesh, 0);
+    EXPECT_NEAR(buffers.lightmapSpread(mesh).perUnit, 1.0 / 512, 1e-7);
+    EXPECT_LT(buffers.lightmapSpread(mesh).tilt, 1e-5);
+
+    GLTexture* lightmap = level->lightmaps.at(0);
+    ASSERT_TRUE(lightmap);
+    float side = 0;
+    const GLuint copy = buffers.baseLevelOf(0, lightmap->name, side);
+    ASSERT_NE(copy, 0u);
+    EXPECT_EQ(side, 128);
+    auto blackPixels = [&] {
+        size_t n = 0;
+        for (const test::Rgba& p : frame(true)) n += p.r == 0 && p.g == 0 && p.b == 0;
+        return n;
+    };
+    const struct {
+        const char* label;
+        float height;
+        bool copied;
+    } views[] = {{"close above", 4, true}, {"high above", 2000, false}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.label);
+        place({128, v.height, 128}, {0, -1, 0});
+        buffers.baseLevels = false;
+        const std::vector<test::Rgba> without = frame(true);
+        buffers.baseLevels = true;
+        EXPECT_TRUE(samePixels(frame(true), without));
+        EXPECT_EQ(blackPixels(), 0u);
+    }
+    const std::vector<uint8_t> black(size_t(128) * 128 * 4, 0);
+    glBindTexture(GL_TEXTURE_2D, copy);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.label);
+        place({128, v.height, 128}, {0, -1, 0});
+        if (v.copied)
+            EXPECT_EQ(blackPixels(), size_t(kSize) * kSize);
+        else
+            EXPECT_EQ(blackPixels(), 0u);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // A changed lightmap slot no longer finds the copy.
+    EXPECT_EQ(buffers.baseLevelOf(0, lightmap->name + 1000, side), 0u);
+}
+
 // The one-pass reordering: a face joins the latest batch of its state only
 // when no later batch touched its tiles; each case lists the faces in the
 // walk's order and the batch each must land in.

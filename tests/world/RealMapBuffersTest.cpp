@@ -5,8 +5,9 @@
 // one-pass frame from the buffers draws its faces in another order (nearest
 // first): the depth buffer is the same to the bit, and a colour may differ only
 // where two faces meet at exactly the same depth, where the later one shows;
-// those pixels are counted and bounded. Skipped when the maps are not
-// installed, except under CI.
+// those pixels are counted and bounded. Its faces that sample their lightmap
+// at the base level only take a copy of that level: the very same pixels as
+// without the copies. Skipped when the maps are not installed, except under CI.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "tests/support/Offscreen.h"
 #include "tests/world/RealMapView.h"
 #include "world/GLBsp.h"
+#include "world/GLBspBuffers.h"
 
 namespace {
 
@@ -72,6 +74,22 @@ protected:
         test::savePicture("RealMapBuffers-" + what, kWidth, kHeight);  // the frame without
         return kPixels;
     }
+
+    // The frame from the buffers with the lightmaps' base-level copies and
+    // without them; returns the pixels whose colours or depths differ.
+    static size_t copiesChange(TexturedMapView& view, const realmaps::Spawn& spawn, const std::string& what) {
+        GLBspBuffers& buffers = *view.level().buffers;
+        const Frame on = frame(view, spawn, true);
+        buffers.baseLevels = false;
+        const Frame off = frame(view, spawn, true);
+        buffers.baseLevels = true;
+        size_t differ = 0;
+        for (size_t i = 0; i < on.colour.size(); ++i)
+            differ += std::memcmp(&on.colour[i], &off.colour[i], sizeof on.colour[i]) != 0 ||
+                      std::memcmp(&on.depth[i], &off.depth[i], sizeof(float)) != 0;
+        if (differ) test::savePicture("RealMapBuffers-copies-" + what, kWidth, kHeight);  // the frame without
+        return differ;
+    }
 };
 
 TEST_P(RealMapBuffers, DrawTheSamePixelsAsClientMemory) {
@@ -92,6 +110,8 @@ TEST_P(RealMapBuffers, DrawTheSamePixelsAsClientMemory) {
     for (size_t i = 0; i < views.size(); ++i) {
         const size_t differ = differing(view, views[i], label + "-spawn" + std::to_string(i));
         ties += differ, worst = std::max(worst, differ);
+        EXPECT_EQ(copiesChange(view, views[i], label + "-spawn" + std::to_string(i)), 0u)
+            << label << " spawn " << i << ": the lightmaps' base-level copies change the picture";
     }
     RecordProperty("tied_pixels", std::to_string(ties));
     RecordProperty("worst_frame", std::to_string(worst));
