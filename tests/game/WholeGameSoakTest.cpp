@@ -109,6 +109,7 @@ struct Figures {
     std::map<std::string, int> deaths;
     std::vector<std::string> ends;
     std::vector<memtally::Sample> memoryByDay;  // early in each game day after the first
+    std::vector<int> memoryGame;                // the game each of them was taken in
     TownPlayer::Tally tally;
     Deeds deeds;
     int armedDays = 0;    // game days begun with a pistol and rounds
@@ -245,7 +246,10 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
             sampleAt = n + 100;
         }
         // A while into the day, away from the night's jump.
-        if (n == sampleAt) fig.memoryByDay.push_back(memtally::sample());
+        if (n == sampleAt) {
+            fig.memoryByDay.push_back(memtally::sample());
+            fig.memoryGame.push_back(fig.games);
+        }
         if (trace && n % 400 == 0)
             std::printf("day %d %02d:%02d at %.0f, %.0f: %s, energy %d, money %d, pistol %d (%d + %d)\n", gDay, gHour,
                         gMinute, gPlayerPos.x, gPlayerPos.z, player.doing().c_str(), gPlayerEnergy, gPlayerMoney,
@@ -316,7 +320,9 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
     for (const auto& [kind, n] : fig.deaths) std::printf(" %s %d;", kind.c_str(), n);
     std::printf("\n  ends:");
     for (const std::string& e : fig.ends) std::printf(" [%s]", e.c_str());
-    std::printf("\n  memory by day from day 2, KiB:\n");
+    std::printf("\n  memory by day from day 2, KiB:\n    %-22s", "in game");
+    for (int g : fig.memoryGame) std::printf(" %d", g);
+    std::printf("\n");
     const std::pair<const char*, long memtally::Sample::*> rows[] = {
         {"resident", &memtally::Sample::resident},
         {"anonymous", &memtally::Sample::anonymous},
@@ -345,15 +351,22 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
         }
     }
 
-    // Memory stays put from the second game day on. The sanitizers keep freed
+    // Memory stays put from the second game day on, in each game. A new game
+    // here is a new application in the same process, which the program never
+    // makes: the libraries keep a MiB or two from the first one (the game's
+    // own heap is back where it began). The sanitizers keep freed
     // blocks in quarantine and replace the allocator the counting needs, so
     // only the plain build can say.
-    if (memtally::counting() && fig.memoryByDay.size() >= 2) {
-        const auto [lo, hi] = std::minmax_element(
-            fig.memoryByDay.begin(), fig.memoryByDay.end(),
-            [](const memtally::Sample& a, const memtally::Sample& b) { return a.game() < b.game(); });
-        EXPECT_LE(double(hi->game()), double(lo->game()) * 1.05)
-            << "anonymous resident size, less the driver's binned scenes, grew from day 2 on";
+    if (memtally::counting()) {
+        std::map<int, std::pair<long, long>> range;  // per game: the lowest and the highest
+        for (size_t i = 0; i < fig.memoryByDay.size(); ++i) {
+            const long m = fig.memoryByDay[i].game();
+            auto [it, first] = range.emplace(fig.memoryGame[i], std::make_pair(m, m));
+            if (!first) it->second = {std::min(it->second.first, m), std::max(it->second.second, m)};
+        }
+        for (const auto& [game, lohi] : range)
+            EXPECT_LE(double(lohi.second), double(lohi.first) * 1.05)
+                << "anonymous resident size, less the driver's binned scenes, grew from day 2 on in game " << game;
     }
 }
 
