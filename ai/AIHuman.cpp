@@ -573,6 +573,11 @@ bool AIHuman::chooseSidestep(bool, bool firstSide) {
     return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
 }
 
+bool AIHuman::sidestepMove() {
+    moveTo(position.x + velocity.x, position.z + velocity.z);
+    return true;
+}
+
 bool AIHuman::detourStep(float dt, const Gait& gait) {
     M3tVectorf direction(subGoal.x - position.x, 0.0f, subGoal.z - position.z);
     direction.normalize();
@@ -583,10 +588,14 @@ bool AIHuman::detourStep(float dt, const Gait& gait) {
         return false;
     }
     velocity = direction * ((gait.fleeing ? runSpeed : kWalkSpeed) * dt);
+    if (isHunter) {
+        // A hunter's side-step ends on its point, not a run's stride past it.
+        const float dx = subGoal.x - position.x, dz = subGoal.z - position.z;
+        if (velocity.x * velocity.x + velocity.z * velocity.z >= dx * dx + dz * dz) velocity.set(dx, 0.0f, dz);
+    }
     const M3tVectorf end = position + velocity;
-    if (!isSpaceOccupied(end.x, end.z)) {
-        moveTo(end.x, end.z);
-    } else if (blockedTime > gait.limit) {
+    const bool moved = !isSpaceOccupied(end.x, end.z) && sidestepMove();
+    if (!moved && blockedTime > gait.limit) {
         // Bounded whether or not a refused step started the detour.
         markWaypointSide();
         setState(gait.blockedState);

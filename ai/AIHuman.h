@@ -262,6 +262,9 @@ protected:
     // The side-step point (subGoal) round the obstacle of a refused step; it
     // may move the waypoint. The default rounds it toward the next place.
     virtual bool chooseSidestep(bool fleeing, bool firstSide);
+    // A side-step's tick along velocity; false when it made no headway. The
+    // default steps straight on.
+    virtual bool sidestepMove();
     // A new body turned upright, moved to position and standing.
     void standBodyAtPosition();
 

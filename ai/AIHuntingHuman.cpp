@@ -76,6 +76,7 @@ constexpr float kShotLength = 10000.0f;
 constexpr float kHitSquare = 10.0f;
 constexpr float kFlashOffset = 30.0f;
 constexpr float kNoHit = 1000000000.0f;
+constexpr float kNoHeadway = 0.01f;  // a slide shorter than this stalled
 constexpr int kCryHeavy = 70;
 
 // Subclass states the moves hand over to.
@@ -505,6 +506,13 @@ void AIHuntingHuman::slideMove() {
         body->m[14] = position.z;
     }
     districtFromPosition();
+}
+
+bool AIHuntingHuman::sidestepMove() {
+    const M3tVectorf from = position;
+    slideMove();
+    const float dx = position.x - from.x, dz = position.z - from.z;
+    return dx * dx + dz * dz > kNoHeadway * kNoHeadway;
 }
 
 bool AIHuntingHuman::moveToSubGoal(float dt, float speed, float box) {

@@ -157,6 +157,9 @@ public:
     bool fleeRouteStep(float dt);
     // The level's step-and-slide move along velocity (a plain move without a level).
     void slideMove();
+    // The side-step slides along the level too: its point was tested by a
+    // ray, not by his body, and the body can still meet a wall on the way.
+    bool sidestepMove() override;
 
     // ---- the shot -------------------------------------------------------------------
     bool shoot(int accuracy, int penalty, bool isPistol, bool clearShot);

@@ -854,6 +854,36 @@ TEST_F(DraxoLevel, ASideStepIntoAWallEndsAfterASecond) {
     EXPECT_LT(d.position.x, 480.0f);
 }
 
+// A run's detour side-step moves his body by the level's slide: a side-step
+// point past a wall face leaves him before the wall, and the detour ends.
+TEST_F(DraxoLevel, ARunsDetourStopsAtTheWall) {
+    level::LevelBuilder b;
+    test::addRoom(b, {0, 0, 0}, {1000, 200, 1000});
+    b.addBox({480, 0, 0}, {520, 200, 1000}, {});
+    test::BspPtr bsp = load(build(b), "maps/draxo.bsp");
+    ASSERT_TRUE(bsp) << failure;
+    std::unique_ptr<GLBot> body = gamekit::bareBody();
+    pf::scriptRandom({99, 0, 0, 0, 0});
+    AIDraxo d(bsp.get(), body.get(), "Draxo", 2, 6, 4, 0, nullptr, &registry, lists.all, table);
+    pf::scriptRandom({});
+    d.moveTo(450, 500);
+    d.waypoint.set(450, 30, 300);
+    d.subGoal.set(495, 30, 500);  // inside the wall
+    d.markSubGoalSide();
+    d.savedState = AIDraxo::STATE_RUN_ROUTE;
+    d.setState(AIHuman::STATE_FLEE_DETOUR);
+    d.blockedTime = 0.0f;
+    int frame = 0;
+    for (; frame < 100 && d.state == AIHuman::STATE_FLEE_DETOUR; ++frame) {
+        d.update(nullptr, 0.05f);
+        ASSERT_LT(d.position.x, 480.0f) << "frame " << frame;
+    }
+    EXPECT_NE(d.state, AIHuman::STATE_FLEE_DETOUR);
+    EXPECT_LT(frame * 0.05f, 2.0f);
+    bsp->traceRay(d.position, d.position + M3tVectorf(0, 1, 0));
+    EXPECT_FALSE(bsp->trace.allSolid);
+}
+
 TEST_F(DraxoTest, DaylightSwitchesHisRangeAndTheHuntersOnes) {
     AIDraxo& d = make();
     d.chooseSightRange(true);
