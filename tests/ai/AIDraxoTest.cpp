@@ -825,23 +825,34 @@ protected:
     }
     void TearDown() override { pf::scriptRandom({}); }
 
+    // The room with a wall from x 480 to 520 across it, and Draxo in it.
+    bool makeBesideTheWall() {
+        level::LevelBuilder b;
+        test::addRoom(b, {0, 0, 0}, {1000, 200, 1000});
+        b.addBox({480, 0, 0}, {520, 200, 1000}, {});
+        bsp = load(build(b), "maps/draxo.bsp");
+        if (!bsp) return false;
+        body = gamekit::bareBody();
+        pf::scriptRandom({99, 0, 0, 0, 0});
+        draxo =
+            std::make_unique<AIDraxo>(bsp.get(), body.get(), "Draxo", 2, 6, 4, 0, nullptr, &registry, lists.all, table);
+        pf::scriptRandom({});
+        return true;
+    }
+
     gamekit::TownLists lists;
     AIPopulation registry{nullptr};
     PubRecord* table[kDistrictCount][kPubsPerDistrict] = {};
+    test::BspPtr bsp;
+    std::unique_ptr<GLBot> body;
+    std::unique_ptr<AIDraxo> draxo;
 };
 
 // A side-step that only slides along a wall makes no headway: it ends after
 // a second, where it stands.
 TEST_F(DraxoLevel, ASideStepIntoAWallEndsAfterASecond) {
-    level::LevelBuilder b;
-    test::addRoom(b, {0, 0, 0}, {1000, 200, 1000});
-    b.addBox({480, 0, 0}, {520, 200, 1000}, {});
-    test::BspPtr bsp = load(build(b), "maps/draxo.bsp");
-    ASSERT_TRUE(bsp) << failure;
-    std::unique_ptr<GLBot> body = gamekit::bareBody();
-    pf::scriptRandom({99, 0, 0, 0, 0});
-    AIDraxo d(bsp.get(), body.get(), "Draxo", 2, 6, 4, 0, nullptr, &registry, lists.all, table);
-    pf::scriptRandom({});
+    ASSERT_TRUE(makeBesideTheWall()) << failure;
+    AIDraxo& d = *draxo;
     d.moveTo(468, 500);  // against the wall
     d.subGoal.set(700, 30, 500);
     d.savedState = AIDraxo::STATE_CHASE;
@@ -857,15 +868,8 @@ TEST_F(DraxoLevel, ASideStepIntoAWallEndsAfterASecond) {
 // A run's detour side-step moves his body by the level's slide: a side-step
 // point past a wall face leaves him before the wall, and the detour ends.
 TEST_F(DraxoLevel, ARunsDetourStopsAtTheWall) {
-    level::LevelBuilder b;
-    test::addRoom(b, {0, 0, 0}, {1000, 200, 1000});
-    b.addBox({480, 0, 0}, {520, 200, 1000}, {});
-    test::BspPtr bsp = load(build(b), "maps/draxo.bsp");
-    ASSERT_TRUE(bsp) << failure;
-    std::unique_ptr<GLBot> body = gamekit::bareBody();
-    pf::scriptRandom({99, 0, 0, 0, 0});
-    AIDraxo d(bsp.get(), body.get(), "Draxo", 2, 6, 4, 0, nullptr, &registry, lists.all, table);
-    pf::scriptRandom({});
+    ASSERT_TRUE(makeBesideTheWall()) << failure;
+    AIDraxo& d = *draxo;
     d.moveTo(450, 500);
     d.waypoint.set(450, 30, 300);
     d.subGoal.set(495, 30, 500);  // inside the wall
