@@ -224,7 +224,7 @@ int TownPlayer::nextPub() const {
         // a first call only tells him where to look another time.
         const bool callsDraxo =
             attitude_[d][p] == kPubAntagonistFriend || (attitude_[d][p] < 0 && memory_.callsDraxo[d][p]);
-        if (callsDraxo && !armedForDraxo() && (d != 2 || draxoComing())) continue;
+        if (callsDraxo && !hunting() && (d != 2 || draxoComing())) continue;
         if (pubDay_[d][p] != roundDay() && dist < nearest) best = p, nearest = dist;
     }
     return best;
@@ -252,6 +252,12 @@ void TownPlayer::noteBarman(float dt) {
 
 bool TownPlayer::armedForDraxo() const {
     return wants_.draxo && !firedAtDraxo_ && gHasPistol && gPistolAmmo + gPistolClip >= kArmedRounds;
+}
+
+// Armed for Draxo and Draxo out of his house: he goes after him.
+bool TownPlayer::hunting() const {
+    const AIDraxo* d = draxo();
+    return armedForDraxo() && d && d->state != AIDraxo::STATE_HOME;
 }
 
 bool TownPlayer::armed() const {
@@ -360,9 +366,8 @@ bool TownPlayer::flee(float dt) {
     // He hides from Draxo when he sees him, or Draxo him; armed, he stands
     // and fights only when Draxo comes near; after him, he walks into his sight.
     const bool near = d && d->isWithinBox(gPlayerPos, firedAtDraxo_ ? kDraxoClose : kSightBox);
-    if (!d || !d->huntingPlayer || !d->isWithinBox(gPlayerPos, kFleeBox) ||
-        (armedForDraxo() && !d->isEngagingPlayer()) || (armed() && near) ||
-        !(draxoSeenAgo_ < kWary || d->isEngagingPlayer())) {
+    if (!d || !d->huntingPlayer || !d->isWithinBox(gPlayerPos, kFleeBox) || (hunting() && !d->isEngagingPlayer()) ||
+        (armed() && near) || !(draxoSeenAgo_ < kWary || d->isEngagingPlayer())) {
         fleeTo_ = nullptr;
         return false;
     }
@@ -417,7 +422,9 @@ bool TownPlayer::misdeed(float dt) {
     if (misdeed_ == 0) {
         const bool due = wants_.arrest && gHasPistol && gPistolClip + gPistolAmmo > 0 && !misdeedDone_ &&
                          misdeedTries_ < 3 && (!wants_.draxo || firedAtDraxo_ || gDay >= wants_.misdeedDay) &&
-                         here() < 3 && gPolicemenAlive[here()] > 0 && !inAnyPub() && !draxoIn(here());
+                         here() < 3 && gPolicemenAlive[here()] > 0 && !inAnyPub() && !draxoIn(here()) &&
+                         gPlayerEnergy >= kTiredForTheRoad;
+        // (Not too tired to aim, nor where Draxo is.)
         if (!due) return false;
         // The nearest man in sight, who lives through a pistol shot from afar.
         victim_ = nullptr;
@@ -511,18 +518,18 @@ void TownPlayer::chooseErrand() {
     const bool tripAfterWork = gPlayerMaxEnergy - 13 * gEnergyPerHour >= kStrengthForATrip;
     const bool canTrip = gHour >= 12 && gHour < 22 && gPlayerEnergy >= kStrengthForATrip && here() != 2;
     const int trip = canTrip ? tripDistrict() : -1;
-    const bool avoid = !armedForDraxo() && (threatIn(here()) || draxoComing());
+    const bool avoid = !hunting() && (threatIn(here()) || draxoComing());
     if (workedDay_ != gDay && gHour >= 7 && gHour <= 10 && scene_.lastWorkDay != gDay &&
         ((fresh && tripAfterWork) || (gHasPistol && !armedForDraxo()) || mustWork)) {
         errand_ = Errand::Work;
-    } else if (armedForDraxo() && draxo() && !tired) {
+    } else if (hunting() && !tired) {
         errand_ = draxo()->district == here() ? Errand::Hunt : Errand::Trip;
         tripTo_ = draxo()->district;
         huntFor_ = 0.0f;
     } else if (trip >= 0 && (here() == 0 || pub < 0 || avoid)) {
         errand_ = Errand::Trip;
         tripTo_ = trip;
-    } else if (pub >= 0 && !tired && !avoid) {
+    } else if (pub >= 0 && !(here() != 0 && tired) && !avoid) {
         errand_ = Errand::Pub;
         pub_ = pub;
     } else if (here() != 0) {
@@ -796,8 +803,8 @@ void TownPlayer::input(float dt) {
     // Draxo comes to the district, or is in it: unarmed, he takes the road
     // at once to one Draxo is not in or bound for.
     escapeWait_ -= dt;
-    if (!armedForDraxo() && threatIn(here()) && escapeWait_ <= 0.0f && gPlayerEnergy >= gEnergyPerHour &&
-        misdeed_ == 0 && !(errand_ == Errand::Sleep && scene_.pubFlags[0])) {
+    if (!hunting() && threatIn(here()) && escapeWait_ <= 0.0f && gPlayerEnergy >= gEnergyPerHour && misdeed_ == 0 &&
+        !(errand_ == Errand::Sleep && scene_.pubFlags[0])) {
         for (int to : {0, 1, 3, 2}) {
             if (to == here() || !gDistrictKnown[to] || threatIn(to) || (to == 2 && !draxoOut())) continue;
             escapeWait_ = 3.0f;
@@ -816,8 +823,8 @@ void TownPlayer::input(float dt) {
     if (misdeed(dt)) return;
     if (!bar_.on && errand_ != Errand::Sleep && lootNear(dt)) return;
     // Draxo's friend calls him: out at once, unless he is what he came for.
-    if (const int p = pubHere(); p >= 0 && attitude_[here()][p] == kPubAntagonistFriend && !armedForDraxo() &&
-                                 errand_ == Errand::Pub && pub_ == p) {
+    if (const int p = pubHere();
+        p >= 0 && attitude_[here()][p] == kPubAntagonistFriend && !hunting() && errand_ == Errand::Pub && pub_ == p) {
         bar_.on = false;
         pubDay_[here()][p] = roundDay();
         wayPlanned_ = false;
@@ -883,15 +890,15 @@ void TownPlayer::input(float dt) {
         return;
     }
     // Draxo took the road to where he was going: another trip.
-    if (errand_ == Errand::Trip && !armedForDraxo() && here() != tripTo_ && threatIn(tripTo_)) {
+    if (errand_ == Errand::Trip && !hunting() && here() != tripTo_ && threatIn(tripTo_)) {
         wayPlanned_ = false;
         chooseErrand();
     }
     // Draxo walks on: the way to him is planned again now and then.
-    if (errand_ == Errand::Hunt && ((huntFor_ += dt) > kHuntLeg || !armedForDraxo() || !draxoIn(here()))) {
+    if (errand_ == Errand::Hunt && ((huntFor_ += dt) > kHuntLeg || !hunting() || !draxoIn(here()))) {
         huntFor_ = 0.0f;
         wayPlanned_ = false;
-        if (!armedForDraxo() || !draxoIn(here())) chooseErrand();
+        if (!hunting() || !draxoIn(here())) chooseErrand();
     }
     if (gDay < 1) {
         mouse(0);

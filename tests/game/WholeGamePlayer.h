@@ -131,6 +131,7 @@ private:
     void noteBarman(float dt);
     bool armedForDraxo() const;
     bool armed() const;
+    bool hunting() const;
     // Draxo alive and walking the town, else null.
     AIDraxo* draxo() const;
     // Draxo is in the district (and not yet shot at, or it is no matter).

@@ -186,8 +186,8 @@ void WholeGameSoak::playGame(int days, Figures& fig, TownPlayer::Memory& memory)
     TownPlayer::Wants wants;
     wants.arrest = fig.arrests == 0;
     wants.draxo = fig.deeds.shotsAtDraxo == 0;
-    // Late in the run the arrest comes first.
-    wants.misdeedDay = std::max(1, days - fig.days - 2);
+    // On the run's last day the arrest comes first.
+    wants.misdeedDay = std::max(1, days - fig.days - 1);
     TownPlayer player(*app, *scene, wants, memory);
     std::map<AIHuman*, int> policeStates;
     const size_t boxesBefore = boxes().size();
