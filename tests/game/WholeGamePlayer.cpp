@@ -254,10 +254,10 @@ bool TownPlayer::armedForDraxo() const {
     return wants_.draxo && !firedAtDraxo_ && gHasPistol && gPistolAmmo + gPistolClip >= kArmedRounds;
 }
 
-// Armed for Draxo and Draxo out of his house: he goes after him.
+// Armed for Draxo, not tired, and Draxo out of his house: he goes after him.
 bool TownPlayer::hunting() const {
     const AIDraxo* d = draxo();
-    return armedForDraxo() && d && d->state != AIDraxo::STATE_HOME;
+    return armedForDraxo() && gPlayerEnergy > kTiredForTheRoad && d && d->state != AIDraxo::STATE_HOME;
 }
 
 bool TownPlayer::armed() const {
