@@ -253,9 +253,14 @@ void AIBarman::fleeState(float dt) {
                 // of the last one, and one already on its last leg runs it on.
                 route.clear();
                 const bool lastLeg = currentPlace == pub->counterPlace;
-                if (barIndex == -1 && !lastLeg) route.push_back(pub->doorPlace);
+                // At the corner, or on his way to the door, he has reached no
+                // bar place yet, whatever bar place his walk was going to.
+                const bool front = currentPlace == pub->cornerPlace || currentPlace == pub->doorPlace;
+                if ((barIndex == -1 || currentPlace == pub->cornerPlace) && !lastLeg) route.push_back(pub->doorPlace);
                 // Broken off mid-walk, he runs on from the last bar place he reached.
-                const int from = lastLeg ? kPubBarPlaceCount : pub->barPlaceReached(currentPlace, barIndex);
+                const int from = lastLeg ? kPubBarPlaceCount
+                                 : front ? -1
+                                         : pub->barPlaceReached(currentPlace, barIndex);
                 for (int i = from + 1; i < kPubBarPlaceCount; ++i)
                     if (i >= 0) route.push_back(pub->barPlaces[i]);
                 route.push_back(pub->counterPlace);

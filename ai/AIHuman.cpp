@@ -517,6 +517,10 @@ bool AIHuman::routeStep(float dt, const Gait& gait) {
         needsWaypoint = 1;
         return true;
     }
+    // A hunter's step heads for its waypoint, whatever turned him since he
+    // took it: a shot heard that he could neither see nor follow leaves him
+    // facing the shooter, and a walk along that facing goes through walls.
+    if (isHunter) turnTowards(waypoint);
     velocity = heading * ((gait.fleeing ? runSpeed : kWalkSpeed) * dt);
     if (isHunter) {
         const float dx = waypoint.x - position.x, dz = waypoint.z - position.z;

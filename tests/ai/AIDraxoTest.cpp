@@ -2,6 +2,7 @@
 // that pass at once, fire, hits, evasion and the states of the hunt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -887,6 +888,52 @@ TEST_F(DraxoLevel, ARunsDetourStopsAtTheWall) {
     bsp->traceRay(d.position, d.position + M3tVectorf(0, 1, 0));
     EXPECT_FALSE(bsp->trace.allSolid);
 }
+
+// A shot he hears (or a hit he takes) from a player he can neither see nor
+// route to turns him toward it and leaves him on his route: the route goes
+// on toward its waypoint, not along the turn through the wall beside him.
+struct UnfollowedShot {
+    const char* name;
+    int state;
+    bool hit;
+};
+class DraxoLevelShot : public DraxoLevel, public ::testing::WithParamInterface<UnfollowedShot> {};
+
+TEST_P(DraxoLevelShot, LeavesHisRouteHeadingForItsWaypoint) {
+    ASSERT_TRUE(makeBesideTheWall()) << failure;
+    AIDraxo& d = *draxo;
+    // East of the wall, walking north along it; the player far off west, off the town.
+    d.moveTo(550, 500);
+    d.route.clear();
+    d.waypoint.set(550, 30, 100);
+    d.markWaypointSide();
+    d.turnTowards(d.waypoint);
+    d.needsWaypoint = 0;
+    d.setTarget(nullptr);
+    Place* there = nullptr;
+    int district = 0;
+    ASSERT_FALSE(placeAt(int(gPlayerPos.x), int(gPlayerPos.z), there, district) && there);
+    d.setState(GetParam().state);
+    d.update(nullptr, 0.05f);
+    if (GetParam().hit)
+        d.onHit(gPlayerPos, true, nullptr);
+    else
+        d.onShotHeard(gPlayerPos, nullptr);
+    ASSERT_TRUE(d.state == AIDraxo::STATE_WALK_ROUTE || d.state == AIDraxo::STATE_RUN_ROUTE) << d.state;
+    float nearest = 1e9f;
+    for (int frame = 0; frame < 160 && d.state != AIDraxo::STATE_LOST && d.state != AIDraxo::STATE_PUB; ++frame) {
+        d.update(nullptr, 0.05f);
+        ASSERT_GT(d.position.x, 520.0f) << "frame " << frame << " state " << d.state;
+        nearest = std::min(nearest, std::sqrt(AIHuman::groundDistanceSquared(d.position, d.waypoint)));
+    }
+    EXPECT_LT(nearest, AIHuman::kArrival);
+}
+
+INSTANTIATE_TEST_SUITE_P(Draxo, DraxoLevelShot,
+                         ::testing::Values(UnfollowedShot{"ShotHeardWalking", AIDraxo::STATE_WALK_ROUTE, false},
+                                           UnfollowedShot{"ShotHeardRunning", AIDraxo::STATE_RUN_ROUTE, false},
+                                           UnfollowedShot{"HitWalking", AIDraxo::STATE_WALK_ROUTE, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DraxoTest, DaylightSwitchesHisRangeAndTheHuntersOnes) {
     AIDraxo& d = make();

@@ -3,6 +3,7 @@
 // counter, and dying.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "ai/AIBarman.h"
@@ -229,6 +230,38 @@ TEST_F(BarmanUpdate, AFlightTakenUpAgainRunsOnAlongTheBarLine) {
         run(b, kFrame);
         std::vector<Place*> want = {p.counterPlace};
         if (!c.onLastLeg) want.insert(want.begin(), p.barPlaces[7]);
+        EXPECT_EQ(std::vector<Place*>(b.route.begin(), b.route.end()), want);
+    }
+}
+
+// A walk from the corner (after the player's section) toward his waiting
+// place, broken off by a shot before he reached a bar place, runs through the
+// door and along every bar place to the counter, not from the walk's goal on.
+TEST_F(BarmanUpdate, AFlightFromTheCornerRunsTheWholeBarLine) {
+    struct Case {
+        const char* name;
+        bool doorTaken;  // on his way to the door, else still at the corner
+    };
+    for (const Case c : {Case{"at the corner", false}, Case{"on his way to the door", true}}) {
+        SCOPED_TRACE(c.name);
+        AIBarman& b = make(1, 0, 0);
+        PubRecord& p = *b.pub;
+        b.moveTo(p.cornerPlace->x, p.cornerPlace->z);
+        b.currentPlace = b.previousPlace = p.cornerPlace;
+        b.barIndex = -1;
+        b.route.clear();
+        b.needsWaypoint = 1;
+        b.walkToWaitingPlace();
+        if (c.doorTaken) run(b, 2 * kFrame);
+        ASSERT_EQ(b.currentPlace, c.doorTaken ? p.doorPlace : p.cornerPlace);
+        gamekit::Journal journal;
+        gamekit::RecordingHuman shooter(journal, "shooter", lists.all);
+        b.onShotHeard(b.position, &shooter);
+        ASSERT_EQ(b.state, AIHuman::STATE_FLEE);
+        run(b, kFrame);
+        std::vector<Place*> want(std::begin(p.barPlaces), std::end(p.barPlaces));
+        want.push_back(p.counterPlace);
+        if (!c.doorTaken) want.insert(want.begin(), p.doorPlace);
         EXPECT_EQ(std::vector<Place*>(b.route.begin(), b.route.end()), want);
     }
 }
