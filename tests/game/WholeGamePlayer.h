@@ -1,21 +1,24 @@
 // A person at the keyboard and mouse of a whole game: he sees what the screen
 // would tell him (his place, the clock, who runs at him, how each barman he
-// met greeted him, Draxo when he is in sight) and answers only through the
-// window's messages, as keys held and released and the mouse moved and
-// pressed. One liberty beyond the screen: he knows which district Draxo is in
-// (where a player who has played the town for long would guess him), and
-// unarmed he keeps out of it. His day: work in the morning, every other day at
-// least (or lose the job), every day he is fresh; trips to districts 1 and 3
-// and their pubs for the money found there, and back; the pubs of district 0;
-// home to sleep, and home whenever he tires. He keeps out of the pubs whose
-// barman is Draxo's friend and calls him (remembered from earlier games too),
-// and hides from Draxo when he sees him. At a bar he bribes the barman toward
-// a friend's prices, buys a pistol once he can pay for one, then ammunition;
-// with a gun in hand he fires at whoever hunts him and reloads when the clip
-// runs dry. Armed with rounds to spare he goes after Draxo, fires a few shots
-// at him from as far as he sees him and breaks off; then (or armed late in
-// the run) he wounds a passer-by, once a game, in a district Draxo is not in,
-// and waits for the police to arrest him, holding his fire at them.
+// met greeted him, Draxo when he stands in sight) and answers only through
+// the window's messages, as keys held and released and the mouse moved and
+// pressed. One liberty beyond the screen: he knows where Draxo is, whether he
+// is at home and which district his walk leads to (as a player who has played
+// the town long would guess him); unarmed, he keeps out of those districts
+// and takes the road away when Draxo comes. His day: work in the morning,
+// every other day at least (or lose the job), every day he is fresh; trips
+// for the money found in pubs: Draxo's own district while Draxo is out, then
+// districts 1 and 3, and back; the pubs of district 0; home to sleep whenever
+// he tires. He keeps out of the pubs whose barman is Draxo's friend and calls
+// him (remembered from earlier games too), but for those of Draxo's own
+// district while he is away, and hides from Draxo when he sees him. At a bar
+// he bribes the barman toward a friend's prices, buys a pistol once he can
+// pay for one, then ammunition; with a gun in hand he fires at whoever hunts
+// him and reloads when the clip runs dry. Armed, rested, and Draxo out of his
+// house, he goes after him and fires a few shots while Draxo does not see him
+// (too far, or turned away), then breaks off; after that (or on the run's
+// last day) he wounds a passer-by, once a game, rested and in a district
+// Draxo is not in, and waits for the police to arrest him, holding his fire.
 #pragma once
 
 #include <cstdint>
