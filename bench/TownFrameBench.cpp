@@ -384,7 +384,8 @@ int run(const Options& o) {
     // An ordinary day's play: no errands for the soak's counts.
     TownPlayer::Wants wants;
     wants.arrest = wants.draxo = false;
-    TownPlayer player(*app, *scene, wants);
+    TownPlayer::Memory memory;
+    TownPlayer player(*app, *scene, wants, memory);
     std::vector<Frame> frames;
     frames.reserve(16384);
     uint32_t roll = 12345;

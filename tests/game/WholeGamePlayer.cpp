@@ -42,6 +42,12 @@ M3tVectorf facing() {
     return M3tVectorf(gPlayerModel->m[0], 0, gPlayerModel->m[2]);
 }
 
+// The district of a point, as the location triggers tell it.
+int districtAt(float x, float z) {
+    if (x > 8250.0f) return z > -8300.0f ? 1 : 2;
+    return z > -8300.0f ? 0 : 3;
+}
+
 // The district the player stands in, as an index.
 int here() { return std::clamp(gPlayerDistrict, 0, kDistrictCount - 1); }
 
@@ -49,7 +55,7 @@ constexpr float kBarmanWait = 40.0f;  // at the bar, for the barman's offer
 constexpr float kDraxoWait = 120.0f;  // armed, at the bar of Draxo's friend who calls him
 constexpr int kKeyFrames = 4;         // a deal's key is held over two readings
 constexpr int kSpareRounds = 30;      // he buys rounds while he has fewer
-constexpr int kArmedRounds = 20;      // with as many he goes after Draxo
+constexpr int kArmedRounds = 10;      // with as many he goes after Draxo
 // Energy: to set out on a trip, to head home from it; fresh (of the most) for work.
 constexpr int kStrengthForATrip = 25, kTiredForTheRoad = 10;
 constexpr float kFresh = 0.9f;
@@ -59,12 +65,15 @@ constexpr float kMisdeedNear = 150.0f, kMisdeedFar = 1400.0f;
 constexpr float kMisdeedShots = 30.0f;                  // seconds of trying before he gives it up
 constexpr float kMisdeedShot = 300.0f;                  // he fires from no farther
 constexpr float kPoliceWait = 200.0f;                   // seconds he waits for the police
-constexpr int kMisdeedDay = 6;                          // from this day armed, whether or not he met Draxo
-constexpr float kBodyNear = 1200.0f, kToABody = 15.0f;  // bodies he walks over, and for how long he tries
+constexpr float kBodyNear = 2500.0f, kToABody = 20.0f;  // bodies he walks over, and for how long he tries
 // From Draxo: while he is this near, to places this far off, a new one every few seconds.
 constexpr float kFleeBox = 8000.0f, kFleeStep = 900.0f, kFleeLeg = 3.0f;
-// Draxo's houses: the cells of district 2 he may live in.
-constexpr int kDraxoHouses[3][2] = {{6, 4}, {8, 2}, {9, 4}};
+// Draxo: seen in a clear line within this box; fired at from within this one,
+// so many shots, then left; fought after that only when this near; hidden
+// from for as long after he was last seen.
+constexpr float kDraxoView = 6000.0f, kDraxoFire = 6000.0f, kDraxoClose = 800.0f, kWary = 15.0f;
+constexpr int kShotsAtDraxo = 3;
+constexpr float kHuntLeg = 5.0f;  // seconds before the way toward Draxo is planned again
 
 // A night out counts for the day it began, as the pubs count it.
 int roundDay() { return gHour < 5 ? gDay - 1 : gDay; }
@@ -78,7 +87,8 @@ bool inAnyPub() {
 
 }  // namespace
 
-TownPlayer::TownPlayer(Kob_Draxo& app, MainScene& scene, Wants wants) : app_(app), scene_(scene), wants_(wants) {
+TownPlayer::TownPlayer(Kob_Draxo& app, MainScene& scene, Wants wants, Memory& memory)
+    : app_(app), scene_(scene), wants_(wants), memory_(memory) {
     for (auto& district : attitude_)
         for (int& a : district) a = -1;
     // Which way a step of the mouse to the right turns the body, as the
@@ -94,7 +104,7 @@ TownPlayer::TownPlayer(Kob_Draxo& app, MainScene& scene, Wants wants) : app_(app
 }
 
 std::string TownPlayer::doing() const {
-    static const char* const names[] = {"work", "pub", "trip", "trip back", "home", "sleep", "Draxo's houses"};
+    static const char* const names[] = {"work", "pub", "trip", "trip back", "home", "sleep", "after Draxo"};
     if (misdeed_ == 1) return "firing at a passer-by";
     if (misdeed_ == 2) return "waiting for the police";
     if (bar_.on) return "at the bar of pub " + std::to_string(pub_);
@@ -161,6 +171,13 @@ AIHuman* TownPlayer::hunter() const {
 
 bool TownPlayer::fight(float dt) {
     AIHuman* h = gHasPistol || gHasRifle ? hunter() : nullptr;
+    AIDraxo* d = draxo();
+    if (d && h == static_cast<AIHuman*>(d) && firedAtDraxo_ && !d->isWithinBox(gPlayerPos, kDraxoClose)) h = nullptr;
+    // After Draxo: at him once he is in sight, while Draxo does not see him
+    // (too far, or turned away), or when he is near anyway.
+    if (d && armedForDraxo() && draxoSeenAgo_ == 0.0f && d->isWithinBox(gPlayerPos, kDraxoFire) &&
+        (unseenBy(*d) || d->isWithinBox(gPlayerPos, kSightBox)))
+        h = d;
     aim_ = h;
     if (!h) {
         if (buttons_ & 1) buttons_ &= ~1;
@@ -179,7 +196,6 @@ bool TownPlayer::fight(float dt) {
             buttons_ |= 1;
         else
             buttons_ &= ~1;
-        if ((buttons_ & 1) && h == static_cast<AIHuman*>(gAntagonist)) firedAtDraxo_ = true;
         return true;
     }
     mouse(0);
@@ -204,7 +220,11 @@ int TownPlayer::nextPub() const {
     for (int p = 0; p < kPubsPerDistrict; ++p) {
         const float dist = groundDistance(gPlayerPos, centre(kBarStrips[d][p]));
         // Draxo's friends call him: their pubs only when he wants Draxo to come.
-        if (attitude_[d][p] == kPubAntagonistFriend && !armedForDraxo()) continue;
+        // In Draxo's own district they are worth their money while he is out:
+        // a first call only tells him where to look another time.
+        const bool callsDraxo =
+            attitude_[d][p] == kPubAntagonistFriend || (attitude_[d][p] < 0 && memory_.callsDraxo[d][p]);
+        if (callsDraxo && !hunting() && (d != 2 || draxoComing())) continue;
         if (pubDay_[d][p] != roundDay() && dist < nearest) best = p, nearest = dist;
     }
     return best;
@@ -224,11 +244,86 @@ void TownPlayer::noteBarman(float dt) {
     }
     insideFor_ += dt;
     const PubRecord* pub = scene_.pubs[here()][p];
-    if (insideFor_ > 1.0f && pub && pub->barmanPresent) attitude_[here()][p] = pub->offer.attitude;
+    if (insideFor_ > 1.0f && pub && pub->barmanPresent) {
+        attitude_[here()][p] = pub->offer.attitude;
+        if (pub->offer.attitude == kPubAntagonistFriend) memory_.callsDraxo[here()][p] = true;
+    }
 }
 
 bool TownPlayer::armedForDraxo() const {
-    return wants_.draxo && gHasPistol && gPistolAmmo + gPistolClip >= kArmedRounds;
+    return wants_.draxo && !firedAtDraxo_ && gHasPistol && gPistolAmmo + gPistolClip >= kArmedRounds;
+}
+
+// Armed for Draxo, not tired, and Draxo out of his house: he goes after him.
+bool TownPlayer::hunting() const {
+    const AIDraxo* d = draxo();
+    return armedForDraxo() && gPlayerEnergy > kTiredForTheRoad && d && d->state != AIDraxo::STATE_HOME;
+}
+
+bool TownPlayer::armed() const {
+    return (gHasPistol && gPistolClip + gPistolAmmo > 0) || (gHasRifle && gRifleClip + gRifleAmmo > 0);
+}
+
+AIDraxo* TownPlayer::draxo() const {
+    AIDraxo* d = gAntagonist;
+    return d && !d->dead && d->active ? d : nullptr;
+}
+
+bool TownPlayer::draxoIn(int district) const {
+    const AIDraxo* d = draxo();
+    return d && d->district == district;
+}
+
+bool TownPlayer::unseenBy(AIDraxo& d) const {
+    if (d.isEngagingPlayer()) return false;
+    const float b = d.absBearingTo(gPlayerPos);
+    return !d.isWithinBox(gPlayerPos, gDraxoTuning.currentSight) || (b >= 1.57f && b <= 4.71f);
+}
+
+bool TownPlayer::draxoComing() const {
+    AIDraxo* d = draxo();
+    if (!d) return false;
+    if (d->isEngagingPlayer()) return true;
+    if (d->state != AIDraxo::STATE_RUN_ROUTE || d->moveMode != AIDraxo::MOVE_INVESTIGATE) return false;
+    const Place* goal = d->route.empty() ? nullptr : d->route.back();
+    return !goal || districtAt(goal->x, goal->z) == here();
+}
+
+// Draxo's own district has the richest pubs, all of them his friends': only
+// while he is out elsewhere and not on his way home. A district he does not
+// know yet he walks to, from one next to it only.
+bool TownPlayer::draxoOut() const {
+    const AIDraxo* d = draxo();
+    return !d || (d->district != 2 && d->state != AIDraxo::STATE_WALK_HOME &&
+                  !(d->state == AIDraxo::STATE_RUN_ROUTE && d->moveMode == AIDraxo::MOVE_HOME));
+}
+
+bool TownPlayer::threatIn(int district) const {
+    const AIDraxo* d = draxo();
+    if (!d) return false;
+    if (d->district == district) return true;
+    const Place* goal = d->route.empty() ? nullptr : d->route.back();
+    return goal && d->state != AIDraxo::STATE_HOME && districtAt(goal->x, goal->z) == district;
+}
+
+int TownPlayer::tripDistrict() const {
+    for (int d : {2, 1, 3}) {
+        const bool nextTo = (here() + d) % 2 == 1;
+        if (d == here() || visitDay_[d] == roundDay() || threatIn(d) || (d == 2 && !draxoOut()) ||
+            !(gDistrictKnown[d] || nextTo))
+            continue;
+        return d;
+    }
+    return -1;
+}
+
+// The road to a district he knows: two hours of the clock, once per errand.
+void TownPlayer::travel(int district) {
+    travelDay_[district] = tally_.errands;
+    key(pf::VK_CONTROL, true);
+    tap('1' + district);
+    releaseNext_.push_back(pf::VK_CONTROL);
+    mouse(0);
 }
 
 bool TownPlayer::inSight(const M3tVectorf& point) const {
@@ -267,11 +362,12 @@ bool TownPlayer::lootNear(float dt) {
 }
 
 bool TownPlayer::flee(float dt) {
-    AIDraxo* d = gAntagonist;
-    const bool armed = (gHasPistol && gPistolClip + gPistolAmmo > 0) || (gHasRifle && gRifleClip + gRifleAmmo > 0);
-    // Unarmed he keeps away from Draxo; armed, out of his rifle's sight until he comes within pistol range.
-    if (!d || d->dead || !d->active || !d->huntingPlayer || !d->isWithinBox(gPlayerPos, kFleeBox) ||
-        (armed && d->isWithinBox(gPlayerPos, kSightBox)) || !d->isEngagingPlayer()) {
+    AIDraxo* d = draxo();
+    // He hides from Draxo when he sees him, or Draxo him; armed, he stands
+    // and fights only when Draxo comes near; after him, he walks into his sight.
+    const bool near = d && d->isWithinBox(gPlayerPos, firedAtDraxo_ ? kDraxoClose : kSightBox);
+    if (!d || !d->huntingPlayer || !d->isWithinBox(gPlayerPos, kFleeBox) || (hunting() && !d->isEngagingPlayer()) ||
+        (armed() && near) || !(draxoSeenAgo_ < kWary || d->isEngagingPlayer())) {
         fleeTo_ = nullptr;
         return false;
     }
@@ -325,8 +421,10 @@ bool TownPlayer::misdeed(float dt) {
     auto inSight = [&](const AIHuman* h) { return this->inSight(h->position); };
     if (misdeed_ == 0) {
         const bool due = wants_.arrest && gHasPistol && gPistolClip + gPistolAmmo > 0 && !misdeedDone_ &&
-                         misdeedTries_ < 3 && (!wants_.draxo || firedAtDraxo_ || gDay >= kMisdeedDay) && here() < 3 &&
-                         gPolicemenAlive[here()] > 0 && !inAnyPub();
+                         misdeedTries_ < 3 && (!wants_.draxo || firedAtDraxo_ || gDay >= wants_.misdeedDay) &&
+                         here() < 3 && gPolicemenAlive[here()] > 0 && !inAnyPub() && !draxoIn(here()) &&
+                         gPlayerEnergy >= kTiredForTheRoad;
+        // (Not too tired to aim, nor where Draxo is.)
         if (!due) return false;
         // The nearest man in sight, who lives through a pistol shot from afar.
         victim_ = nullptr;
@@ -406,10 +504,11 @@ bool TownPlayer::misdeed(float dt) {
 }
 
 void TownPlayer::chooseErrand() {
-    // The trip's pubs first, while there is strength for the road there and
-    // back; district 0's on the way home. Armed, he goes where Draxo lives.
-    // Work tires: unarmed and too weak for work and a trip after it, he
-    // sleeps until noon and makes his money in the pubs.
+    // The trips' pubs first, while there is strength for the road there and
+    // back, and on to the other side's district; district 0's on the way
+    // home. Armed, he goes where Draxo is. Work tires: unarmed and too weak
+    // for work and a trip after it, he sleeps until noon and makes his money
+    // in the pubs. Tired, or unarmed where Draxo is, he leaves for home.
     const int pub = nextPub();
     const bool fresh = float(gPlayerEnergy) >= kFresh * float(gPlayerMaxEnergy),
                tired = gPlayerEnergy <= kTiredForTheRoad;
@@ -417,16 +516,20 @@ void TownPlayer::chooseErrand() {
     // when fresh enough for a trip after it (a day's work takes 13 hours' energy).
     const bool mustWork = scene_.lastWorkDay < gDay - 1;
     const bool tripAfterWork = gPlayerMaxEnergy - 13 * gEnergyPerHour >= kStrengthForATrip;
+    const bool canTrip = gHour >= 12 && gHour < 22 && gPlayerEnergy >= kStrengthForATrip && here() != 2;
+    const int trip = canTrip ? tripDistrict() : -1;
+    const bool avoid = !hunting() && (threatIn(here()) || draxoComing());
     if (workedDay_ != gDay && gHour >= 7 && gHour <= 10 && scene_.lastWorkDay != gDay &&
-        ((fresh && tripAfterWork) || gHasPistol || mustWork)) {
+        ((fresh && tripAfterWork) || (gHasPistol && !armedForDraxo()) || mustWork)) {
         errand_ = Errand::Work;
-    } else if (here() == 2 && armedForDraxo() && house_ < 3 && pub < 0) {
-        errand_ = Errand::Houses;
-    } else if (here() == 0 && tripDay_ != roundDay() && gHour >= 12 && gHour < 22 &&
-               gPlayerEnergy >= kStrengthForATrip) {
+    } else if (hunting() && !tired) {
+        errand_ = draxo()->district == here() ? Errand::Hunt : Errand::Trip;
+        tripTo_ = draxo()->district;
+        huntFor_ = 0.0f;
+    } else if (trip >= 0 && (here() == 0 || pub < 0 || avoid)) {
         errand_ = Errand::Trip;
-        tripTo_ = armedForDraxo() ? 2 : 1;
-    } else if (pub >= 0 && !(here() != 0 && tired)) {
+        tripTo_ = trip;
+    } else if (pub >= 0 && !(here() != 0 && tired) && !avoid) {
         errand_ = Errand::Pub;
         pub_ = pub;
     } else if (here() != 0) {
@@ -497,9 +600,8 @@ M3tVectorf TownPlayer::errandPoint() const {
         case Errand::TripBack:
             if (const Place* p = gCellGrid[here()][5][5][kPlaceCrossingWest]) return M3tVectorf(p->x, kEyeHeight, p->z);
             return gPlayerPos;
-        case Errand::Houses:
-            if (const Place* p = AIHuman::cellPlace(2, kDraxoHouses[house_][0], kDraxoHouses[house_][1], kPlaceAccess))
-                return M3tVectorf(p->x, kEyeHeight, p->z);
+        case Errand::Hunt:
+            if (const AIDraxo* d = draxo()) return M3tVectorf(d->position.x, kEyeHeight, d->position.z);
             return gPlayerPos;
         case Errand::Home:
         case Errand::Sleep:
@@ -645,22 +747,19 @@ void TownPlayer::arrive() {
             break;
         case Errand::Trip:
             ++tally_.trips;
-            tripDay_ = roundDay();
+            visitDay_[here()] = roundDay();
             break;
         case Errand::TripBack:
-            if (tripBackKeyDay_ != roundDay()) {
-                // Home by the trip's road: two hours of the clock.
-                tripBackKeyDay_ = roundDay();
-                key(pf::VK_CONTROL, true);
-                tap('1');
-                releaseNext_.push_back(pf::VK_CONTROL);
+            if (tripBackKeyDay_ != tally_.errands) {
+                // Home by the trip's road, once more from out in the street.
+                tripBackKeyDay_ = tally_.errands;
+                travel(0);
                 return;
             }
             // The road was refused: home on foot.
             errand_ = Errand::Home;
             return;
-        case Errand::Houses:
-            ++house_;
+        case Errand::Hunt:
             break;
         case Errand::Home:
             errand_ = Errand::Sleep;
@@ -687,13 +786,45 @@ void TownPlayer::input(float dt) {
     if (groundDistance(gPlayerPos, lastPosition_) > 300.0f) wayPlanned_ = false;
     lastPosition_ = gPlayerPos;
     noteBarman(dt);
+    const AIDraxo* d = draxo();
+    if (d && d->isWithinBox(gPlayerPos, kDraxoView) && inSight(d->position))
+        draxoSeenAgo_ = 0.0f;
+    else
+        draxoSeenAgo_ += dt;
+    if (gPistolClip < lastClip_ && !gReloading && d && aim_ == static_cast<const AIHuman*>(d) &&
+        (shotsAtDraxo_ += lastClip_ - gPistolClip) >= kShotsAtDraxo && !firedAtDraxo_) {
+        // Enough to tell him: away now, and the misdeed where he is not.
+        firedAtDraxo_ = true;
+        wayPlanned_ = false;
+        chooseErrand();
+    }
+    lastClip_ = gPistolClip;
     if (fight(dt)) return;
+    // Draxo comes to the district, or is in it: unarmed, he takes the road
+    // at once to one Draxo is not in or bound for.
+    escapeWait_ -= dt;
+    if (!hunting() && threatIn(here()) && escapeWait_ <= 0.0f && gPlayerEnergy >= gEnergyPerHour && misdeed_ == 0 &&
+        !(errand_ == Errand::Sleep && scene_.pubFlags[0])) {
+        for (int to : {0, 1, 3, 2}) {
+            if (to == here() || !gDistrictKnown[to] || threatIn(to) || (to == 2 && !draxoOut())) continue;
+            escapeWait_ = 3.0f;
+            bar_.on = false;
+            ++tally_.escapes;
+            if (std::getenv("SALLOWMERE_SOAK_TRACE"))
+                std::printf("away from Draxo in district %d: the road to district %d\n", here(), to);
+            errand_ = to == 0 ? Errand::TripBack : Errand::Trip;
+            tripTo_ = to;
+            ++tally_.errands;
+            travel(to);
+            return;
+        }
+    }
     if (flee(dt)) return;
     if (misdeed(dt)) return;
     if (!bar_.on && errand_ != Errand::Sleep && lootNear(dt)) return;
     // Draxo's friend calls him: out at once, unless he is what he came for.
-    if (const int p = pubHere(); p >= 0 && attitude_[here()][p] == kPubAntagonistFriend && !armedForDraxo() &&
-                                 errand_ == Errand::Pub && pub_ == p) {
+    if (const int p = pubHere();
+        p >= 0 && attitude_[here()][p] == kPubAntagonistFriend && !hunting() && errand_ == Errand::Pub && pub_ == p) {
         bar_.on = false;
         pubDay_[here()][p] = roundDay();
         wayPlanned_ = false;
@@ -732,7 +863,7 @@ void TownPlayer::input(float dt) {
         stop();
         mouse(0);
         // To bed in the evening or at night; in the morning until noon.
-        const bool night = gHour >= 21 || gHour < 8, morning = gHour >= 8 && gHour < 12;
+        const bool night = gHour >= 16 || gHour < 8, morning = gHour >= 8 && gHour < 12;
         if (scene_.promptShown && (night || morning)) {
             tap(night ? '8' : '0');
             ++tally_.sleeps;
@@ -753,13 +884,21 @@ void TownPlayer::input(float dt) {
         return;
     }
     // A known district is a trip of two hours away.
-    if (errand_ == Errand::Trip && gDistrictKnown[tripTo_] && here() != tripTo_ && tripKeyDay_ != gDay) {
-        tripKeyDay_ = gDay;
-        key(pf::VK_CONTROL, true);
-        tap('1' + tripTo_);
-        releaseNext_.push_back(pf::VK_CONTROL);
-        mouse(0);
+    const int roadTo = errand_ == Errand::Trip ? tripTo_ : errand_ == Errand::TripBack ? 0 : -1;
+    if (roadTo >= 0 && gDistrictKnown[roadTo] && here() != roadTo && travelDay_[roadTo] != tally_.errands) {
+        travel(roadTo);
         return;
+    }
+    // Draxo took the road to where he was going: another trip.
+    if (errand_ == Errand::Trip && !hunting() && here() != tripTo_ && threatIn(tripTo_)) {
+        wayPlanned_ = false;
+        chooseErrand();
+    }
+    // Draxo walks on: the way to him is planned again now and then.
+    if (errand_ == Errand::Hunt && ((huntFor_ += dt) > kHuntLeg || !hunting() || !draxoIn(here()))) {
+        huntFor_ = 0.0f;
+        wayPlanned_ = false;
+        if (!hunting() || !draxoIn(here())) chooseErrand();
     }
     if (gDay < 1) {
         mouse(0);

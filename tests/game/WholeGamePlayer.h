@@ -1,17 +1,21 @@
 // A person at the keyboard and mouse of a whole game: he sees what the screen
 // would tell him (his place, the clock, who runs at him, how each barman he
-// met greeted him) and answers only through the window's messages, as keys
-// held and released and the mouse moved and pressed. His day: work in the
-// morning, every other day at least (or lose the job), every day he is fresh;
-// a trip to district 1 and its pubs for the money found there, and back; the
-// pubs of district 0; home to sleep. He keeps out of the pubs whose barman is
-// Draxo's friend and calls him. At a bar he bribes the barman toward a
-// friend's prices, buys a pistol once he can pay for one, then ammunition;
+// met greeted him, Draxo when he is in sight) and answers only through the
+// window's messages, as keys held and released and the mouse moved and
+// pressed. One liberty beyond the screen: he knows which district Draxo is in
+// (where a player who has played the town for long would guess him), and
+// unarmed he keeps out of it. His day: work in the morning, every other day at
+// least (or lose the job), every day he is fresh; trips to districts 1 and 3
+// and their pubs for the money found there, and back; the pubs of district 0;
+// home to sleep, and home whenever he tires. He keeps out of the pubs whose
+// barman is Draxo's friend and calls him (remembered from earlier games too),
+// and hides from Draxo when he sees him. At a bar he bribes the barman toward
+// a friend's prices, buys a pistol once he can pay for one, then ammunition;
 // with a gun in hand he fires at whoever hunts him and reloads when the clip
-// runs dry. Armed with rounds to spare he goes after Draxo: to a pub of his
-// friends, who call him, or to the houses where he lives. Once he has fired
-// at Draxo (or armed from the sixth day on) he wounds a passer-by, once a
-// game, and waits for the police to arrest him, holding his fire at them.
+// runs dry. Armed with rounds to spare he goes after Draxo, fires a few shots
+// at him from as far as he sees him and breaks off; then (or armed late in
+// the run) he wounds a passer-by, once a game, in a district Draxo is not in,
+// and waits for the police to arrest him, holding his fire at them.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +24,7 @@
 
 #include "core/M3tMath.h"
 
+class AIDraxo;
 class AIHuman;
 class Kob_Draxo;
 class MainScene;
@@ -31,14 +36,21 @@ public:
     // What he did, for the run's figures.
     struct Tally {
         int workDays = 0, pubVisits = 0, offersSeen = 0, bribes = 0, trips = 0, sleeps = 0, stuck = 0, errands = 0;
-        int hunts = 0, misdeeds = 0, loots = 0;
+        int hunts = 0, misdeeds = 0, loots = 0, escapes = 0;
     };
 
-    // What the run still lacks, so that he goes for it: an arrest, a shot at Draxo.
+    // What the run still lacks, so that he goes for it: an arrest, a shot at
+    // Draxo; and the game day from which he makes the misdeed whether or not
+    // he met Draxo.
     struct Wants {
         bool arrest = true, draxo = true;
+        int misdeedDay = 6;
     };
-    TownPlayer(Kob_Draxo& app, MainScene& scene, Wants wants);
+    // What he keeps from one game to the next: the barmen he met as Draxo's friends.
+    struct Memory {
+        bool callsDraxo[4][3] = {};
+    };
+    TownPlayer(Kob_Draxo& app, MainScene& scene, Wants wants, Memory& memory);
 
     // Posts the input for the next frame, which lasts dt.
     void input(float dt);
@@ -49,7 +61,7 @@ public:
     const AIHuman* aimedAt() const { return aim_; }
 
 private:
-    enum class Errand { Work, Pub, Trip, TripBack, Home, Sleep, Houses };
+    enum class Errand { Work, Pub, Trip, TripBack, Home, Sleep, Hunt };
     struct Goal {
         M3tVectorf point;
         float reach;
@@ -68,7 +80,9 @@ private:
     Errand errand_ = Errand::Work;
     std::vector<Goal> way_;  // the places still to walk to, then the errand's point
     bool wayPlanned_ = false;
-    int workedDay_ = 0, tripDay_ = 0, tripKeyDay_ = 0, tripBackKeyDay_ = 0;
+    int workedDay_ = 0, tripBackKeyDay_ = 0;
+    int visitDay_[4] = {};   // the round's day he last came to each district on a trip
+    int travelDay_[4] = {};  // the day he last took the road to each district
     int pubDay_[4][3] = {};  // the round's day each pub was visited
     int tripTo_ = 1;         // the district of the day's trip
     int pub_ = 0;            // the pub of the district he is in that he walks to
@@ -76,14 +90,18 @@ private:
     bool backToBar_ = false;
     int attitude_[4][3];      // how each barman greeted him; -1: not met
     float insideFor_ = 0.0f;  // seconds in the pub he is in
-    int house_ = 0;           // the next of Draxo's houses to pass
     bool firedAtDraxo_ = false, misdeedDone_ = false;
-    AIHuman* victim_ = nullptr;  // the passer-by of the misdeed
+    int shotsAtDraxo_ = 0, lastClip_ = 0;
+    float draxoSeenAgo_ = 1e30f;  // seconds since he last saw Draxo
+    float huntFor_ = 0.0f;        // seconds on the present way toward Draxo
+    float escapeWait_ = 0.0f;     // before he takes the road away from Draxo again
+    AIHuman* victim_ = nullptr;   // the passer-by of the misdeed
     int victimHealth_ = 0, misdeedTries_ = 0;
     int misdeed_ = 0;  // 1 firing at the passer-by, 2 waiting for the police
     float waitedForPolice_ = 0.0f, unseen_ = 0.0f;
     const AIHuman* aim_ = nullptr;
     Wants wants_;
+    Memory& memory_;
     AIHuman* body_ = nullptr;  // the body he walks over for what it carries
     float toBody_ = 0.0f;
     std::vector<const AIHuman*> lootedOrLost_;
@@ -112,6 +130,23 @@ private:
     // What the barman's greeting told him of the pub he stands in.
     void noteBarman(float dt);
     bool armedForDraxo() const;
+    bool armed() const;
+    bool hunting() const;
+    // Draxo alive and walking the town, else null.
+    AIDraxo* draxo() const;
+    // Draxo is in the district (and not yet shot at, or it is no matter).
+    bool draxoIn(int district) const;
+    // Draxo runs to where he heard of him, or hunts him.
+    bool draxoComing() const;
+    // Draxo, not yet after him, cannot see him: too far, or turned away.
+    bool unseenBy(AIDraxo& d) const;
+    // Draxo is in the district or bound for it.
+    bool threatIn(int district) const;
+    // Draxo is out of his own district and not on his way home.
+    bool draxoOut() const;
+    // The district of the day's trip: one he has not been to today, without Draxo; -1: none.
+    int tripDistrict() const;
+    void travel(int district);
     // The misdeed's shots at the passer-by, then the wait for the police; true while it lasts.
     bool misdeed(float dt);
     // To a body near him with money or a weapon on it; true while he walks there.

@@ -116,10 +116,6 @@ struct Figures {
     int longestLife = 0;  // the last game day the player saw alive, over the games
 };
 
-// Hard's pay and pub money buy a friend's pistol by the fifth day or so.
-constexpr int kDaysToAPistol = 6;
-constexpr int kArmedDaysToAFight = 3;
-
 struct SoakCase {
     int radio;
     int difficulty;
@@ -176,10 +172,10 @@ protected:
     MainScene* mainScene() { return dynamic_cast<MainScene*>(app->scenes.at(1)); }
 
     // One game, until it ends (and half a minute after) or its days are played.
-    void playGame(int days, Figures& fig);
+    void playGame(int days, Figures& fig, TownPlayer::Memory& memory);
 };
 
-void WholeGameSoak::playGame(int days, Figures& fig) {
+void WholeGameSoak::playGame(int days, Figures& fig, TownPlayer::Memory& memory) {
     ASSERT_NO_FATAL_FAILURE(start());
     frame(0);
     MainScene* scene = mainScene();
@@ -190,7 +186,9 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
     TownPlayer::Wants wants;
     wants.arrest = fig.arrests == 0;
     wants.draxo = fig.deeds.shotsAtDraxo == 0;
-    TownPlayer player(*app, *scene, wants);
+    // On the run's last day the arrest comes first.
+    wants.misdeedDay = std::max(1, days - fig.days - 1);
+    TownPlayer player(*app, *scene, wants, memory);
     std::map<AIHuman*, int> policeStates;
     const size_t boxesBefore = boxes().size();
     questions = 0;
@@ -251,9 +249,11 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
             fig.memoryGame.push_back(fig.games);
         }
         if (trace && n % 400 == 0)
-            std::printf("day %d %02d:%02d at %.0f, %.0f: %s, energy %d, money %d, pistol %d (%d + %d)\n", gDay, gHour,
-                        gMinute, gPlayerPos.x, gPlayerPos.z, player.doing().c_str(), gPlayerEnergy, gPlayerMoney,
-                        gHasPistol, gPistolClip, gPistolAmmo);
+            std::printf(
+                "day %d %02d:%02d at %.0f, %.0f: %s, energy %d, money %d, pistol %d (%d + %d); Draxo in %d, state %d\n",
+                gDay, gHour, gMinute, gPlayerPos.x, gPlayerPos.z, player.doing().c_str(), gPlayerEnergy, gPlayerMoney,
+                gHasPistol, gPistolClip, gPistolAmmo, gAntagonist ? gAntagonist->district : -1,
+                gAntagonist ? gAntagonist->state : -1);
         if (endedAtFrame < 0 && questions > 0) {
             endedAtFrame = int(n);
             ASSERT_EQ(boxes().size(), boxesBefore + 1);
@@ -282,6 +282,7 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
     fig.deeds.add(deeds);
     fig.tally.stuck += t.stuck, fig.tally.errands += t.errands;
     fig.tally.hunts += t.hunts, fig.tally.misdeeds += t.misdeeds, fig.tally.loots += t.loots;
+    fig.tally.escapes += t.escapes;
 
     // Escape and Yes end the loop.
     pf::headless::scriptBoxAnswers({pf::ID_YES});
@@ -295,10 +296,11 @@ void WholeGameSoak::playGame(int days, Figures& fig) {
 TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
     const int days = soakDays();
     Figures fig;
+    TownPlayer::Memory memory;
     const auto began = std::chrono::steady_clock::now();
     while (fig.days < days && !HasFatalFailure()) {
         const int before = fig.days;
-        playGame(days, fig);
+        playGame(days, fig, memory);
         // A game that ended within its first day counts as one.
         if (fig.days == before) ++fig.days;
     }
@@ -308,9 +310,9 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
                 GetParam().difficulty, soakSeed(), fig.days, fig.games, fig.frames, fig.gameSeconds, wall);
     std::printf(
         "  police reports %d, arrests %d; player: %d work days, %d pub visits (%d offers), %d trips, %d sleeps, "
-        "%d errands given up of %d\n",
+        "%d errands given up of %d; %d times away from Draxo\n",
         fig.policeReports, fig.arrests, fig.tally.workDays, fig.tally.pubVisits, fig.tally.offersSeen, fig.tally.trips,
-        fig.tally.sleeps, fig.tally.stuck, fig.tally.errands);
+        fig.tally.sleeps, fig.tally.stuck, fig.tally.errands, fig.tally.escapes);
     std::printf(
         "  bribes %d; pistols bought %d, found %d; clips bought %d; shots %d (at Draxo %d); reloads %d; %d days "
         "begun armed; %d passers-by wounded; %d bodies searched\n",
@@ -338,17 +340,15 @@ TEST_P(WholeGameSoak, PlaysTheTownDayByDay) {
     for (const memtally::Sample& m : fig.memoryByDay) std::printf(" %ld", m.game());
     std::printf("\n");
 
-    // A player who lives long enough earns a pistol and its rounds, and
-    // fills its clip; armed for days, he meets someone who hunts him.
+    // Ten days are enough, on every difficulty, for a pistol (bought, or
+    // found on a body), a filled clip, shots at Draxo and an arrest: the
+    // rules of weapons, reloads and police are then played, not only the town's.
     if (days >= 10) {
-        if (fig.longestLife >= kDaysToAPistol) {
-            EXPECT_GE(fig.deeds.pistolsBought, 1) << "no pistol bought";
-            EXPECT_GE(fig.deeds.clipsBought, 1) << "no rounds bought";
-            EXPECT_GE(fig.deeds.reloads, 1) << "never reloaded";
-        }
-        if (fig.armedDays >= kArmedDaysToAFight) {
-            EXPECT_GE(fig.deeds.shots, 1) << "never fired at a hunter";
-        }
+        EXPECT_GE(fig.deeds.pistolsBought + fig.deeds.loots, 1) << "no pistol bought or found";
+        EXPECT_GE(fig.deeds.reloads, 1) << "never reloaded";
+        EXPECT_GE(fig.deeds.shots, 1) << "never fired";
+        EXPECT_GE(fig.deeds.shotsAtDraxo, 1) << "never fired at Draxo";
+        EXPECT_GE(fig.arrests, 1) << "never arrested";
     }
 
     // Memory stays put from the second game day on, in each game. A new game
