@@ -663,8 +663,11 @@ void AIDraxo::runRoute(float dt) {
         setState(STATE_HOME);
     } else if (!finishIfTargetDead()) {
         updateTargetPosition();
-        // A route that comes back empty (the target stands on his own place) would run again each frame.
-        if (isWithinBox(targetPosition, kRouteNear) && planRouteToTarget() && !route.empty())
+        // A route that comes back empty (the target stands on his own place) would run again each frame;
+        // one that only leads back to the place he stands on (its start taken from another place in
+        // sight) would run him to and fro between the two for as long as the target stays.
+        if (isWithinBox(targetPosition, kRouteNear) && planRouteToTarget() && !route.empty() &&
+            !(route.back() && isWithinBox(M3tVectorf(route.back()->x, 0.0f, route.back()->z), kArrival)))
             investigate();
         else
             setState(STATE_LOST);

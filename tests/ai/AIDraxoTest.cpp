@@ -1250,6 +1250,33 @@ TEST_F(DraxoOnTheTown, RunsEndOnTheirLastPlace) {
         }
 }
 
+// Run to a pub's inner place where the player stands at the bar out of his
+// sight, he is done there: the route back to the place he stands on (by way
+// of the place in sight that leads on to the street) is not run again and
+// again; he looks around.
+TEST_F(DraxoOnTheTown, ARouteToTheTargetsPlaceEndsWhereHeStands) {
+    AIDraxo& d = *draxo;
+    Place* inner = gPubPlaces[1][2][2];
+    ASSERT_NE(inner, nullptr);
+    gPlayerPos.set(13767.77f, 28, -2140.7f);
+    Place* there = nullptr;
+    int district = 0;
+    ASSERT_TRUE(placeAt(int(gPlayerPos.x), int(gPlayerPos.z), there, district));
+    ASSERT_EQ(there, inner);
+    d.moveTo(inner->x, inner->z);
+    d.districtFromPosition();
+    d.previousPlace = d.currentPlace = inner;
+    d.turnTowards(d.position + M3tVectorf(0, 0, -1));
+    d.setTarget(nullptr);
+    d.moveMode = AIDraxo::MOVE_INVESTIGATE;
+    d.route.clear();
+    d.needsWaypoint = 1;
+    d.setState(AIDraxo::STATE_RUN_ROUTE);
+    for (int i = 0; i < 50; ++i) frames(1, 0.099f);
+    EXPECT_EQ(d.state, AIDraxo::STATE_LOST);
+    EXPECT_TRUE(d.isWithinBox(M3tVectorf(inner->x, 0, inner->z), AIHuman::kArrival));
+}
+
 // On a seat of either section of each pub he plans his next run, to another
 // district: it follows the links from its start on, which is not on the bar
 // line behind him, whose places lead only to one another.
