@@ -200,12 +200,7 @@ void AIHuman::restoreState() {
     if (savedState == 9) step = 1;
 }
 
-void AIHuman::districtFromPosition() {
-    if (position.x <= kTownCentreX)
-        district = position.z > kTownCentreZ ? 0 : 3;
-    else
-        district = position.z > kTownCentreZ ? 1 : 2;
-}
+void AIHuman::districtFromPosition() { district = districtAt(position.x, position.z); }
 
 Place* AIHuman::cellPlace(int d, int column, int row, int kind) {
     if (d < 0 || d >= kDistrictCount || column < 0 || column >= kCellsPerSide || row < 0 || row >= kCellsPerSide ||

@@ -19,11 +19,6 @@ namespace {
 // The rooms' entries of MainScene::pubFlags.
 enum RoomFlag { kAtHome = 0, kInClub = 1, kInGym = 2, kAtWork = 3, kInFirstPub = 4, kAtBar = 7 };
 
-int districtAt(float x, float z) {
-    if (x > float(kTownCentreX)) return z > float(kTownCentreZ) ? 1 : 2;
-    return z > float(kTownCentreZ) ? 0 : 3;
-}
-
 bool inside(const TownRect& room) { return room.strictlyInside(gPlayerPos.x, gPlayerPos.z); }
 
 // A held key, consumed so that no other reader acts on it again.

@@ -34,6 +34,12 @@ inline constexpr int kPubsPerDistrict = 3;
 inline constexpr int kTownCentreX = 8250;
 inline constexpr int kTownCentreZ = -8300;
 
+// The district a ground point lies in.
+inline int districtAt(float x, float z) {
+    if (x > float(kTownCentreX)) return z > float(kTownCentreZ) ? 1 : 2;
+    return z > float(kTownCentreZ) ? 0 : 3;
+}
+
 // Each district is an 11 x 11 grid of street cells; the centre of cell
 // (column c, row r) is (x0 + 700 c, z0 + 700 r).
 struct DistrictFrame {

@@ -362,10 +362,7 @@ void buildTownGraph() {
 }
 
 bool placeAt(int x, int z, Place*& place, int& district) {
-    if (x <= kTownCentreX)
-        district = z > kTownCentreZ ? 0 : 3;
-    else
-        district = z > kTownCentreZ ? 1 : 2;
+    district = districtAt(float(x), float(z));
     place = nullptr;
 
     if (district == 0 && kHomeArea.halfOpenInside(x, z)) return answer(gCellGrid[0][9][0][kPlaceAccess], place);

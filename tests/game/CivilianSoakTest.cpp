@@ -191,8 +191,7 @@ public:
         } else {
             gPlayerPos.set(gPlayerPos.x + dx / left * step, 30, gPlayerPos.z + dz / left * step);
         }
-        gPlayerDistrict = gPlayerPos.x <= kTownCentreX ? (gPlayerPos.z > kTownCentreZ ? 0 : 3)
-                                                       : (gPlayerPos.z > kTownCentreZ ? 1 : 2);
+        gPlayerDistrict = districtAt(gPlayerPos.x, gPlayerPos.z);
     }
 
     // Called after every frame with the game time passed.

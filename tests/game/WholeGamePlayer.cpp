@@ -42,12 +42,6 @@ M3tVectorf facing() {
     return M3tVectorf(gPlayerModel->m[0], 0, gPlayerModel->m[2]);
 }
 
-// The district of a point, as the location triggers tell it.
-int districtAt(float x, float z) {
-    if (x > 8250.0f) return z > -8300.0f ? 1 : 2;
-    return z > -8300.0f ? 0 : 3;
-}
-
 // The district the player stands in, as an index.
 int here() { return std::clamp(gPlayerDistrict, 0, kDistrictCount - 1); }
 

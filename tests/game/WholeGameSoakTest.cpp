@@ -112,8 +112,7 @@ struct Figures {
     std::vector<int> memoryGame;                // the game each of them was taken in
     TownPlayer::Tally tally;
     Deeds deeds;
-    int armedDays = 0;    // game days begun with a pistol and rounds
-    int longestLife = 0;  // the last game day the player saw alive, over the games
+    int armedDays = 0;  // game days begun with a pistol and rounds
 };
 
 struct SoakCase {
@@ -196,7 +195,6 @@ void WholeGameSoak::playGame(int days, Figures& fig, TownPlayer::Memory& memory)
     long sampleAt = -1;
     bool arrested = false;
     Deeds deeds;
-    int lastAliveDay = 0;
     bool wasDead = false;
     const bool trace = std::getenv("SALLOWMERE_SOAK_TRACE") != nullptr;
     for (long n = 0;; ++n) {
@@ -210,7 +208,6 @@ void WholeGameSoak::playGame(int days, Figures& fig, TownPlayer::Memory& memory)
         deeds.after();
         if (deeds.shots > shotsBefore && player.aimedAt() && player.aimedAt() == static_cast<AIHuman*>(gAntagonist))
             deeds.shotsAtDraxo += deeds.shots - shotsBefore;
-        if (!gPlayerDead) lastAliveDay = gDay;
         if (trace && gPlayerDead && !wasDead) {
             // Who stood where the last shot came from.
             const char* by = "nobody";
@@ -275,7 +272,6 @@ void WholeGameSoak::playGame(int days, Figures& fig, TownPlayer::Memory& memory)
         for (int i = 0; i < list.count; ++i)
             if (list.data[i] && list.data[i]->dead) ++fig.deaths[kindOf(list.data[i])];
     if (gPlayerDead) ++fig.deaths["the player"];
-    fig.longestLife = std::max(fig.longestLife, lastAliveDay);
     const TownPlayer::Tally& t = player.tally();
     fig.tally.workDays += t.workDays, fig.tally.pubVisits += t.pubVisits, fig.tally.trips += t.trips;
     fig.tally.sleeps += t.sleeps, fig.tally.offersSeen += t.offersSeen, fig.tally.bribes += t.bribes;
