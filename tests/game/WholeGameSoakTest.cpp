@@ -128,6 +128,14 @@ protected:
     int questions = 0;
 
     void SetUp() override {
+        // The software GL driver rasterises on a thread of its own unless told
+        // not to, and that thread can still be unlocking a finished frame's
+        // fence when the main thread, which saw the fence count complete, has
+        // freed it: a 4-byte write into a freed block, which on a loaded
+        // machine corrupted the heap once in tens of ten-day runs. Rasterising
+        // on the calling thread leaves no such thread. The driver reads this
+        // when the process makes its first context.
+        setenv("LP_NUM_THREADS", "0", 1);
         gElapsedTime = 0;
         gLastCounter = 0;
         // The scene seeds its random numbers from the wall clock as it enters.
