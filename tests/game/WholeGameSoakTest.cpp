@@ -185,6 +185,7 @@ void WholeGameSoak::playGame(int days, Figures& fig, TownPlayer::Memory& memory)
     TownPlayer::Wants wants;
     wants.arrest = fig.arrests == 0;
     wants.draxo = fig.deeds.shotsAtDraxo == 0;
+    wants.work = fig.tally.workDays == 0;
     // On the run's last day the arrest comes first.
     wants.misdeedDay = std::max(1, days - fig.days - 1);
     TownPlayer player(*app, *scene, wants, memory);
