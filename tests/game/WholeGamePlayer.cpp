@@ -67,10 +67,11 @@ constexpr float kFleeBox = 8000.0f, kFleeStep = 900.0f, kFleeLeg = 3.0f;
 // from for as long after he was last seen.
 constexpr float kDraxoView = 6000.0f, kDraxoFire = 6000.0f, kDraxoClose = 800.0f, kWary = 15.0f;
 constexpr int kShotsAtDraxo = 1;
-constexpr int kMisdeedRounds = 3;    // kept for the misdeed once Draxo has been fired at
-constexpr float kUnheard = 1700.0f;  // a shot from farther off reaches nobody's ears
-constexpr float kBackOff = 15.0f;    // seconds he backs away from Draxo before he fires all the same
-constexpr float kHuntLeg = 5.0f;     // seconds before the way toward Draxo is planned again
+constexpr float kDraxoAway = 4000.0f;  // once fired at, the misdeed may be this far from Draxo in his district
+constexpr int kMisdeedRounds = 3;      // kept for the misdeed once Draxo has been fired at
+constexpr float kUnheard = 1700.0f;    // a shot from farther off reaches nobody's ears
+constexpr float kBackOff = 15.0f;      // seconds he backs away from Draxo before he fires all the same
+constexpr float kHuntLeg = 5.0f;       // seconds before the way toward Draxo is planned again
 
 // A night out counts for the day it began, as the pubs count it.
 int roundDay() { return gHour < 5 ? gDay - 1 : gDay; }
@@ -296,6 +297,11 @@ AIDraxo* TownPlayer::draxo() const {
     return d && !d->dead && d->active ? d : nullptr;
 }
 
+bool TownPlayer::draxoNear() const {
+    AIDraxo* d = draxo();
+    return draxoIn(here()) && (!firedAtDraxo_ || d->isEngagingPlayer() || d->isWithinBox(gPlayerPos, kDraxoAway));
+}
+
 bool TownPlayer::draxoIn(int district) const {
     const AIDraxo* d = draxo();
     return d && d->district == district;
@@ -449,7 +455,7 @@ bool TownPlayer::misdeed(float dt) {
     if (misdeed_ == 0) {
         const bool due = wants_.arrest && gHasPistol && gPistolClip + gPistolAmmo > 0 && !misdeedDone_ &&
                          misdeedTries_ < 5 && (!wants_.draxo || firedAtDraxo_ || gDay >= wants_.misdeedDay) &&
-                         here() < 3 && gPolicemenAlive[here()] > 0 && !inAnyPub() && !draxoIn(here()) &&
+                         here() < 3 && gPolicemenAlive[here()] > 0 && !inAnyPub() && !draxoNear() &&
                          gPlayerEnergy >= kTiredForTheRoad;
         // (Not too tired to aim, nor where Draxo is.)
         if (!due) return false;
@@ -557,7 +563,9 @@ void TownPlayer::chooseErrand() {
         errand_ = draxo()->district == here() ? Errand::Hunt : Errand::Trip;
         tripTo_ = draxo()->district;
         huntFor_ = 0.0f;
-    } else if (trip >= 0 && (here() == 0 || pub < 0 || avoid)) {
+    } else if (trip >= 0 && (here() == 0 || pub < 0 || avoid) && !(here() == 0 && pub >= 0 && gHour < 14 && !avoid)) {
+        // (Up at noon, district 0's pubs come first: the road's two hours
+        // land him where Draxo has walked in the meantime.)
         errand_ = Errand::Trip;
         tripTo_ = trip;
     } else if (pub >= 0 && !(here() != 0 && tired) && !avoid) {

@@ -154,6 +154,8 @@ private:
     AIDraxo* draxo() const;
     // Draxo is in the district (and not yet shot at, or it is no matter).
     bool draxoIn(int district) const;
+    // Draxo is in his district and, once fired at, after him or near.
+    bool draxoNear() const;
     // Draxo runs to where he heard of him, or hunts him.
     bool draxoComing() const;
     // Draxo, not yet after him, cannot see him: too far, or turned away.
