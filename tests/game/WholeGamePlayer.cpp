@@ -277,11 +277,9 @@ bool TownPlayer::armedForDraxo() const {
 }
 
 // Armed for Draxo, not tired, and Draxo out of his house: he goes after him.
-// On hard, where Draxo's first shots kill, only by night, when he sees less far.
 bool TownPlayer::hunting() const {
     const AIDraxo* d = draxo();
-    return armedForDraxo() && gPlayerEnergy > kTiredForTheRoad && d && d->state != AIDraxo::STATE_HOME &&
-           (gDifficulty != 2 || !gDaylight);
+    return armedForDraxo() && gPlayerEnergy > kTiredForTheRoad && d && d->state != AIDraxo::STATE_HOME;
 }
 
 bool TownPlayer::keepsRounds() const {

@@ -19,13 +19,12 @@
 // and hides from Draxo when he sees him. At a bar he bribes the barman toward
 // a friend's prices, buys a pistol once he can pay for one, then ammunition;
 // with a gun in hand he fires at whoever hunts him and reloads when the clip
-// runs dry. Armed, rested, and Draxo out of his house (on hard by night only,
-// when Draxo sees less far), he goes after him and
+// runs dry. Armed, rested, and Draxo out of his house, he goes after him and
 // fires once Draxo is in sight and too far off to hear it (nearer, he first
 // backs away facing him), then breaks off, keeping his last rounds; after that
 // (or on the run's last day) he wounds a passer-by, rested and in a district
-// Draxo is not in, and waits for the police to arrest him, holding his fire
-// (once more, if no police came).
+// Draxo is not in (or far from him and not hunted by him), and waits for the
+// police to arrest him, holding his fire (once more, if no police came).
 #pragma once
 
 #include <cstdint>
