@@ -554,8 +554,10 @@ void TownPlayer::chooseErrand() {
     const bool canTrip = gHour >= 12 && gHour < 22 && gPlayerEnergy >= kStrengthForATrip && here() != 2;
     const int trip = canTrip ? tripDistrict() : -1;
     const bool avoid = !hunting() && (threatIn(here()) || draxoComing());
-    if (workedDay_ != gDay && gHour >= 7 && gHour <= 10 && scene_.lastWorkDay != gDay &&
-        ((fresh && tripAfterWork) || (gHasPistol && !armedForDraxo() && tripAfterWork) || mustWork)) {
+    if (gHour >= wants_.bedHour && misdeed_ == 0) {
+        errand_ = here() == 0 ? Errand::Home : Errand::TripBack;
+    } else if (workedDay_ != gDay && gHour >= 7 && gHour <= 10 && scene_.lastWorkDay != gDay &&
+               ((fresh && tripAfterWork) || (gHasPistol && !armedForDraxo() && tripAfterWork) || mustWork)) {
         errand_ = Errand::Work;
     } else if (hunting() && !tired) {
         errand_ = draxo()->district == here() ? Errand::Hunt : Errand::Trip;

@@ -49,11 +49,12 @@ public:
     };
 
     // What the run still lacks, so that he goes for it: an arrest, a shot at
-    // Draxo, a day's work; and the game day from which he makes the misdeed
-    // whether or not he met Draxo.
+    // Draxo, a day's work; the game day from which he makes the misdeed
+    // whether or not he met Draxo; and the hour from which he goes home to bed
+    // (a run of one day ends with it).
     struct Wants {
         bool arrest = true, draxo = true, work = true;
-        int misdeedDay = 6;
+        int misdeedDay = 6, bedHour = 99;
     };
     // What he keeps from one game to the next: the barmen he met as Draxo's friends.
     struct Memory {
