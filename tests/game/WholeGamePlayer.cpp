@@ -66,8 +66,12 @@ constexpr float kFleeBox = 8000.0f, kFleeStep = 900.0f, kFleeLeg = 3.0f;
 // so many shots, then left; fought after that only when this near; hidden
 // from for as long after he was last seen.
 constexpr float kDraxoView = 6000.0f, kDraxoFire = 6000.0f, kDraxoClose = 800.0f, kWary = 15.0f;
-constexpr int kShotsAtDraxo = 3;
-constexpr float kHuntLeg = 5.0f;  // seconds before the way toward Draxo is planned again
+constexpr int kShotsAtDraxo = 1;
+constexpr float kDraxoAway = 4000.0f;  // once fired at, the misdeed may be this far from Draxo in his district
+constexpr int kMisdeedRounds = 3;      // kept for the misdeed once Draxo has been fired at
+constexpr float kUnheard = 1700.0f;    // a shot from farther off reaches nobody's ears
+constexpr float kBackOff = 15.0f;      // seconds he backs away from Draxo before he fires all the same
+constexpr float kHuntLeg = 5.0f;       // seconds before the way toward Draxo is planned again
 
 // A night out counts for the day it began, as the pubs count it.
 int roundDay() { return gHour < 5 ? gDay - 1 : gDay; }
@@ -85,6 +89,8 @@ TownPlayer::TownPlayer(Kob_Draxo& app, MainScene& scene, Wants wants, Memory& me
     : app_(app), scene_(scene), wants_(wants), memory_(memory) {
     for (auto& district : attitude_)
         for (int& a : district) a = -1;
+    for (auto& district : gunSeen_)
+        for (int& g : district) g = kUnseen;
     // Which way a step of the mouse to the right turns the body, as the
     // controller turns it (by -dx times the turn of a count).
     if (gPlayerModel) {
@@ -143,7 +149,7 @@ float TownPlayer::turnTowards(const M3tVectorf& point, float) {
 }
 
 void TownPlayer::stop() {
-    for (int vk : {int('W'), int('A'), int('D')}) hold(vk, false);
+    for (int vk : {int('W'), int('A'), int('D'), int('S')}) hold(vk, false);
 }
 
 // ---- the day ---------------------------------------------------------------------
@@ -166,12 +172,28 @@ AIHuman* TownPlayer::hunter() const {
 bool TownPlayer::fight(float dt) {
     AIHuman* h = gHasPistol || gHasRifle ? hunter() : nullptr;
     AIDraxo* d = draxo();
-    if (d && h == static_cast<AIHuman*>(d) && firedAtDraxo_ && !d->isWithinBox(gPlayerPos, kDraxoClose)) h = nullptr;
-    // After Draxo: at him once he is in sight, while Draxo does not see him
-    // (too far, or turned away), or when he is near anyway.
-    if (d && armedForDraxo() && draxoSeenAgo_ == 0.0f && d->isWithinBox(gPlayerPos, kDraxoFire) &&
-        (unseenBy(*d) || d->isWithinBox(gPlayerPos, kSightBox)))
-        h = d;
+    if (d && h == static_cast<AIHuman*>(d) && firedAtDraxo_ &&
+        (!d->isWithinBox(gPlayerPos, kDraxoClose) || keepsRounds()))
+        h = nullptr;
+    // After Draxo: at him once he is in sight and too far off to hear the
+    // shot. Nearer, while Draxo does not see him, he first backs away facing
+    // him, out of his hearing; when Draxo sees him or comes for him, he fires.
+    if (d && armedForDraxo() && draxoSeenAgo_ == 0.0f && d->isWithinBox(gPlayerPos, kDraxoFire)) {
+        if (!d->isWithinBox(gPlayerPos, kUnheard) || d->isEngagingPlayer() || !unseenBy(*d) || backedOff_ > kBackOff) {
+            h = d;
+        } else {
+            backedOff_ += dt;
+            aim_ = nullptr;
+            buttons_ &= ~1;
+            for (int vk : {int('W'), int('A'), int('D')}) hold(vk, false);
+            hold('S', true);
+            turnTowards(d->position, dt);
+            return true;
+        }
+    } else if (draxoSeenAgo_ > kWary) {
+        backedOff_ = 0.0f;
+    }
+    hold('S', false);
     aim_ = h;
     if (!h) {
         if (buttons_ & 1) buttons_ &= ~1;
@@ -208,7 +230,7 @@ bool TownPlayer::reload() {
 // The pub of his district not yet visited in this round, nearest first; -1: none.
 int TownPlayer::nextPub() const {
     const int d = here();
-    if (d == 3 || !pubsOpen()) return -1;
+    if (!pubsOpen()) return -1;
     int best = -1;
     float nearest = 1e30f;
     for (int p = 0; p < kPubsPerDistrict; ++p) {
@@ -222,6 +244,12 @@ int TownPlayer::nextPub() const {
         if (pubDay_[d][p] != roundDay() && dist < nearest) best = p, nearest = dist;
     }
     return best;
+}
+
+bool TownPlayer::needBar() const {
+    const int g = gunSeen_[here()][pub_];
+    return g == kUnseen || (!gHasPistol && g > -1) ||
+           (gHasPistol && ammoSeen_[here()][pub_] >= gPistolClipSize && gPistolAmmo + gPistolClip < kSpareRounds);
 }
 
 int TownPlayer::pubHere() const {
@@ -254,6 +282,10 @@ bool TownPlayer::hunting() const {
     return armedForDraxo() && gPlayerEnergy > kTiredForTheRoad && d && d->state != AIDraxo::STATE_HOME;
 }
 
+bool TownPlayer::keepsRounds() const {
+    return firedAtDraxo_ && wants_.arrest && !misdeedDone_ && gPistolClip + gPistolAmmo <= kMisdeedRounds;
+}
+
 bool TownPlayer::armed() const {
     return (gHasPistol && gPistolClip + gPistolAmmo > 0) || (gHasRifle && gRifleClip + gRifleAmmo > 0);
 }
@@ -261,6 +293,11 @@ bool TownPlayer::armed() const {
 AIDraxo* TownPlayer::draxo() const {
     AIDraxo* d = gAntagonist;
     return d && !d->dead && d->active ? d : nullptr;
+}
+
+bool TownPlayer::draxoNear() const {
+    AIDraxo* d = draxo();
+    return draxoIn(here()) && (!firedAtDraxo_ || d->isEngagingPlayer() || d->isWithinBox(gPlayerPos, kDraxoAway));
 }
 
 bool TownPlayer::draxoIn(int district) const {
@@ -361,7 +398,7 @@ bool TownPlayer::flee(float dt) {
     // and fights only when Draxo comes near; after him, he walks into his sight.
     const bool near = d && d->isWithinBox(gPlayerPos, firedAtDraxo_ ? kDraxoClose : kSightBox);
     if (!d || !d->huntingPlayer || !d->isWithinBox(gPlayerPos, kFleeBox) || (hunting() && !d->isEngagingPlayer()) ||
-        (armed() && near) || !(draxoSeenAgo_ < kWary || d->isEngagingPlayer())) {
+        (armed() && !keepsRounds() && near) || !(draxoSeenAgo_ < kWary || d->isEngagingPlayer())) {
         fleeTo_ = nullptr;
         return false;
     }
@@ -415,8 +452,8 @@ bool TownPlayer::misdeed(float dt) {
     auto inSight = [&](const AIHuman* h) { return this->inSight(h->position); };
     if (misdeed_ == 0) {
         const bool due = wants_.arrest && gHasPistol && gPistolClip + gPistolAmmo > 0 && !misdeedDone_ &&
-                         misdeedTries_ < 3 && (!wants_.draxo || firedAtDraxo_ || gDay >= wants_.misdeedDay) &&
-                         here() < 3 && gPolicemenAlive[here()] > 0 && !inAnyPub() && !draxoIn(here()) &&
+                         misdeedTries_ < 5 && (!wants_.draxo || firedAtDraxo_ || gDay >= wants_.misdeedDay) &&
+                         here() < 3 && gPolicemenAlive[here()] > 0 && !inAnyPub() && !draxoNear() &&
                          gPlayerEnergy >= kTiredForTheRoad;
         // (Not too tired to aim, nor where Draxo is.)
         if (!due) return false;
@@ -492,7 +529,9 @@ bool TownPlayer::misdeed(float dt) {
     waitedForPolice_ += dt;
     if (waitedForPolice_ > kPoliceWait) {
         if (std::getenv("SALLOWMERE_SOAK_TRACE")) std::printf("misdeed: no police came\n");
+        // Another passer-by, another time.
         misdeed_ = 0;
+        misdeedDone_ = false;
     }
     return misdeed_ != 0;
 }
@@ -508,19 +547,25 @@ void TownPlayer::chooseErrand() {
                tired = gPlayerEnergy <= kTiredForTheRoad;
     // A day without work is the most the job allows; on other days he works
     // when fresh enough for a trip after it (a day's work takes 13 hours' energy).
-    const bool mustWork = scene_.lastWorkDay < gDay - 1;
     const bool tripAfterWork = gPlayerMaxEnergy - 13 * gEnergyPerHour >= kStrengthForATrip;
+    // Where a day's work leaves no strength for the pubs after it, the wage
+    // is not worth the day: one day's work, then the job may go.
+    const bool mustWork = scene_.lastWorkDay < gDay - 1 && (tripAfterWork || (wants_.work && tally_.workDays == 0));
     const bool canTrip = gHour >= 12 && gHour < 22 && gPlayerEnergy >= kStrengthForATrip && here() != 2;
     const int trip = canTrip ? tripDistrict() : -1;
     const bool avoid = !hunting() && (threatIn(here()) || draxoComing());
-    if (workedDay_ != gDay && gHour >= 7 && gHour <= 10 && scene_.lastWorkDay != gDay &&
-        ((fresh && tripAfterWork) || (gHasPistol && !armedForDraxo()) || mustWork)) {
+    if (gHour >= wants_.bedHour && misdeed_ == 0) {
+        errand_ = here() == 0 ? Errand::Home : Errand::TripBack;
+    } else if (workedDay_ != gDay && gHour >= 7 && gHour <= 10 && scene_.lastWorkDay != gDay &&
+               ((fresh && tripAfterWork) || (gHasPistol && !armedForDraxo() && tripAfterWork) || mustWork)) {
         errand_ = Errand::Work;
     } else if (hunting() && !tired) {
         errand_ = draxo()->district == here() ? Errand::Hunt : Errand::Trip;
         tripTo_ = draxo()->district;
         huntFor_ = 0.0f;
-    } else if (trip >= 0 && (here() == 0 || pub < 0 || avoid)) {
+    } else if (trip >= 0 && (here() == 0 || pub < 0 || avoid) && !(here() == 0 && pub >= 0 && gHour < 14 && !avoid)) {
+        // (Up at noon, district 0's pubs come first: the road's two hours
+        // land him where Draxo has walked in the meantime.)
         errand_ = Errand::Trip;
         tripTo_ = trip;
     } else if (pub >= 0 && !(here() != 0 && tired) && !avoid) {
@@ -560,6 +605,8 @@ bool TownPlayer::deal(float dt) {
                         gPlayerMoney);
     }
     bar_.seen = true;
+    gunSeen_[here()][pub_] = o.gunPrice;
+    ammoSeen_[here()][pub_] = o.pistolAmmoPrice > -1 ? o.pistolAmmoShown : 0;
     auto press = [&](int vk) {
         hold(vk, true);
         bar_.key = vk;
@@ -588,7 +635,7 @@ M3tVectorf TownPlayer::errandPoint() const {
         case Errand::Work:
             return centre(kWorkplaceRoom);
         case Errand::Pub:
-            return centre(kBarStrips[here()][pub_]);
+            return centre(needBar() ? kBarStrips[here()][pub_] : kPubRooms[here()][pub_]);
         case Errand::Trip:
             return M3tVectorf(kArrivalPoints[tripTo_].x, kEyeHeight, kArrivalPoints[tripTo_].z);
         case Errand::TripBack:
@@ -647,7 +694,9 @@ bool TownPlayer::plan(const M3tVectorf& to) {
             for (Place* p : route) way_.push_back({M3tVectorf(p->x, kEyeHeight, p->z), kPlaceReach});
     }
     way_.push_back({to, kRoomReach});
-    if (errand_ == Errand::Pub) way_.back() = {to, 2.0f, &kBarStrips[here()][pub_]};
+    if (errand_ == Errand::Pub)
+        way_.back() =
+            needBar() ? Goal{to, 2.0f, &kBarStrips[here()][pub_]} : Goal{to, kRoomReach, &kPubRooms[here()][pub_]};
     wayPlanned_ = true;
     bestDistance_ = 1e30f;
     sinceProgress_ = 0.0f;
@@ -729,7 +778,10 @@ void TownPlayer::arrive() {
             }
             break;
         case Errand::Pub:
-            if (inAnyPub()) {
+            if (inAnyPub() && !needBar()) {
+                // The money lies there on the way in; the barman has nothing for him.
+                ++tally_.pubVisits;
+            } else if (inAnyPub()) {
                 if (!backToBar_) ++tally_.pubVisits;
                 bar_ = Bar();
                 bar_.on = true;
@@ -789,6 +841,9 @@ void TownPlayer::input(float dt) {
         (shotsAtDraxo_ += lastClip_ - gPistolClip) >= kShotsAtDraxo && !firedAtDraxo_) {
         // Enough to tell him: away now, and the misdeed where he is not.
         firedAtDraxo_ = true;
+        if (std::getenv("SALLOWMERE_SOAK_TRACE"))
+            std::printf("fired at Draxo %.0f away (state %d, %s)\n", groundDistance(d->position, gPlayerPos), d->state,
+                        gAntagonist->isEngagingPlayer() ? "after him" : "not after him");
         wayPlanned_ = false;
         chooseErrand();
     }
@@ -797,7 +852,9 @@ void TownPlayer::input(float dt) {
     // Draxo comes to the district, or is in it: unarmed, he takes the road
     // at once to one Draxo is not in or bound for.
     escapeWait_ -= dt;
-    if (!hunting() && threatIn(here()) && escapeWait_ <= 0.0f && gPlayerEnergy >= gEnergyPerHour && misdeed_ == 0 &&
+    // (From district 0 only with the strength for the road back: else home to bed.)
+    const int forTheRoad = here() == 0 ? 4 * gEnergyPerHour : gEnergyPerHour;
+    if (!hunting() && threatIn(here()) && escapeWait_ <= 0.0f && gPlayerEnergy >= forTheRoad && misdeed_ == 0 &&
         !(errand_ == Errand::Sleep && scene_.pubFlags[0])) {
         for (int to : {0, 1, 3, 2}) {
             if (to == here() || !gDistrictKnown[to] || threatIn(to) || (to == 2 && !draxoOut())) continue;
@@ -812,6 +869,12 @@ void TownPlayer::input(float dt) {
             travel(to);
             return;
         }
+    }
+    if (!hunting() && threatIn(here()) && here() == 0 && gPlayerEnergy < forTheRoad && misdeed_ == 0 &&
+        errand_ != Errand::Home && errand_ != Errand::Sleep) {
+        errand_ = Errand::Home;
+        bar_.on = false;
+        wayPlanned_ = false;
     }
     if (flee(dt)) return;
     if (misdeed(dt)) return;
@@ -859,7 +922,10 @@ void TownPlayer::input(float dt) {
         // To bed in the evening or at night; in the morning until noon.
         const bool night = gHour >= 16 || gHour < 8, morning = gHour >= 8 && gHour < 12;
         if (scene_.promptShown && (night || morning)) {
-            tap(night ? '8' : '0');
+            // Up at 08:00 only for a day's work; else the sleep lasts until the pubs open.
+            const bool work =
+                gPlayerMaxEnergy - 13 * gEnergyPerHour >= kStrengthForATrip || (wants_.work && tally_.workDays == 0);
+            tap(night && work ? '8' : '0');
             ++tally_.sleeps;
             // What to do next is chosen once awake, on the new clock.
             errand_ = Errand::Home;

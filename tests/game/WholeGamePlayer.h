@@ -1,24 +1,30 @@
 // A person at the keyboard and mouse of a whole game: he sees what the screen
 // would tell him (his place, the clock, who runs at him, how each barman he
-// met greeted him, Draxo when he stands in sight) and answers only through
-// the window's messages, as keys held and released and the mouse moved and
-// pressed. One liberty beyond the screen: he knows where Draxo is, whether he
-// is at home and which district his walk leads to (as a player who has played
-// the town long would guess him); unarmed, he keeps out of those districts
-// and takes the road away when Draxo comes. His day: work in the morning,
-// every other day at least (or lose the job), every day he is fresh; trips
-// for the money found in pubs: Draxo's own district while Draxo is out, then
-// districts 1 and 3, and back; the pubs of district 0; home to sleep whenever
-// he tires. He keeps out of the pubs whose barman is Draxo's friend and calls
-// him (remembered from earlier games too), but for those of Draxo's own
-// district while he is away, and hides from Draxo when he sees him. At a bar
-// he bribes the barman toward a friend's prices, buys a pistol once he can
-// pay for one, then ammunition; with a gun in hand he fires at whoever hunts
-// him and reloads when the clip runs dry. Armed, rested, and Draxo out of his
-// house, he goes after him and fires a few shots while Draxo does not see him
-// (too far, or turned away), then breaks off; after that (or on the run's
-// last day) he wounds a passer-by, once a game, rested and in a district
-// Draxo is not in, and waits for the police to arrest him, holding his fire.
+// met greeted him and what he offered, Draxo when he stands in sight) and
+// answers only through the window's messages, as keys held and released and
+// the mouse moved and pressed. One liberty beyond the screen: he knows where
+// Draxo is, whether he is at home and which district his walk leads to (as a
+// player who has played the town long would guess him); unarmed, he keeps out
+// of those districts and takes the road away when Draxo comes. Like such a
+// player he also knows how far off a shot is heard (the hearing box of the
+// characters). His day: work in the morning, every other day at least (or
+// lose the job), every day he is fresh; where a day's work leaves him too
+// tired for anything after it, one day only in the run, then the job may go,
+// and he sleeps until the pubs open. Trips for the money found in pubs: Draxo's own
+// district while Draxo is out, then districts 1 and 3, and back; the pubs of
+// district 0; home to sleep whenever he tires. A pub whose barman had nothing
+// for him is entered for its money and left, not waited in. He keeps out of
+// the pubs whose barman is Draxo's friend and calls him (remembered from
+// earlier games too), but for those of Draxo's own district while he is away,
+// and hides from Draxo when he sees him. At a bar he bribes the barman toward
+// a friend's prices, buys a pistol once he can pay for one, then ammunition;
+// with a gun in hand he fires at whoever hunts him and reloads when the clip
+// runs dry. Armed, rested, and Draxo out of his house, he goes after him and
+// fires once Draxo is in sight and too far off to hear it (nearer, he first
+// backs away facing him), then breaks off, keeping his last rounds; after that
+// (or on the run's last day) he wounds a passer-by, rested and in a district
+// Draxo is not in (or far from him and not hunted by him), and waits for the
+// police to arrest him, holding his fire (once more, if no police came).
 #pragma once
 
 #include <cstdint>
@@ -43,11 +49,12 @@ public:
     };
 
     // What the run still lacks, so that he goes for it: an arrest, a shot at
-    // Draxo; and the game day from which he makes the misdeed whether or not
-    // he met Draxo.
+    // Draxo, a day's work; the game day from which he makes the misdeed
+    // whether or not he met Draxo; and the hour from which he goes home to bed
+    // (a run of one day ends with it).
     struct Wants {
-        bool arrest = true, draxo = true;
-        int misdeedDay = 6;
+        bool arrest = true, draxo = true, work = true;
+        int misdeedDay = 6, bedHour = 99;
     };
     // What he keeps from one game to the next: the barmen he met as Draxo's friends.
     struct Memory {
@@ -91,12 +98,16 @@ private:
     int pub_ = 0;            // the pub of the district he is in that he walks to
     Bar bar_;
     bool backToBar_ = false;
-    int attitude_[4][3];      // how each barman greeted him; -1: not met
-    float insideFor_ = 0.0f;  // seconds in the pub he is in
+    int attitude_[4][3];  // how each barman greeted him; -1: not met
+    static constexpr int kUnseen = -2;
+    int gunSeen_[4][3];        // the pistol's price in each barman's offer; -1: none; kUnseen
+    int ammoSeen_[4][3] = {};  // the pistol rounds on offer there
+    float insideFor_ = 0.0f;   // seconds in the pub he is in
     bool firedAtDraxo_ = false, misdeedDone_ = false;
     int shotsAtDraxo_ = 0, lastClip_ = 0;
     float draxoSeenAgo_ = 1e30f;  // seconds since he last saw Draxo
     float huntFor_ = 0.0f;        // seconds on the present way toward Draxo
+    float backedOff_ = 0.0f;      // seconds backing out of Draxo's hearing
     float escapeWait_ = 0.0f;     // before he takes the road away from Draxo again
     AIHuman* victim_ = nullptr;   // the passer-by of the misdeed
     int victimHealth_ = 0, misdeedTries_ = 0;
@@ -128,17 +139,23 @@ private:
 
     bool fight(float dt);
     bool reload();
+    // The barman of the pub he walks to has, or may have, something for him.
+    bool needBar() const;
     // The pub of his district he stands in, or -1.
     int pubHere() const;
     // What the barman's greeting told him of the pub he stands in.
     void noteBarman(float dt);
     bool armedForDraxo() const;
     bool armed() const;
+    // Draxo fired at, the arrest still wanted: the last rounds are the misdeed's.
+    bool keepsRounds() const;
     bool hunting() const;
     // Draxo alive and walking the town, else null.
     AIDraxo* draxo() const;
     // Draxo is in the district (and not yet shot at, or it is no matter).
     bool draxoIn(int district) const;
+    // Draxo is in his district and, once fired at, after him or near.
+    bool draxoNear() const;
     // Draxo runs to where he heard of him, or hunts him.
     bool draxoComing() const;
     // Draxo, not yet after him, cannot see him: too far, or turned away.

@@ -5,7 +5,8 @@
 // its days are played; the question at its end is asked once and answered
 // with play on, and Escape and Yes close it.
 //
-// One game day on each difficulty by default; SALLOWMERE_SOAK_DAYS=10 plays
+// One game day on each difficulty by default (the player goes to bed from
+// 19:00); SALLOWMERE_SOAK_DAYS=10 plays
 // ten (a game that ends early is followed by a new one) and prints the run's
 // figures. SALLOWMERE_SOAK_SEED=N shifts the game's random numbers and the
 // frame lengths, for runs on other seeds.
@@ -193,6 +194,9 @@ void WholeGameSoak::playGame(int days, Figures& fig, TownPlayer::Memory& memory)
     TownPlayer::Wants wants;
     wants.arrest = fig.arrests == 0;
     wants.draxo = fig.deeds.shotsAtDraxo == 0;
+    wants.work = fig.tally.workDays == 0;
+    // A run of one day (ctest's) ends in the evening, as the player goes to bed.
+    if (days == 1) wants.bedHour = 19;
     // On the run's last day the arrest comes first.
     wants.misdeedDay = std::max(1, days - fig.days - 1);
     TownPlayer player(*app, *scene, wants, memory);
