@@ -282,6 +282,12 @@ bool TownPlayer::hunting() const {
     return armedForDraxo() && gPlayerEnergy > kTiredForTheRoad && d && d->state != AIDraxo::STATE_HOME;
 }
 
+bool TownPlayer::strengthAfterWork() const { return gPlayerMaxEnergy - 13 * gEnergyPerHour >= kStrengthForATrip; }
+
+// Where a day's work leaves no strength for the pubs after it, the wage is
+// not worth the day: one day's work, then the job may go.
+bool TownPlayer::worthWorking() const { return strengthAfterWork() || (wants_.work && tally_.workDays == 0); }
+
 bool TownPlayer::keepsRounds() const {
     return firedAtDraxo_ && wants_.arrest && !misdeedDone_ && gPistolClip + gPistolAmmo <= kMisdeedRounds;
 }
@@ -350,7 +356,7 @@ int TownPlayer::tripDistrict() const {
 
 // The road to a district he knows: two hours of the clock, once per errand.
 void TownPlayer::travel(int district) {
-    travelDay_[district] = tally_.errands;
+    roadErrand_[district] = tally_.errands;
     key(pf::VK_CONTROL, true);
     tap('1' + district);
     releaseNext_.push_back(pf::VK_CONTROL);
@@ -547,10 +553,8 @@ void TownPlayer::chooseErrand() {
                tired = gPlayerEnergy <= kTiredForTheRoad;
     // A day without work is the most the job allows; on other days he works
     // when fresh enough for a trip after it (a day's work takes 13 hours' energy).
-    const bool tripAfterWork = gPlayerMaxEnergy - 13 * gEnergyPerHour >= kStrengthForATrip;
-    // Where a day's work leaves no strength for the pubs after it, the wage
-    // is not worth the day: one day's work, then the job may go.
-    const bool mustWork = scene_.lastWorkDay < gDay - 1 && (tripAfterWork || (wants_.work && tally_.workDays == 0));
+    const bool tripAfterWork = strengthAfterWork();
+    const bool mustWork = scene_.lastWorkDay < gDay - 1 && worthWorking();
     const bool canTrip = gHour >= 12 && gHour < 22 && gPlayerEnergy >= kStrengthForATrip && here() != 2;
     const int trip = canTrip ? tripDistrict() : -1;
     const bool avoid = !hunting() && (threatIn(here()) || draxoComing());
@@ -796,9 +800,9 @@ void TownPlayer::arrive() {
             visitDay_[here()] = roundDay();
             break;
         case Errand::TripBack:
-            if (tripBackKeyDay_ != tally_.errands) {
+            if (roadHomeErrand_ != tally_.errands) {
                 // Home by the trip's road, once more from out in the street.
-                tripBackKeyDay_ = tally_.errands;
+                roadHomeErrand_ = tally_.errands;
                 travel(0);
                 return;
             }
@@ -923,9 +927,7 @@ void TownPlayer::input(float dt) {
         const bool night = gHour >= 16 || gHour < 8, morning = gHour >= 8 && gHour < 12;
         if (scene_.promptShown && (night || morning)) {
             // Up at 08:00 only for a day's work; else the sleep lasts until the pubs open.
-            const bool work =
-                gPlayerMaxEnergy - 13 * gEnergyPerHour >= kStrengthForATrip || (wants_.work && tally_.workDays == 0);
-            tap(night && work ? '8' : '0');
+            tap(night && worthWorking() ? '8' : '0');
             ++tally_.sleeps;
             // What to do next is chosen once awake, on the new clock.
             errand_ = Errand::Home;
@@ -945,7 +947,7 @@ void TownPlayer::input(float dt) {
     }
     // A known district is a trip of two hours away.
     const int roadTo = errand_ == Errand::Trip ? tripTo_ : errand_ == Errand::TripBack ? 0 : -1;
-    if (roadTo >= 0 && gDistrictKnown[roadTo] && here() != roadTo && travelDay_[roadTo] != tally_.errands) {
+    if (roadTo >= 0 && gDistrictKnown[roadTo] && here() != roadTo && roadErrand_[roadTo] != tally_.errands) {
         travel(roadTo);
         return;
     }

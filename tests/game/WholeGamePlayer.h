@@ -46,6 +46,11 @@ public:
     struct Tally {
         int workDays = 0, pubVisits = 0, offersSeen = 0, bribes = 0, trips = 0, sleeps = 0, stuck = 0, errands = 0;
         int hunts = 0, misdeeds = 0, loots = 0, escapes = 0;
+        void add(const Tally& t) {
+            workDays += t.workDays, pubVisits += t.pubVisits, offersSeen += t.offersSeen, bribes += t.bribes;
+            trips += t.trips, sleeps += t.sleeps, stuck += t.stuck, errands += t.errands;
+            hunts += t.hunts, misdeeds += t.misdeeds, loots += t.loots, escapes += t.escapes;
+        }
     };
 
     // What the run still lacks, so that he goes for it: an arrest, a shot at
@@ -90,9 +95,9 @@ private:
     Errand errand_ = Errand::Work;
     std::vector<Goal> way_;  // the places still to walk to, then the errand's point
     bool wayPlanned_ = false;
-    int workedDay_ = 0, tripBackKeyDay_ = 0;
+    int workedDay_ = 0, roadHomeErrand_ = 0;  // the errand in which he last took the road home
     int visitDay_[4] = {};   // the round's day he last came to each district on a trip
-    int travelDay_[4] = {};  // the day he last took the road to each district
+    int roadErrand_[4] = {};  // the errand in which he last took the road to each district
     int pubDay_[4][3] = {};  // the round's day each pub was visited
     int tripTo_ = 1;         // the district of the day's trip
     int pub_ = 0;            // the pub of the district he is in that he walks to
@@ -146,6 +151,9 @@ private:
     // What the barman's greeting told him of the pub he stands in.
     void noteBarman(float dt);
     bool armedForDraxo() const;
+    // A day's work (13 hours' energy) leaves him the strength for a trip.
+    bool strengthAfterWork() const;
+    bool worthWorking() const;
     bool armed() const;
     // Draxo fired at, the arrest still wanted: the last rounds are the misdeed's.
     bool keepsRounds() const;

@@ -284,13 +284,8 @@ void WholeGameSoak::playGame(int days, Figures& fig, TownPlayer::Memory& memory)
         for (int i = 0; i < list.count; ++i)
             if (list.data[i] && list.data[i]->dead) ++fig.deaths[kindOf(list.data[i])];
     if (gPlayerDead) ++fig.deaths["the player"];
-    const TownPlayer::Tally& t = player.tally();
-    fig.tally.workDays += t.workDays, fig.tally.pubVisits += t.pubVisits, fig.tally.trips += t.trips;
-    fig.tally.sleeps += t.sleeps, fig.tally.offersSeen += t.offersSeen, fig.tally.bribes += t.bribes;
+    fig.tally.add(player.tally());
     fig.deeds.add(deeds);
-    fig.tally.stuck += t.stuck, fig.tally.errands += t.errands;
-    fig.tally.hunts += t.hunts, fig.tally.misdeeds += t.misdeeds, fig.tally.loots += t.loots;
-    fig.tally.escapes += t.escapes;
 
     // Escape and Yes end the loop.
     pf::headless::scriptBoxAnswers({pf::ID_YES});
