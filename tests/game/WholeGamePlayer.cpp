@@ -72,6 +72,11 @@ constexpr int kMisdeedRounds = 3;      // kept for the misdeed once Draxo has be
 constexpr float kUnheard = 1700.0f;    // a shot from farther off reaches nobody's ears
 constexpr float kBackOff = 15.0f;      // seconds he backs away from Draxo before he fires all the same
 constexpr float kHuntLeg = 5.0f;       // seconds before the way toward Draxo is planned again
+// Stalking Draxo: while the player stands in front of him (within this
+// bearing either side of his facing) and within his sight and this margin,
+// he waits out of view, for at most so long, the wait forgotten after so
+// long out of his front.
+constexpr float kStalkCone = 1.95f, kStalkMargin = 800.0f, kStalkWait = 90.0f, kStalkForget = 10.0f;
 
 // A night out counts for the day it began, as the pubs count it.
 int roundDay() { return gHour < 5 ? gDay - 1 : gDay; }
@@ -163,6 +168,10 @@ AIHuman* TownPlayer::hunter() const {
             if (!h || h->dead || !h->active || !h->huntingPlayer || !h->isWithinBox(gPlayerPos, kSightBox)) continue;
             // He gives himself up to the police who come to arrest him.
             if (const auto* p = dynamic_cast<AIPoliceman*>(h); p && p->arrest) continue;
+            // A shot into a wall only tells where he stands; Draxo, who
+            // always has him for his target, is fought only once he comes for him.
+            if (!inSight(h->position)) continue;
+            if (auto* d = dynamic_cast<AIDraxo*>(h); d && !d->isEngagingPlayer()) continue;
             const float d = groundDistance(h->position, gPlayerPos);
             if (d < best) best = d, nearest = h;
         }
@@ -451,6 +460,31 @@ bool TownPlayer::flee(float dt) {
     hold('W', std::fabs(error) < 0.6f);
     hold('A', false);
     hold('D', false);
+    return true;
+}
+
+bool TownPlayer::stalk(float dt) {
+    AIDraxo* d = draxo();
+    const float b = d ? d->absBearingTo(gPlayerPos) : 0.0f;
+    const bool facingHim = b < kStalkCone || b > 6.2831853f - kStalkCone;
+    if (!d || errand_ != Errand::Hunt || !hunting() || d->isEngagingPlayer() || !facingHim ||
+        !d->isWithinBox(gPlayerPos, gDraxoTuning.currentSight + kStalkMargin) || stalked_ > kStalkWait) {
+        if (!d || !facingHim || (stalkedAgo_ += dt) > kStalkForget) stalked_ = 0.0f;
+        stalkLast_ = d ? groundDistance(d->position, gPlayerPos) : 0.0f;
+        return false;
+    }
+    // Draxo faces his way: out of his sight he waits, backing off while Draxo
+    // comes nearer, until Draxo turns away.
+    stalked_ += dt;
+    stalkedAgo_ = 0.0f;
+    const float now = groundDistance(d->position, gPlayerPos);
+    const bool closing = now < stalkLast_ - 1.0f;
+    stalkLast_ = now;
+    buttons_ &= ~1;
+    for (int vk : {int('W'), int('A'), int('D')}) hold(vk, false);
+    hold('S', closing);
+    turnTowards(d->position, dt);
+    wayPlanned_ = false;
     return true;
 }
 
@@ -852,6 +886,18 @@ void TownPlayer::input(float dt) {
         chooseErrand();
     }
     lastClip_ = gPistolClip;
+    if (std::getenv("SALLOWMERE_SOAK_TRACE") && d && (errand_ == Errand::Hunt || firedAtDraxo_ || hunting()) &&
+        d->isWithinBox(gPlayerPos, 6000.0f) && (traceClock_ += dt) > 0.5f) {
+        traceClock_ = 0.0f;
+        AIDraxo* dx = draxo();
+        std::printf(
+            "  hunt %02d:%02d dist %.0f box %.0f state %d mode %d sees %d eng %d bearing %.2f los %d seenAgo %.1f "
+            "sight %.0f fired %d clip %d hp %d errand %s\n",
+            gHour, gMinute, groundDistance(d->position, gPlayerPos),
+            std::max(std::fabs(d->position.x - gPlayerPos.x), std::fabs(d->position.z - gPlayerPos.z)), dx->state,
+            dx->moveMode, dx->seesTarget, dx->isEngagingPlayer(), dx->absBearingTo(gPlayerPos), inSight(d->position),
+            draxoSeenAgo_, gDraxoTuning.currentSight, firedAtDraxo_, gPistolClip, gPlayerHealth, doing().c_str());
+    }
     if (fight(dt)) return;
     // Draxo comes to the district, or is in it: unarmed, he takes the road
     // at once to one Draxo is not in or bound for.
@@ -881,6 +927,7 @@ void TownPlayer::input(float dt) {
         wayPlanned_ = false;
     }
     if (flee(dt)) return;
+    if (stalk(dt)) return;
     if (misdeed(dt)) return;
     if (!bar_.on && errand_ != Errand::Sleep && lootNear(dt)) return;
     // Draxo's friend calls him: out at once, unless he is what he came for.

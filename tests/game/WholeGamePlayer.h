@@ -18,13 +18,17 @@
 // earlier games too), but for those of Draxo's own district while he is away,
 // and hides from Draxo when he sees him. At a bar he bribes the barman toward
 // a friend's prices, buys a pistol once he can pay for one, then ammunition;
-// with a gun in hand he fires at whoever hunts him and reloads when the clip
-// runs dry. Armed, rested, and Draxo out of his house, he goes after him and
-// fires once Draxo is in sight and too far off to hear it (nearer, he first
-// backs away facing him), then breaks off, keeping his last rounds; after that
-// (or on the run's last day) he wounds a passer-by, rested and in a district
-// Draxo is not in (or far from him and not hunted by him), and waits for the
-// police to arrest him, holding his fire (once more, if no police came).
+// with a gun in hand he fires at whoever hunts him and stands in sight (Draxo
+// only once Draxo comes for him) and reloads when the clip runs dry. Armed,
+// rested, and Draxo out of his house, he goes after him and fires once Draxo
+// is in sight and too far off to hear it (nearer, he first backs away facing
+// him); on the way, while Draxo looks his way, he waits out of view (the
+// liberty of knowing where Draxo is covers which way he faces, as one who
+// watched him would know). After the shot he breaks off, keeping his last
+// rounds; after that (or on the run's last day) he wounds a passer-by,
+// rested and in a district Draxo is not in (or far from him and not hunted
+// by him), and waits for the police to arrest him, holding his fire (once
+// more, if no police came).
 #pragma once
 
 #include <cstdint>
@@ -96,11 +100,11 @@ private:
     std::vector<Goal> way_;  // the places still to walk to, then the errand's point
     bool wayPlanned_ = false;
     int workedDay_ = 0, roadHomeErrand_ = 0;  // the errand in which he last took the road home
-    int visitDay_[4] = {};   // the round's day he last came to each district on a trip
-    int roadErrand_[4] = {};  // the errand in which he last took the road to each district
-    int pubDay_[4][3] = {};  // the round's day each pub was visited
-    int tripTo_ = 1;         // the district of the day's trip
-    int pub_ = 0;            // the pub of the district he is in that he walks to
+    int visitDay_[4] = {};                    // the round's day he last came to each district on a trip
+    int roadErrand_[4] = {};                  // the errand in which he last took the road to each district
+    int pubDay_[4][3] = {};                   // the round's day each pub was visited
+    int tripTo_ = 1;                          // the district of the day's trip
+    int pub_ = 0;                             // the pub of the district he is in that he walks to
     Bar bar_;
     bool backToBar_ = false;
     int attitude_[4][3];  // how each barman greeted him; -1: not met
@@ -118,6 +122,9 @@ private:
     int victimHealth_ = 0, misdeedTries_ = 0;
     int misdeed_ = 0;  // 1 firing at the passer-by, 2 waiting for the police
     float waitedForPolice_ = 0.0f, unseen_ = 0.0f;
+    // Waiting out of Draxo's view: for how long, since when not, and how far off Draxo was.
+    float stalked_ = 0.0f, stalkedAgo_ = 0.0f, stalkLast_ = 0.0f;
+    float traceClock_ = 0.0f;  // the hunt's trace line, every half second
     const AIHuman* aim_ = nullptr;
     Wants wants_;
     Memory& memory_;
@@ -181,6 +188,8 @@ private:
     bool lootNear(float dt);
     // Without rounds and Draxo after him: away along the streets; true while he runs.
     bool flee(float dt);
+    // After Draxo: out of his view while he faces this way; true while he waits.
+    bool stalk(float dt);
     bool inSight(const M3tVectorf& point) const;
     // The keys at the bar; true while he stays there.
     bool deal(float dt);
