@@ -77,6 +77,9 @@ constexpr float kHuntLeg = 5.0f;       // seconds before the way toward Draxo is
 // he waits out of view, for at most so long, the wait forgotten after so
 // long out of his front.
 constexpr float kStalkCone = 1.95f, kStalkMargin = 800.0f, kStalkWait = 90.0f, kStalkForget = 10.0f;
+// A place to fire at Draxo from: in a clear line to him, out of his front,
+// beyond his hearing by so much and within so far.
+constexpr float kAmbushSlack = 200.0f, kAmbushFar = 4500.0f;
 
 // A night out counts for the day it began, as the pubs count it.
 int roundDay() { return gHour < 5 ? gDay - 1 : gDay; }
@@ -463,20 +466,76 @@ bool TownPlayer::flee(float dt) {
     return true;
 }
 
+const Place* TownPlayer::ambush() const {
+    AIDraxo* d = draxo();
+    GLBsp* level = scene_.level;
+    if (!d || !level) return nullptr;
+    const Place* best = nullptr;
+    float nearest = 1e30f;
+    for (const Place* p = gPlaceList.first; p; p = p->next) {
+        const M3tVectorf at(p->x, kEyeHeight, p->z);
+        if (!p->links.first || districtAt(p->x, p->z) != d->district || d->isWithinBox(at, kUnheard + kAmbushSlack) ||
+            !d->isWithinBox(at, kAmbushFar))
+            continue;
+        const float b = d->absBearingTo(at);
+        if ((b < kStalkCone || b > 6.2831853f - kStalkCone) &&
+            d->isWithinBox(at, gDraxoTuning.currentSight + kStalkMargin))
+            continue;
+        const float near = groundDistance(at, gPlayerPos);
+        if (near >= nearest) continue;
+        level->traceRay(at, M3tVectorf(d->position.x, kEyeHeight, d->position.z));
+        if (level->trace.fraction >= 1.0f) nearest = near, best = p;
+    }
+    return best;
+}
+
 bool TownPlayer::stalk(float dt) {
     AIDraxo* d = draxo();
     const float b = d ? d->absBearingTo(gPlayerPos) : 0.0f;
     const bool facingHim = b < kStalkCone || b > 6.2831853f - kStalkCone;
     if (!d || errand_ != Errand::Hunt || !hunting() || d->isEngagingPlayer() || !facingHim ||
-        !d->isWithinBox(gPlayerPos, gDraxoTuning.currentSight + kStalkMargin) || stalked_ > kStalkWait) {
+        !d->isWithinBox(gPlayerPos, gDraxoTuning.currentSight + kStalkMargin) || stalked_ > kStalkWait || ambush()) {
         if (!d || !facingHim || (stalkedAgo_ += dt) > kStalkForget) stalked_ = 0.0f;
         stalkLast_ = d ? groundDistance(d->position, gPlayerPos) : 0.0f;
         return false;
     }
-    // Draxo faces his way: out of his sight he waits, backing off while Draxo
-    // comes nearer, until Draxo turns away.
+    // Draxo faces his way: out of his sight he waits, until Draxo turns away;
+    // too near for an unheard shot, first to a place farther off that Draxo
+    // cannot see; else backing off while Draxo comes nearer.
     stalked_ += dt;
     stalkedAgo_ = 0.0f;
+    GLBsp* level = scene_.level;
+    const float unheard = kUnheard + kAmbushSlack;
+    if (level && d->isWithinBox(gPlayerPos, unheard)) {
+        const bool there =
+            stalkTo_ && groundDistance(gPlayerPos, M3tVectorf(stalkTo_->x, 0, stalkTo_->z)) < kPlaceReach;
+        if (!stalkTo_ || (stalkLeg_ += dt) > kFleeLeg || there) {
+            stalkLeg_ = 0.0f;
+            stalkTo_ = nullptr;
+            float bestFar = 1e30f, bestAway = -1.0f;
+            const Place* away = nullptr;
+            for (const Place* p = gPlaceList.first; p; p = p->next) {
+                const M3tVectorf at(p->x, kEyeHeight, p->z);
+                const float near = groundDistance(at, gPlayerPos);
+                if (near < kFleeStep / 6 || near > kFleeStep || !p->links.first || !inSight(at)) continue;
+                level->traceRay(M3tVectorf(d->position.x, kEyeHeight, d->position.z), at);
+                if (level->trace.fraction >= 1.0f) continue;
+                if (!d->isWithinBox(at, unheard) && near < bestFar) bestFar = near, stalkTo_ = p;
+                if (const float a = groundDistance(at, d->position); a > bestAway) bestAway = a, away = p;
+            }
+            if (!stalkTo_) stalkTo_ = away;
+        }
+        if (stalkTo_) {
+            const float error = turnTowards(M3tVectorf(stalkTo_->x, kEyeHeight, stalkTo_->z), dt);
+            if (!gRunMode) tap(pf::VK_RETURN);
+            buttons_ &= ~1;
+            hold('W', std::fabs(error) < 0.6f);
+            for (int vk : {int('A'), int('D'), int('S')}) hold(vk, false);
+            wayPlanned_ = false;
+            return true;
+        }
+    }
+    stalkTo_ = nullptr;
     const float now = groundDistance(d->position, gPlayerPos);
     const bool closing = now < stalkLast_ - 1.0f;
     stalkLast_ = now;
@@ -680,6 +739,7 @@ M3tVectorf TownPlayer::errandPoint() const {
             if (const Place* p = gCellGrid[here()][5][5][kPlaceCrossingWest]) return M3tVectorf(p->x, kEyeHeight, p->z);
             return gPlayerPos;
         case Errand::Hunt:
+            if (const Place* p = ambush()) return M3tVectorf(p->x, kEyeHeight, p->z);
             if (const AIDraxo* d = draxo()) return M3tVectorf(d->position.x, kEyeHeight, d->position.z);
             return gPlayerPos;
         case Errand::Home:

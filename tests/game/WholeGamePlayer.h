@@ -124,6 +124,8 @@ private:
     float waitedForPolice_ = 0.0f, unseen_ = 0.0f;
     // Waiting out of Draxo's view: for how long, since when not, and how far off Draxo was.
     float stalked_ = 0.0f, stalkedAgo_ = 0.0f, stalkLast_ = 0.0f;
+    const Place* stalkTo_ = nullptr;  // out of his view and hearing, and the seconds walking there
+    float stalkLeg_ = 0.0f;
     float traceClock_ = 0.0f;  // the hunt's trace line, every half second
     const AIHuman* aim_ = nullptr;
     Wants wants_;
@@ -190,6 +192,8 @@ private:
     bool flee(float dt);
     // After Draxo: out of his view while he faces this way; true while he waits.
     bool stalk(float dt);
+    // The place nearest him from which to fire at Draxo unseen and unheard, or null.
+    const Place* ambush() const;
     bool inSight(const M3tVectorf& point) const;
     // The keys at the bar; true while he stays there.
     bool deal(float dt);
