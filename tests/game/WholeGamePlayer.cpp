@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "ai/AIDraxo.h"
 #include "ai/AIHuntingHuman.h"
@@ -436,20 +437,7 @@ bool TownPlayer::flee(float dt) {
             mouse(0);
             return true;
         }
-        fleeTo_ = nullptr;
-        float bestHidden = 1e30f, bestAway = -1.0f;
-        const Place* away = nullptr;
-        for (const Place* p = gPlaceList.first; p; p = p->next) {
-            const M3tVectorf at(p->x, kEyeHeight, p->z);
-            const float near = groundDistance(at, gPlayerPos);
-            if (near < kFleeStep / 6 || near > kFleeStep || !p->links.first || !inSight(at)) continue;
-            if (near < bestHidden && hidden(at)) {
-                bestHidden = near;
-                fleeTo_ = p;
-            }
-            if (const float a = groundDistance(at, d->position); a > bestAway) bestAway = a, away = p;
-        }
-        if (!fleeTo_) fleeTo_ = away;
+        fleeTo_ = placeNearby([](const M3tVectorf&) { return true; }, hidden, d->position);
         if (!fleeTo_) return false;
         wayPlanned_ = false;
     }
@@ -458,12 +446,30 @@ bool TownPlayer::flee(float dt) {
         mouse(0);
         return true;
     }
-    const float error = turnTowards(M3tVectorf(fleeTo_->x, kEyeHeight, fleeTo_->z), dt);
+    runTowards(*fleeTo_, dt);
+    return true;
+}
+
+const Place* TownPlayer::placeNearby(const std::function<bool(const M3tVectorf&)>& usable,
+                                     const std::function<bool(const M3tVectorf&)>& wanted,
+                                     const M3tVectorf& awayFrom) const {
+    float best = 1e30f, bestAway = -1.0f;
+    const Place *found = nullptr, *away = nullptr;
+    for (const Place* p = gPlaceList.first; p; p = p->next) {
+        const M3tVectorf at(p->x, kEyeHeight, p->z);
+        const float near = groundDistance(at, gPlayerPos);
+        if (near < kFleeStep / 6 || near > kFleeStep || !p->links.first || !inSight(at) || !usable(at)) continue;
+        if (near < best && wanted(at)) best = near, found = p;
+        if (const float a = groundDistance(at, awayFrom); a > bestAway) bestAway = a, away = p;
+    }
+    return found ? found : away;
+}
+
+void TownPlayer::runTowards(const Place& p, float dt) {
+    const float error = turnTowards(M3tVectorf(p.x, kEyeHeight, p.z), dt);
     if (!gRunMode) tap(pf::VK_RETURN);
     hold('W', std::fabs(error) < 0.6f);
-    hold('A', false);
-    hold('D', false);
-    return true;
+    for (int vk : {int('A'), int('D'), int('S')}) hold(vk, false);
 }
 
 const Place* TownPlayer::ambush() const {
@@ -511,26 +517,15 @@ bool TownPlayer::stalk(float dt) {
             stalkTo_ && groundDistance(gPlayerPos, M3tVectorf(stalkTo_->x, 0, stalkTo_->z)) < kPlaceReach;
         if (!stalkTo_ || (stalkLeg_ += dt) > kFleeLeg || there) {
             stalkLeg_ = 0.0f;
-            stalkTo_ = nullptr;
-            float bestFar = 1e30f, bestAway = -1.0f;
-            const Place* away = nullptr;
-            for (const Place* p = gPlaceList.first; p; p = p->next) {
-                const M3tVectorf at(p->x, kEyeHeight, p->z);
-                const float near = groundDistance(at, gPlayerPos);
-                if (near < kFleeStep / 6 || near > kFleeStep || !p->links.first || !inSight(at)) continue;
+            auto hidden = [&](const M3tVectorf& at) {
                 level->traceRay(M3tVectorf(d->position.x, kEyeHeight, d->position.z), at);
-                if (level->trace.fraction >= 1.0f) continue;
-                if (!d->isWithinBox(at, unheard) && near < bestFar) bestFar = near, stalkTo_ = p;
-                if (const float a = groundDistance(at, d->position); a > bestAway) bestAway = a, away = p;
-            }
-            if (!stalkTo_) stalkTo_ = away;
+                return level->trace.fraction < 1.0f;
+            };
+            stalkTo_ = placeNearby(
+                hidden, [&](const M3tVectorf& at) { return !d->isWithinBox(at, unheard); }, d->position);
         }
         if (stalkTo_) {
-            const float error = turnTowards(M3tVectorf(stalkTo_->x, kEyeHeight, stalkTo_->z), dt);
-            if (!gRunMode) tap(pf::VK_RETURN);
-            buttons_ &= ~1;
-            hold('W', std::fabs(error) < 0.6f);
-            for (int vk : {int('A'), int('D'), int('S')}) hold(vk, false);
+            runTowards(*stalkTo_, dt);
             wayPlanned_ = false;
             return true;
         }

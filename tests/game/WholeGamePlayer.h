@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,11 @@ private:
     bool stalk(float dt);
     // The place nearest him from which to fire at Draxo unseen and unheard, or null.
     const Place* ambush() const;
+    // Of the linked places in his sight a short run away that are usable, the
+    // nearest one wanted, else the one farthest from the point; null: none usable.
+    const Place* placeNearby(const std::function<bool(const M3tVectorf&)>& usable,
+                             const std::function<bool(const M3tVectorf&)>& wanted, const M3tVectorf& awayFrom) const;
+    void runTowards(const Place& p, float dt);
     bool inSight(const M3tVectorf& point) const;
     // The keys at the bar; true while he stays there.
     bool deal(float dt);
