@@ -547,9 +547,10 @@ bool TownPlayer::misdeed(float dt) {
     if (misdeed_ == 0) {
         const bool due = wants_.arrest && gHasPistol && gPistolClip + gPistolAmmo > 0 && !misdeedDone_ &&
                          misdeedTries_ < 5 && (!wants_.draxo || firedAtDraxo_ || gDay >= wants_.misdeedDay) &&
-                         here() < 3 && gPolicemenAlive[here()] > 0 && !inAnyPub() && !draxoNear() &&
-                         gPlayerEnergy >= kTiredForTheRoad;
-        // (Not too tired to aim, nor where Draxo is.)
+                         here() < 3 && gPolicemenAlive[here()] > 0 && !inAnyPub() &&
+                         (firedAtDraxo_ || !draxoNear()) && gPlayerEnergy >= kTiredForTheRoad;
+        // (Not too tired to aim, nor where Draxo is, unless he has been fired
+        // at: then the arrest is the surest way out of his reach.)
         if (!due) return false;
         // The nearest man in sight, who lives through a pistol shot from afar.
         victim_ = nullptr;
@@ -954,6 +955,10 @@ void TownPlayer::input(float dt) {
             draxoSeenAgo_, gDraxoTuning.currentSight, firedAtDraxo_, gPistolClip, gPlayerHealth, doing().c_str());
     }
     if (fight(dt)) return;
+    // Once Draxo has been fired at, the misdeed and the wait for the police
+    // come before any flight from him.
+    const bool misdeedFirst = firedAtDraxo_ && wants_.arrest && (misdeed_ != 0 || !misdeedDone_);
+    if (misdeedFirst && misdeed(dt)) return;
     // Draxo comes to the district, or is in it: unarmed, he takes the road
     // at once to one Draxo is not in or bound for.
     escapeWait_ -= dt;
@@ -983,7 +988,7 @@ void TownPlayer::input(float dt) {
     }
     if (flee(dt)) return;
     if (stalk(dt)) return;
-    if (misdeed(dt)) return;
+    if (!misdeedFirst && misdeed(dt)) return;
     if (!bar_.on && errand_ != Errand::Sleep && lootNear(dt)) return;
     // Draxo's friend calls him: out at once, unless he is what he came for.
     if (const int p = pubHere();
