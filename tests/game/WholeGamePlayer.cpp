@@ -547,8 +547,8 @@ bool TownPlayer::misdeed(float dt) {
     if (misdeed_ == 0) {
         const bool due = wants_.arrest && gHasPistol && gPistolClip + gPistolAmmo > 0 && !misdeedDone_ &&
                          misdeedTries_ < 5 && (!wants_.draxo || firedAtDraxo_ || gDay >= wants_.misdeedDay) &&
-                         here() < 3 && gPolicemenAlive[here()] > 0 && !inAnyPub() &&
-                         (firedAtDraxo_ || !draxoNear()) && gPlayerEnergy >= kTiredForTheRoad;
+                         here() < 3 && gPolicemenAlive[here()] > 0 && !inAnyPub() && (firedAtDraxo_ || !draxoNear()) &&
+                         gPlayerEnergy >= kTiredForTheRoad;
         // (Not too tired to aim, nor where Draxo is, unless he has been fired
         // at: then the arrest is the surest way out of his reach.)
         if (!due) return false;

@@ -25,10 +25,11 @@
 // him); on the way, while Draxo looks his way, he waits out of view (the
 // liberty of knowing where Draxo is covers which way he faces, as one who
 // watched him would know). After the shot he breaks off, keeping his last
-// rounds; after that (or on the run's last day) he wounds a passer-by,
-// rested and in a district Draxo is not in (or far from him and not hunted
-// by him), and waits for the police to arrest him, holding his fire (once
-// more, if no police came).
+// rounds, and wounds a passer-by at once, wherever Draxo is (the arrest is
+// the surest way out of his reach); on the run's last day, shot or not, he
+// does it rested and in a district Draxo is not in (or far from him and not
+// hunted by him). Then he waits for the police to arrest him, holding his
+// fire (once more, if no police came).
 #pragma once
 
 #include <cstdint>
