@@ -421,12 +421,7 @@ bool TownPlayer::flee(float dt) {
         fleeTo_ = nullptr;
         return false;
     }
-    GLBsp* level = scene_.level;
-    auto hidden = [&](const M3tVectorf& at) {
-        if (!level) return false;
-        level->traceRay(M3tVectorf(d->position.x, kEyeHeight, d->position.z), M3tVectorf(at.x, kEyeHeight, at.z));
-        return level->trace.fraction < 1.0f;
-    };
+    auto hidden = [&](const M3tVectorf& at) { return hiddenFrom(*d, at); };
     fleeFor_ += dt;
     const bool there = fleeTo_ && groundDistance(gPlayerPos, M3tVectorf(fleeTo_->x, 0, fleeTo_->z)) < kPlaceReach;
     if (!fleeTo_ || fleeFor_ > kFleeLeg || (there && !hidden(gPlayerPos))) {
@@ -448,6 +443,18 @@ bool TownPlayer::flee(float dt) {
     }
     runTowards(*fleeTo_, dt);
     return true;
+}
+
+bool TownPlayer::inFrontOf(const AIDraxo& d, const M3tVectorf& at) {
+    const float b = d.absBearingTo(at);
+    return b < kStalkCone || b > 6.2831853f - kStalkCone;
+}
+
+bool TownPlayer::hiddenFrom(const AIDraxo& d, const M3tVectorf& at) const {
+    GLBsp* level = scene_.level;
+    if (!level) return false;
+    level->traceRay(M3tVectorf(d.position.x, kEyeHeight, d.position.z), M3tVectorf(at.x, kEyeHeight, at.z));
+    return level->trace.fraction < 1.0f;
 }
 
 const Place* TownPlayer::placeNearby(const std::function<bool(const M3tVectorf&)>& usable,
@@ -483,10 +490,7 @@ const Place* TownPlayer::ambush() const {
         if (!p->links.first || districtAt(p->x, p->z) != d->district || d->isWithinBox(at, kUnheard + kAmbushSlack) ||
             !d->isWithinBox(at, kAmbushFar))
             continue;
-        const float b = d->absBearingTo(at);
-        if ((b < kStalkCone || b > 6.2831853f - kStalkCone) &&
-            d->isWithinBox(at, gDraxoTuning.currentSight + kStalkMargin))
-            continue;
+        if (inFrontOf(*d, at) && d->isWithinBox(at, gDraxoTuning.currentSight + kStalkMargin)) continue;
         const float near = groundDistance(at, gPlayerPos);
         if (near >= nearest) continue;
         level->traceRay(at, M3tVectorf(d->position.x, kEyeHeight, d->position.z));
@@ -497,8 +501,7 @@ const Place* TownPlayer::ambush() const {
 
 bool TownPlayer::stalk(float dt) {
     AIDraxo* d = draxo();
-    const float b = d ? d->absBearingTo(gPlayerPos) : 0.0f;
-    const bool facingHim = b < kStalkCone || b > 6.2831853f - kStalkCone;
+    const bool facingHim = !d || inFrontOf(*d, gPlayerPos);
     if (!d || errand_ != Errand::Hunt || !hunting() || d->isEngagingPlayer() || !facingHim ||
         !d->isWithinBox(gPlayerPos, gDraxoTuning.currentSight + kStalkMargin) || stalked_ > kStalkWait || ambush()) {
         if (!d || !facingHim || (stalkedAgo_ += dt) > kStalkForget) stalked_ = 0.0f;
@@ -510,19 +513,14 @@ bool TownPlayer::stalk(float dt) {
     // cannot see; else backing off while Draxo comes nearer.
     stalked_ += dt;
     stalkedAgo_ = 0.0f;
-    GLBsp* level = scene_.level;
     const float unheard = kUnheard + kAmbushSlack;
-    if (level && d->isWithinBox(gPlayerPos, unheard)) {
+    if (scene_.level && d->isWithinBox(gPlayerPos, unheard)) {
         const bool there =
             stalkTo_ && groundDistance(gPlayerPos, M3tVectorf(stalkTo_->x, 0, stalkTo_->z)) < kPlaceReach;
         if (!stalkTo_ || (stalkLeg_ += dt) > kFleeLeg || there) {
             stalkLeg_ = 0.0f;
-            auto hidden = [&](const M3tVectorf& at) {
-                level->traceRay(M3tVectorf(d->position.x, kEyeHeight, d->position.z), at);
-                return level->trace.fraction < 1.0f;
-            };
-            stalkTo_ = placeNearby(
-                hidden, [&](const M3tVectorf& at) { return !d->isWithinBox(at, unheard); }, d->position);
+            stalkTo_ = placeNearby([&](const M3tVectorf& at) { return hiddenFrom(*d, at); },
+                                   [&](const M3tVectorf& at) { return !d->isWithinBox(at, unheard); }, d->position);
         }
         if (stalkTo_) {
             runTowards(*stalkTo_, dt);
@@ -943,7 +941,7 @@ void TownPlayer::input(float dt) {
     }
     lastClip_ = gPistolClip;
     if (std::getenv("SALLOWMERE_SOAK_TRACE") && d && (errand_ == Errand::Hunt || firedAtDraxo_ || hunting()) &&
-        d->isWithinBox(gPlayerPos, 6000.0f) && (traceClock_ += dt) > 0.5f) {
+        d->isWithinBox(gPlayerPos, kDraxoView) && (traceClock_ += dt) > 0.5f) {
         traceClock_ = 0.0f;
         AIDraxo* dx = draxo();
         std::printf(
