@@ -131,6 +131,10 @@ void AICivilian::resyncWalk() {
 bool AICivilian::giveWay(AIHuman* asker) {
     if (dead) return false;
     const int was = state;
+    // A walk or a flight records itself in its entry: asked before that has
+    // run (a shot heard in his seat, the seat just left), he would come back
+    // to the seat he gave up. He comes back to what he had begun.
+    if (step == 0 && (state == STATE_WALK || state == STATE_FLEE)) savedState = state;
     if (!AIHuman::giveWay(asker)) return false;
     if (was != STATE_GIVE_WAY) gaveWayIn = was;
     return true;

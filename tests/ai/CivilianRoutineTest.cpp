@@ -300,6 +300,40 @@ TEST_F(Routine, GivingWayAndBack) {
     EXPECT_EQ(seatsHeldBy(&m), 1);
 }
 
+// Asked to give way in the very frame he gives up his seat, before his flight
+// or his walk has begun: afterwards he runs or walks on, and never sits down
+// again in the seat he gave back.
+TEST_F(Routine, GivingWayAsHeLeavesHisSeatLeadsOnNotBack) {
+    for (const bool shot : {true, false}) {
+        SCOPED_TRACE(shot ? "a shot heard in his seat" : "his stay over");
+        AIWalkingMan& m = walkingMan();
+        outWalking(m, 100, 0);
+        ASSERT_TRUE(m.choosePub() && m.goToPubSeat());
+        m.setState(AICivilian::STATE_PUB_SEAT);
+        frame(0.05f);
+        ASSERT_EQ(m.step, 1);
+        gamekit::RecordingHuman asker(journal, "Asker", lists.all, m.position.x + 60, m.position.z);
+        if (shot) {
+            m.onShotHeard(M3tVectorf(m.position.x + 160, 30, m.position.z), nullptr);
+        } else {
+            m.step = 2;
+            frame(0.05f);
+        }
+        const int begun = m.state;
+        ASSERT_EQ(begun, shot ? AIHuman::STATE_FLEE : AIHuman::STATE_WALK);
+        ASSERT_EQ(m.step, 0);
+        EXPECT_EQ(seatsHeldBy(&m), 0);
+        ASSERT_TRUE(m.giveWay(&asker));
+        ASSERT_TRUE(runUntil([&] { return m.state != AIHuman::STATE_GIVE_WAY; }, 7));
+        EXPECT_EQ(m.state, begun);
+        EXPECT_EQ(m.step, 0) << "from its entry";
+        frame(0.05f);
+        EXPECT_NE(m.state, AICivilian::STATE_PUB_SEAT);
+        EXPECT_EQ(seatsHeldBy(&m), 0);
+        lists.district(0).remove(&m);
+    }
+}
+
 // A heavy hit he survives: he staggers (state 11) and then runs from the shooter.
 TEST_F(Routine, HeavyHitRunsFromTheShooter) {
     AIWorkingDrinkingMan& w = worker();
