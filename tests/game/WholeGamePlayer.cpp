@@ -60,6 +60,7 @@ constexpr float kMisdeedNear = 150.0f, kMisdeedFar = 1400.0f;
 constexpr float kMisdeedShots = 30.0f;                  // seconds of trying before he gives it up
 constexpr float kMisdeedShot = 300.0f;                  // he fires from no farther
 constexpr float kPoliceWait = 200.0f;                   // seconds he waits for the police
+constexpr int kLastHuntHour = 16;                       // armed on the run's last day, he hunts until then
 constexpr float kBodyNear = 2500.0f, kToABody = 20.0f;  // bodies he walks over, and for how long he tries
 // From Draxo: while he is this near, to places this far off, a new one every few seconds.
 constexpr float kFleeBox = 8000.0f, kFleeStep = 900.0f, kFleeLeg = 3.0f;
@@ -543,9 +544,15 @@ bool TownPlayer::stalk(float dt) {
 bool TownPlayer::misdeed(float dt) {
     auto inSight = [&](const AIHuman* h) { return this->inSight(h->position); };
     if (misdeed_ == 0) {
+        // Armed for Draxo, he goes after him first: the arrest ends the
+        // game's days, so the misdeed waits for the run's last day, and
+        // there for its afternoon, once Draxo has had his hours in the streets.
+        const bool huntFirst =
+            armedForDraxo() && (gDay < wants_.lastDay || (gDay == wants_.lastDay && gHour < kLastHuntHour));
         const bool due = wants_.arrest && gHasPistol && gPistolClip + gPistolAmmo > 0 && !misdeedDone_ &&
-                         misdeedTries_ < 5 && (!wants_.draxo || firedAtDraxo_ || gDay >= wants_.misdeedDay) &&
-                         here() < 3 && gPolicemenAlive[here()] > 0 && !inAnyPub() && (firedAtDraxo_ || !draxoNear()) &&
+                         misdeedTries_ < 5 &&
+                         (!wants_.draxo || firedAtDraxo_ || (gDay >= wants_.misdeedDay && !huntFirst)) && here() < 3 &&
+                         gPolicemenAlive[here()] > 0 && !inAnyPub() && (firedAtDraxo_ || !draxoNear()) &&
                          gPlayerEnergy >= kTiredForTheRoad;
         // (Not too tired to aim, nor where Draxo is, unless he has been fired
         // at: then the arrest is the surest way out of his reach.)

@@ -26,9 +26,10 @@
 // liberty of knowing where Draxo is covers which way he faces, as one who
 // watched him would know). After the shot he breaks off, keeping his last
 // rounds, and wounds a passer-by at once, wherever Draxo is (the arrest is
-// the surest way out of his reach); on the run's last day, shot or not, he
-// does it rested and in a district Draxo is not in (or far from him and not
-// hunted by him). Then he waits for the police to arrest him, holding his
+// the surest way out of his reach); in the run's last days, shot or not
+// (armed for Draxo, on the last afternoon, after the hunt), he does it
+// rested and in a district Draxo is not in (or far from him and not hunted
+// by him). Then he waits for the police to arrest him, holding his
 // fire (once more, if no police came).
 #pragma once
 
@@ -61,11 +62,12 @@ public:
 
     // What the run still lacks, so that he goes for it: an arrest, a shot at
     // Draxo, a day's work; the game day from which he makes the misdeed
-    // whether or not he met Draxo; and the hour from which he goes home to bed
-    // (a run of one day ends with it).
+    // whether or not he met Draxo (armed for him, not before the afternoon of
+    // the run's last day); and the hour from which he goes home to bed (a run
+    // of one day ends with it).
     struct Wants {
         bool arrest = true, draxo = true, work = true;
-        int misdeedDay = 6, bedHour = 99;
+        int misdeedDay = 6, lastDay = 7, bedHour = 99;
     };
     // What he keeps from one game to the next: the barmen he met as Draxo's friends.
     struct Memory {

@@ -197,8 +197,9 @@ void WholeGameSoak::playGame(int days, Figures& fig, TownPlayer::Memory& memory)
     wants.work = fig.tally.workDays == 0;
     // A run of one day (ctest's) ends in the evening, as the player goes to bed.
     if (days == 1) wants.bedHour = 19;
-    // On the run's last day the arrest comes first.
+    // The arrest in the run's last days; armed for Draxo, on its last afternoon.
     wants.misdeedDay = std::max(1, days - fig.days - 1);
+    wants.lastDay = std::max(1, days - fig.days);
     TownPlayer player(*app, *scene, wants, memory);
     std::map<AIHuman*, int> policeStates;
     const size_t boxesBefore = boxes().size();
