@@ -79,6 +79,9 @@ constexpr float kHuntLeg = 5.0f;       // seconds before the way toward Draxo is
 // he waits out of view, for at most so long, the wait forgotten after so
 // long out of his front.
 constexpr float kStalkCone = 1.95f, kStalkMargin = 800.0f, kStalkWait = 90.0f, kStalkForget = 10.0f;
+// Once waiting, Draxo must turn this much farther away before he walks on:
+// on the cone's very edge he would step in and out of view at every turn.
+constexpr float kStalkHold = 0.35f;
 // A place to fire at Draxo from: in a clear line to him, out of his front,
 // beyond his hearing by so much and within so far.
 constexpr float kAmbushSlack = 200.0f, kAmbushFar = 4500.0f;
@@ -446,9 +449,9 @@ bool TownPlayer::flee(float dt) {
     return true;
 }
 
-bool TownPlayer::inFrontOf(const AIDraxo& d, const M3tVectorf& at) {
+bool TownPlayer::inFrontOf(const AIDraxo& d, const M3tVectorf& at, float cone) {
     const float b = d.absBearingTo(at);
-    return b < kStalkCone || b > 6.2831853f - kStalkCone;
+    return b < cone || b > 6.2831853f - cone;
 }
 
 bool TownPlayer::hiddenFrom(const AIDraxo& d, const M3tVectorf& at) const {
@@ -491,7 +494,7 @@ const Place* TownPlayer::ambush() const {
         if (!p->links.first || districtAt(p->x, p->z) != d->district || d->isWithinBox(at, kUnheard + kAmbushSlack) ||
             !d->isWithinBox(at, kAmbushFar))
             continue;
-        if (inFrontOf(*d, at) && d->isWithinBox(at, gDraxoTuning.currentSight + kStalkMargin)) continue;
+        if (inFrontOf(*d, at, kStalkCone) && d->isWithinBox(at, gDraxoTuning.currentSight + kStalkMargin)) continue;
         const float near = groundDistance(at, gPlayerPos);
         if (near >= nearest) continue;
         level->traceRay(at, M3tVectorf(d->position.x, kEyeHeight, d->position.z));
@@ -502,7 +505,7 @@ const Place* TownPlayer::ambush() const {
 
 bool TownPlayer::stalk(float dt) {
     AIDraxo* d = draxo();
-    const bool facingHim = !d || inFrontOf(*d, gPlayerPos);
+    const bool facingHim = !d || inFrontOf(*d, gPlayerPos, stalked_ > 0.0f ? kStalkCone + kStalkHold : kStalkCone);
     if (!d || errand_ != Errand::Hunt || !hunting() || d->isEngagingPlayer() || !facingHim ||
         !d->isWithinBox(gPlayerPos, gDraxoTuning.currentSight + kStalkMargin) || stalked_ > kStalkWait || ambush()) {
         if (!d || !facingHim || (stalkedAgo_ += dt) > kStalkForget) stalked_ = 0.0f;

@@ -203,8 +203,9 @@ private:
     const Place* placeNearby(const std::function<bool(const M3tVectorf&)>& usable,
                              const std::function<bool(const M3tVectorf&)>& wanted, const M3tVectorf& awayFrom) const;
     void runTowards(const Place& p, float dt);
-    // The point lies in Draxo's front, where he would see it were it in his sight.
-    static bool inFrontOf(const AIDraxo& d, const M3tVectorf& at);
+    // The point lies in Draxo's front (within the cone either side of his
+    // facing), where he would see it were it in his sight.
+    static bool inFrontOf(const AIDraxo& d, const M3tVectorf& at, float cone);
     // Draxo's eyes have no clear line to the point.
     bool hiddenFrom(const AIDraxo& d, const M3tVectorf& at) const;
     bool inSight(const M3tVectorf& point) const;
