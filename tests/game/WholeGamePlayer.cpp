@@ -64,6 +64,7 @@ constexpr int kLastHuntHour = 16;                       // armed on the run's la
 constexpr float kBodyNear = 2500.0f, kToABody = 20.0f;  // bodies he walks over, and for how long he tries
 // From Draxo: while he is this near, to places this far off, a new one every few seconds.
 constexpr float kFleeBox = 8000.0f, kFleeStep = 900.0f, kFleeLeg = 3.0f;
+constexpr float kFleeGain = 100.0f;  // running from Draxo, each leg ends at least this much farther from him
 // Draxo: seen in a clear line within this box; fired at from within this one,
 // so many shots, then left; fought after that only when this near; hidden
 // from for as long after he was last seen.
@@ -426,17 +427,21 @@ bool TownPlayer::flee(float dt) {
         return false;
     }
     auto hidden = [&](const M3tVectorf& at) { return hiddenFrom(*d, at); };
+    // Unarmed, from one who runs at him a wall is no cover: away, each leg farther from him.
+    const bool runningAt = d->isEngagingPlayer() && !armed();
+    const float now = groundDistance(gPlayerPos, d->position);
+    auto usable = [&](const M3tVectorf& at) { return !runningAt || groundDistance(at, d->position) > now + kFleeGain; };
     fleeFor_ += dt;
     const bool there = fleeTo_ && groundDistance(gPlayerPos, M3tVectorf(fleeTo_->x, 0, fleeTo_->z)) < kPlaceReach;
-    if (!fleeTo_ || fleeFor_ > kFleeLeg || (there && !hidden(gPlayerPos))) {
+    if (!fleeTo_ || fleeFor_ > kFleeLeg || (there && (runningAt || !hidden(gPlayerPos)))) {
         // The nearest place he can run to that Draxo cannot see, else the one farthest from him.
         fleeFor_ = 0.0f;
-        if (hidden(gPlayerPos) && there) {
+        if (hidden(gPlayerPos) && there && !runningAt) {
             stop();
             mouse(0);
             return true;
         }
-        fleeTo_ = placeNearby([](const M3tVectorf&) { return true; }, hidden, d->position);
+        fleeTo_ = placeNearby(usable, hidden, d->position);
         if (!fleeTo_) return false;
         wayPlanned_ = false;
     }
@@ -513,12 +518,13 @@ bool TownPlayer::stalk(float dt) {
         return false;
     }
     // Draxo faces his way: out of his sight he waits, until Draxo turns away;
-    // too near for an unheard shot, first to a place farther off that Draxo
-    // cannot see; else backing off while Draxo comes nearer.
+    // too near for an unheard shot, or in a clear line to him, first to a
+    // place farther off that Draxo cannot see; else backing off while Draxo
+    // comes nearer.
     stalked_ += dt;
     stalkedAgo_ = 0.0f;
     const float unheard = kUnheard + kAmbushSlack;
-    if (scene_.level && d->isWithinBox(gPlayerPos, unheard)) {
+    if (scene_.level && (d->isWithinBox(gPlayerPos, unheard) || !hiddenFrom(*d, gPlayerPos))) {
         const bool there =
             stalkTo_ && groundDistance(gPlayerPos, M3tVectorf(stalkTo_->x, 0, stalkTo_->z)) < kPlaceReach;
         if (!stalkTo_ || (stalkLeg_ += dt) > kFleeLeg || there) {
