@@ -430,7 +430,11 @@ bool TownPlayer::flee(float dt) {
     // Unarmed, from one who runs at him a wall is no cover: away, each leg farther from him.
     const bool runningAt = d->isEngagingPlayer() && !armed();
     const float now = groundDistance(gPlayerPos, d->position);
-    auto usable = [&](const M3tVectorf& at) { return !runningAt || groundDistance(at, d->position) > now + kFleeGain; };
+    // (Not into Draxo's own district, where his friends are.)
+    auto usable = [&](const M3tVectorf& at) {
+        return !runningAt ||
+               (groundDistance(at, d->position) > now + kFleeGain && (here() == 2 || districtAt(at.x, at.z) != 2));
+    };
     fleeFor_ += dt;
     const bool there = fleeTo_ && groundDistance(gPlayerPos, M3tVectorf(fleeTo_->x, 0, fleeTo_->z)) < kPlaceReach;
     if (!fleeTo_ || fleeFor_ > kFleeLeg || (there && (runningAt || !hidden(gPlayerPos)))) {

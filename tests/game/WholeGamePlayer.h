@@ -17,21 +17,21 @@
 // the pubs whose barman is Draxo's friend and calls him (remembered from
 // earlier games too), but for those of Draxo's own district while he is away,
 // and hides from Draxo when he sees him (unarmed and run at, he runs away
-// from him instead: a wall is no cover from one who comes for him). At a bar
-// he bribes the barman toward a friend's prices, buys a pistol once he can
-// pay for one, then ammunition; with a gun in hand he fires at whoever hunts
-// him and stands in sight (Draxo only once Draxo comes for him) and reloads
-// when the clip runs dry. Armed, rested, and Draxo out of his house, he goes
-// after him and fires once Draxo is in sight and too far off to hear it
-// (nearer, he first backs away facing him); on the way, while Draxo looks his
-// way, he waits out of view, where no clear line joins them (the liberty of
-// knowing where Draxo is covers which way he faces, as one who
-// watched him would know). After the shot he breaks off, keeping his last
-// rounds, and wounds a passer-by at once, wherever Draxo is (the arrest is
-// the surest way out of his reach); in the run's last days, shot or not
-// (armed for Draxo, on the last afternoon, after the hunt), he does it
-// rested and in a district Draxo is not in (or far from him and not hunted
-// by him). Then he waits for the police to arrest him, holding his
+// from him instead, though not into Draxo's own district: a wall is no cover
+// from one who comes for him). At a bar he bribes the barman toward a
+// friend's prices, buys a pistol once he can pay for one, then ammunition;
+// with a gun in hand he fires at whoever hunts him and stands in sight (Draxo
+// only once Draxo comes for him) and reloads when the clip runs dry. Armed,
+// rested, and Draxo out of his house, he goes after him and fires once Draxo
+// is in sight and too far off to hear it (nearer, he first backs away facing
+// him); on the way, while Draxo looks his way, he waits out of view, where no
+// clear line joins them (the liberty of knowing where Draxo is covers which
+// way he faces, as one who watched him would know). After the shot he breaks
+// off, keeping his last rounds, and wounds a passer-by at once, wherever
+// Draxo is (the arrest is the surest way out of his reach); in the run's last
+// days, shot or not (armed for Draxo, on the last afternoon, after the hunt),
+// he does it rested and in a district Draxo is not in (or far from him and
+// not hunted by him). Then he waits for the police to arrest him, holding his
 // fire (once more, if no police came).
 #pragma once
 
