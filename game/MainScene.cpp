@@ -373,6 +373,7 @@ int MainScene::update(GLApp* app) {
     tickClock(dt);
     updatePlayer(app, camera, dt);
     updateAI(app, dt);
+    leaveOutBodiesInCameraWay(camera);
     expireMessages();
     pf::sleepMilliseconds(2);
     return gNextScene;

@@ -104,6 +104,10 @@ public:
     void tickClock(float frameTime);
     // The player controller and weapons (MainScenePlayer.cpp).
     void updatePlayer(GLApp* app, GLCamera* view, float frameTime);
+    // Once the characters have moved: the bodies that stand between the
+    // follow camera and the player's eyes, or crowd the camera, are left out
+    // of this frame (their own update shows them again the next).
+    void leaveOutBodiesInCameraWay(const GLCamera* view);
     void selectWeapon(int weapon, GLApp* app);
     // The crosshair that shows the current accuracy, made the overlay's current item.
     void chooseCrosshair(GLApp* app);
@@ -141,6 +145,8 @@ private:
     void fire(GLApp* app);
     void walk(GLApp* app, GLCamera* view, float frameTime);
     void runArrest(GLApp* app, float frameTime);
+    // A living character near ahead whose head the player's body hides from the camera.
+    bool playerHidesSomeoneAhead(const M3tVectorf& camera) const;
     // The offer's keys in a pub, read while its line is up (PubDeals.cpp).
     void dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex);
     void flight(GLApp* app, GLCamera* view, float frameTime);

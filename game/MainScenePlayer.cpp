@@ -1,6 +1,8 @@
 // The player controller: walking, running and strafing through the level, the
 // mouse look, the camera behind the head, the arrest, the view after death and
 // the free flight, and the tiredness warnings.
+#include <algorithm>
+
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
 #include "game/AIPopulation.h"
@@ -81,7 +83,95 @@ void showBodyBesideCamera(GLBot& body, const M3tVectorf& camera, float nearDista
     body.visible = d.x * d.x + d.y * d.y + d.z * d.z >= reach * reach;
 }
 
+// A body about its origin: the soles below, the top of the head above, and
+// the half width of the shoulders with the arms.
+constexpr float kBodyFoot = -29.0f, kBodyTop = 62.0f, kBodyRadius = 16.0f;
+// The follow camera rises this far above the body's origin: the eyes.
+constexpr float kEyeHeight = 51.0f;
+// Nearer the camera than this, a body fills much of the view.
+constexpr float kCrowdingDistance = 40.0f;
+// Someone this near ahead of a player who stands is someone he deals with.
+constexpr float kFacingRange = 160.0f;
+
+// The squared distance between the segments p0-p1 and q0-q1.
+float segmentsDistanceSquared(const M3tVectorf& p0, const M3tVectorf& p1, const M3tVectorf& q0, const M3tVectorf& q1) {
+    const M3tVectorf d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+    const float a = d1.dot(d1), e = d2.dot(d2), f = d2.dot(r);
+    constexpr float tiny = 1e-6f;
+    float s = 0.0f, t = 0.0f;
+    if (a <= tiny && e <= tiny) {
+        // both are points
+    } else if (a <= tiny) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = d1.dot(r);
+        if (e <= tiny) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = d1.dot(d2), denominator = a * e - b * b;
+            if (denominator > tiny) s = std::clamp((b * f - c * e) / denominator, 0.0f, 1.0f);
+            t = (b * s + f) / e;
+            if (t < 0.0f) {
+                t = 0.0f;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1.0f) {
+                t = 1.0f;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    const M3tVectorf gap = (p0 + d1 * s) - (q0 + d2 * t);
+    return gap.dot(gap);
+}
+
+// How near the segment comes to the body standing at its origin, squared.
+float bodyDistanceSquared(const M3tVectorf& origin, const M3tVectorf& from, const M3tVectorf& to) {
+    const M3tVectorf foot(origin.x, origin.y + kBodyFoot, origin.z), top(origin.x, origin.y + kBodyTop, origin.z);
+    return segmentsDistanceSquared(foot, top, from, to);
+}
+
+// Whether the body stands in the camera's way: on the line from the eyes to
+// the camera, or so near the camera that it fills the view.
+bool inCameraWay(const GLBot& body, const M3tVectorf& eyes, const M3tVectorf& camera, float nearDistance) {
+    const M3tVectorf origin = body.position();
+    const float onLine = kBodyRadius + nearDistance, crowding = kCrowdingDistance + nearDistance;
+    return bodyDistanceSquared(origin, eyes, camera) < onLine * onLine ||
+           bodyDistanceSquared(origin, camera, camera) < crowding * crowding;
+}
+
 }  // namespace
+
+void MainScene::leaveOutBodiesInCameraWay(const GLCamera* view) {
+    if (!view || !gPlayerModel || flyView || gPlayerDead) return;
+    const M3tVectorf eyes = gPlayerModel->position() + M3tVectorf(0, kEyeHeight, 0);
+    const M3tVectorf at = view->position();
+    for (HumanList* list : lists) {
+        if (!list) continue;
+        for (int i = 0; i < list->count; ++i) {
+            const AIHuman* human = list->data[i];
+            GLBot* body = human ? human->body : nullptr;
+            if (body && body != gPlayerModel && body->visible && inCameraWay(*body, eyes, at, view->nearDistance))
+                body->visible = 0;
+        }
+    }
+}
+
+bool MainScene::playerHidesSomeoneAhead(const M3tVectorf& camera) const {
+    if (!gPlayerModel) return false;
+    const M3tVectorf origin = gPlayerModel->position();
+    const M3tVectorf eyes = origin + M3tVectorf(0, kEyeHeight, 0), view = eyes - camera;
+    for (HumanList* list : lists) {
+        if (!list) continue;
+        for (int i = 0; i < list->count; ++i) {
+            const AIHuman* human = list->data[i];
+            if (!human || !human->body || human->body == gPlayerModel || !human->active || human->dead) continue;
+            const M3tVectorf head = human->body->position() + M3tVectorf(0, kEyeHeight, 0), ahead = head - eyes;
+            if (ahead.dot(ahead) > kFacingRange * kFacingRange || ahead.dot(view) <= 0.0f) continue;
+            if (bodyDistanceSquared(origin, camera, head) < kBodyRadius * kBodyRadius) return true;
+        }
+    }
+    return false;
+}
 
 void MainScene::updatePlayer(GLApp* app, GLCamera* view, float frameTime) {
     if (!gPlayerDead && !gArrestRequested && !gBeingArrested) weaponStep(app, frameTime);
@@ -217,6 +307,8 @@ void MainScene::walk(GLApp* app, GLCamera* view, float dt) {
     eye.m[14] = point.z;
     view->copyFrom(eye);
     showBodyBesideCamera(*body, point, view->nearDistance);
+    // A player who stands to deal with someone sees him past his own back.
+    if (body->visible && !gPlayerMoving && playerHidesSomeoneAhead(point)) body->visible = 0;
 }
 
 void MainScene::runArrest(GLApp* app, float dt) {

@@ -23,6 +23,7 @@
 #include "game/ProgramState.h"
 #include "platform/Random.h"
 #include "tests/gamekit/Humans.h"
+#include "tests/gamekit/StandinBodies.h"
 #include "tests/support/Offscreen.h"
 #include "tests/world/BspFixture.h"
 #include "world/BotLoader.h"
@@ -314,6 +315,158 @@ TEST_F(Player, CameraAgainstTheHeadLeavesTheBodyOut) {
     scene.flyView = true;
     frames(1);
     EXPECT_TRUE(body_->visible) << "the flight shows the body";
+}
+
+// A character with the stand-in man's body standing at (x, z) and facing -x,
+// on the fixture's lists.
+class PlayerAmongPeople : public Player {
+protected:
+    gamekit::RecordingHuman& add(float x, float z) {
+        people_.push_back(std::make_unique<gamekit::RecordingHuman>(journal, "someone", lists.all, x, z));
+        gamekit::RecordingHuman& h = *people_.back();
+        bodies_.push_back(gamekit::standinBody("man"));
+        GLBot* body = bodies_.back().get();
+        EXPECT_TRUE(body && body->torso);
+        if (!body) return h;
+        body->copyFrom(M3tMatrixf());
+        body->multiplyRotation(*body, M3tRotationX<float>(-1.5707963f));
+        body->rotateY(kPi);
+        body->m[12] = h.position.x, body->m[13] = h.position.y, body->m[14] = h.position.z;
+        body->startAnimationWithTorso(15, false);
+        if (body->torso) body->torso->startAnimation(11, false);
+        body->visible = 1;
+        h.body = body;
+        lists.lists[0].add(&h);
+        return h;
+    }
+    // The follow camera's frame of the given bodies, as drawn with their
+    // visible flags.
+    std::vector<test::Rgba> frame(const std::vector<GLBot*>& drawn) {
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        camera.setViewport(0, 0, 16, 16);
+        camera.setPerspective(60, 3, 12000);
+        camera.applyPerspective();
+        camera.lookAt();
+        for (GLBot* b : drawn)
+            if (b->visible) b->draw(&camera);
+        return test::readPixels(16, 16);
+    }
+    // Of the pixels the player's body covers when drawn alone, how many show
+    // him in the frame with everyone else.
+    int playerPixelsShown() {
+        std::vector<GLBot*> others;
+        for (auto& b : bodies_) others.push_back(b.get());
+        std::vector<GLBot*> all = others;
+        all.push_back(body_.get());
+        const std::vector<test::Rgba> with = frame(all), without = frame(others);
+        const uint8_t shown = body_->visible;
+        body_->visible = 1;
+        const std::vector<test::Rgba> alone = frame({body_.get()});
+        body_->visible = shown;
+        int seen = 0;
+        for (size_t i = 0; i < alone.size(); ++i) {
+            const bool player = alone[i].r != 0 || alone[i].g != 0 || alone[i].b != 255;
+            const bool differs = with[i].r != without[i].r || with[i].g != without[i].g || with[i].b != without[i].b;
+            seen += player && differs;
+        }
+        return seen;
+    }
+    int playerPixelsAlone() {
+        const uint8_t shown = body_->visible;
+        body_->visible = 1;
+        int n = 0;
+        for (const test::Rgba& p : frame({body_.get()})) n += p.r != 0 || p.g != 0 || p.b != 255;
+        body_->visible = shown;
+        return n;
+    }
+    // The frames of the scene's update: the player, then everyone's own
+    // update (shown while active), then the camera's way cleared.
+    void sceneFrames(int n) {
+        for (int i = 0; i < n; ++i) {
+            frames(1);
+            for (auto& p : people_) p->showBody();
+            scene.leaveOutBodiesInCameraWay(&camera);
+        }
+    }
+
+    std::vector<std::unique_ptr<gamekit::RecordingHuman>> people_;
+    std::vector<std::unique_ptr<GLBot>> bodies_;
+};
+
+TEST_F(PlayerAmongPeople, SomeoneBetweenTheCameraAndThePlayerIsLeftOutOfTheFrame) {
+    // The camera stands 90 behind the player's eyes at (-90, 80, 0).
+    add(-45, 0);
+    sceneFrames(2);
+    const int alone = playerPixelsAlone();
+    ASSERT_GT(alone, 0);
+    EXPECT_EQ(playerPixelsShown(), alone) << "the player shows whole past the one behind him";
+    EXPECT_FALSE(people_[0]->body->visible);
+    // Out of the camera's way again, he is drawn the next frame.
+    people_[0]->at(-45, 200);
+    people_[0]->body->m[14] = 200;
+    sceneFrames(1);
+    EXPECT_TRUE(people_[0]->body->visible);
+}
+
+TEST_F(PlayerAmongPeople, TheCamerasWayByWhereSomeoneStands) {
+    struct Case {
+        const char* where;
+        float x, z;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {"on the line, near the player", -20, 5, true}, {"inside the player's body", 3, 0, true},
+        {"beside the camera", -95, 35, true},           {"just behind the camera", -125, 0, true},
+        {"well aside of the line", -45, 70, false},     {"far behind the camera", -200, 0, false},
+    };
+    for (const Case& c : cases) {
+        lists.lists[0].clear();
+        people_.clear();
+        bodies_.clear();
+        placePlayer(0, 0);
+        gamekit::RecordingHuman& h = add(c.x, c.z);
+        sceneFrames(2);
+        EXPECT_EQ(!h.body->visible, c.leftOut) << c.where;
+    }
+    lists.lists[0].clear();
+    people_.clear();
+    bodies_.clear();
+    add(-45, 0);
+    scene.flyView = true;
+    sceneFrames(1);
+    EXPECT_TRUE(people_[0]->body->visible) << "the flight leaves everyone in";
+    scene.flyView = false;
+}
+
+TEST_F(PlayerAmongPeople, StandingBeforeSomeoneTheBodyLeavesHimInSight) {
+    gamekit::RecordingHuman& barman = add(70, 0);
+    sceneFrames(2);
+    EXPECT_FALSE(body_->visible) << "the player's back would hide him";
+    const std::vector<test::Rgba> seen = frame({barman.body, body_.get()});
+    body_->visible = 1;
+    EXPECT_NE(seen[8 * 16 + 8].r, frame({barman.body, body_.get()})[8 * 16 + 8].r)
+        << "the middle of the frame shows him, not the player";
+
+    gPlayerMoving = true;
+    sceneFrames(1);
+    EXPECT_TRUE(body_->visible) << "on the move the player shows";
+    gPlayerMoving = false;
+    barman.at(70, 80);
+    barman.body->m[14] = 80;
+    sceneFrames(1);
+    EXPECT_TRUE(body_->visible) << "someone off to the side is not hidden";
+    barman.at(400, 0);
+    barman.body->m[12] = 400;
+    sceneFrames(1);
+    EXPECT_TRUE(body_->visible) << "nor someone far ahead";
+    barman.at(70, 0);
+    barman.body->m[12] = 70;
+    barman.dead = 1;
+    sceneFrames(1);
+    EXPECT_TRUE(body_->visible) << "nor the dead";
 }
 
 // ---- arrest, death and tiredness -----------------------------------------------
