@@ -242,24 +242,44 @@ private:
         return true;
     }
 
-    // The gym and the club lie in the open: a post at a corner of the ground
-    // carries their sign on all four sides, over the heads of the passers-by.
+    // The gym and the club lie in the open: a post carries their sign on all
+    // four sides, over the heads of the passers-by. It stands beside the
+    // ground, off the way by which the player comes in from the street and
+    // leaves, so that the camera behind him does not look through it; and it
+    // is solid, so that a camera that comes round to it stops in front of it.
     bool areaSigns() {
         for (const OpenArea& a : plan_.areas) {
             if (a.use == AreaUse::Clear) continue;
             const char* texture = kSigns[a.use == AreaUse::Gym ? kSignGym : kSignClub].texture;
-            const double x = a.rect.x0 + kRoomMargin / 2, z = a.rect.z0 + kRoomMargin / 2;
-            const double half = kPostSignWidth / 2, thin = 3;
+            const SitePoint post = postBeside(a.rect);
+            const double half = kPostSignWidth / 2;
+            if (!box({post.x - kPostHalfWidth, post.z - kPostHalfWidth, post.x + kPostHalfWidth,
+                      post.z + kPostHalfWidth},
+                     0, kPostSignFoot, material(kTextureTownWall)))
+                return false;
             const Vec3 sides[4] = {Vec3(-1, 0, 0), Vec3(1, 0, 0), Vec3(0, 0, -1), Vec3(0, 0, 1)};
-            for (const Vec3& out : sides) {
-                const Vec3 at(x, 0, z);
-                if (!board(texture, at + out * half + Vec3(0, kPostSignFoot, 0), out, kPostSignWidth,
-                           kPostSignWidth / 2) ||
-                    !board(kTextureTownWall, at + out * thin, out, 2 * thin, kPostSignFoot))
+            for (const Vec3& out : sides)
+                if (!board(texture, Vec3(post.x, kPostSignFoot, post.z) + out * half, out, kPostSignWidth,
+                           kPostSignWidth / 2))
                     return false;
-            }
         }
         return true;
+    }
+
+    // A step out from the middle of the ground's side that runs along the way
+    // in from the nearest line of the walking network.
+    SitePoint postBeside(const PlanRect& r) const {
+        const double cx = (r.x0 + r.x1) / 2, cz = (r.z0 + r.z1) / 2;
+        double best = -1, wayX = 1, wayZ = 0;
+        for (const SiteLine& l : plan_.sites.lines) {
+            const double lx = l.b.x - l.a.x, lz = l.b.z - l.a.z, length = lx * lx + lz * lz;
+            const double t = length > 0 ? std::clamp(((cx - l.a.x) * lx + (cz - l.a.z) * lz) / length, 0.0, 1.0) : 0;
+            const double dx = cx - (l.a.x + lx * t), dz = cz - (l.a.z + lz * t), d = dx * dx + dz * dz;
+            if (best >= 0 && d >= best) continue;
+            best = d, wayX = dx, wayZ = dz;
+        }
+        if (std::fabs(wayX) >= std::fabs(wayZ)) return {cx, r.z0 - kPostStep};
+        return {r.x0 - kPostStep, cz};
     }
 
     // The ground between the buildings, in pieces no larger than a street

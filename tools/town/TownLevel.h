@@ -26,6 +26,8 @@ inline constexpr double kPlayerStartHeight = 30;
 // The signs' boards: over the doors, and on a post by the gym and the club.
 inline constexpr double kSignWidth = 112, kSignHeight = 56, kSignFoot = kDoorHeight + 8;
 inline constexpr double kPostSignWidth = 64, kPostSignFoot = 140;
+// The post under the sign, and how far it stands out from its open ground.
+inline constexpr double kPostHalfWidth = 3, kPostStep = 24;
 
 // Street clusters are squares of this side over the town's ground.
 inline constexpr double kClusterSide = 350;

@@ -254,6 +254,49 @@ TEST_F(TownTest, PubsTheWorkplaceTheGymAndTheClubCarryTheirSigns) {
     }
 }
 
+// The gym's and the club's posts stand beside their rooms: wherever the
+// player stands in the room, facing the way in from the nearest line of the
+// walking network or the way back out, the follow camera's box gets the 90
+// back from his eyes. The post is solid, so a camera that comes round to it
+// stops in front of it.
+TEST_F(TownTest, TheSignPostsStandClearOfTheCameraAtTheirRooms) {
+    const std::vector<Board> all = boards(file());
+    const M3tVectorf cameraBox(3, 3, 3);
+    const double eyes = kStanding + 51;
+    for (const auto& [sign, room] : {std::pair{town::kSignGym, kGymRoom}, {town::kSignClub, kShootingClubRoom}}) {
+        const std::string words = town::kSigns[sign].words;
+        level::Vec3 post;
+        int n = 0;
+        for (const Board& b : all)
+            if (b.texture == town::kSigns[sign].texture) post = post + b.centre, ++n;
+        ASSERT_EQ(n, 4) << words;
+        post = post * 0.25;
+        EXPECT_FALSE(boxGets(level(), at(post.x - 30, eyes, post.z), at(post.x + 30, eyes, post.z), cameraBox))
+            << words << ": the post stops the camera";
+        EXPECT_TRUE(standsOnFloor(level(), post.x + 10, post.z)) << words << ": in the open";
+
+        const level::PlanRect r = rectOf(room);
+        const double cx = (r.x0 + r.x1) / 2, cz = (r.z0 + r.z1) / 2;
+        double best = -1, inX = 0, inZ = 0;
+        for (const town::SiteLine& l : plan().sites.lines)
+            for (double t = 0; t <= 1; t += 1.0 / 64) {
+                const double dx = cx - (l.a.x + (l.b.x - l.a.x) * t), dz = cz - (l.a.z + (l.b.z - l.a.z) * t);
+                if (best < 0 || dx * dx + dz * dz < best) best = dx * dx + dz * dz, inX = dx, inZ = dz;
+            }
+        const double way = std::atan2(inZ, inX);
+        int blocked = 0;
+        for (const auto& [x, z] : pointsOf(r.expanded(-2), 8))
+            for (double turn = -0.5; turn <= 0.51; turn += 0.25)
+                for (double out : {0.0, 3.14159265}) {
+                    const double a = way + turn + out;
+                    const M3tVectorf from = at(x, eyes, z);
+                    const M3tVectorf to = at(x - 90 * std::cos(a), eyes, z - 90 * std::sin(a));
+                    blocked += !boxGets(level(), from, to, cameraBox);
+                }
+        EXPECT_EQ(blocked, 0) << words << ": the camera behind the player at the room meets its post";
+    }
+}
+
 // Walls all round above the doors, a roof overhead, and the way out toward
 // the access place a door lower than the walls.
 TEST_F(TownTest, BuildingPlacesAreEnclosedAndTheirDoorsLeadToTheirAccessPlaces) {
