@@ -5,6 +5,7 @@
 // damage a character's shot does to the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -354,33 +355,30 @@ protected:
             if (b->visible) b->draw(&camera);
         return test::readPixels(16, 16);
     }
-    // Of the pixels the player's body covers when drawn alone, how many show
-    // him in the frame with everyone else.
+    static bool drawnOn(const test::Rgba& p) { return p.r != 0 || p.g != 0 || p.b != 255; }
+    static bool same(const test::Rgba& a, const test::Rgba& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+    // The pixels the player's body covers when drawn alone, whether or not
+    // it is left out.
+    std::vector<bool> playerCover() {
+        const uint8_t shown = body_->visible;
+        body_->visible = 1;
+        std::vector<bool> cover;
+        for (const test::Rgba& p : frame({body_.get()})) cover.push_back(drawnOn(p));
+        body_->visible = shown;
+        return cover;
+    }
+    // Of the pixels the player's body covers, those where the frame of
+    // everyone differs from the same frame without him: where he shows.
     int playerPixelsShown() {
         std::vector<GLBot*> others;
         for (auto& b : bodies_) others.push_back(b.get());
         std::vector<GLBot*> all = others;
         all.push_back(body_.get());
         const std::vector<test::Rgba> with = frame(all), without = frame(others);
-        const uint8_t shown = body_->visible;
-        body_->visible = 1;
-        const std::vector<test::Rgba> alone = frame({body_.get()});
-        body_->visible = shown;
+        const std::vector<bool> cover = playerCover();
         int seen = 0;
-        for (size_t i = 0; i < alone.size(); ++i) {
-            const bool player = alone[i].r != 0 || alone[i].g != 0 || alone[i].b != 255;
-            const bool differs = with[i].r != without[i].r || with[i].g != without[i].g || with[i].b != without[i].b;
-            seen += player && differs;
-        }
+        for (size_t i = 0; i < cover.size(); ++i) seen += cover[i] && !same(with[i], without[i]);
         return seen;
-    }
-    int playerPixelsAlone() {
-        const uint8_t shown = body_->visible;
-        body_->visible = 1;
-        int n = 0;
-        for (const test::Rgba& p : frame({body_.get()})) n += p.r != 0 || p.g != 0 || p.b != 255;
-        body_->visible = shown;
-        return n;
     }
     // The frames of the scene's update: the player, then everyone's own
     // update (shown while active), then the camera's way cleared.
@@ -400,7 +398,8 @@ TEST_F(PlayerAmongPeople, SomeoneBetweenTheCameraAndThePlayerIsLeftOutOfTheFrame
     // The camera stands 90 behind the player's eyes at (-90, 80, 0).
     add(-45, 0);
     sceneFrames(2);
-    const int alone = playerPixelsAlone();
+    const std::vector<bool> cover = playerCover();
+    const int alone = int(std::count(cover.begin(), cover.end(), true));
     ASSERT_GT(alone, 0);
     EXPECT_EQ(playerPixelsShown(), alone) << "the player shows whole past the one behind him";
     EXPECT_FALSE(people_[0]->body->visible);
@@ -445,10 +444,12 @@ TEST_F(PlayerAmongPeople, StandingBeforeSomeoneTheBodyLeavesHimInSight) {
     gamekit::RecordingHuman& barman = add(70, 0);
     sceneFrames(2);
     EXPECT_FALSE(body_->visible) << "the player's back would hide him";
-    const std::vector<test::Rgba> seen = frame({barman.body, body_.get()});
-    body_->visible = 1;
-    EXPECT_NE(seen[8 * 16 + 8].r, frame({barman.body, body_.get()})[8 * 16 + 8].r)
-        << "the middle of the frame shows him, not the player";
+    const std::vector<test::Rgba> alone = frame({barman.body}), both = frame({barman.body, body_.get()});
+    int his = 0, shown = 0;
+    for (size_t i = 0; i < alone.size(); ++i)
+        if (drawnOn(alone[i])) ++his, shown += same(both[i], alone[i]);
+    ASSERT_GT(his, 0);
+    EXPECT_EQ(shown, his) << "he shows whole";
 
     gPlayerMoving = true;
     sceneFrames(1);
