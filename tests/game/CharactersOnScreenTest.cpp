@@ -3,7 +3,8 @@
 // camera is put in front of each character and the frame read back, then read
 // again with the character's body taken out of the world (and those near him
 // out of both): the two differ for
-// everyone out in the street and for the dead, and not for those inside.
+// everyone out in the street and for the dead, and not for those inside;
+// and someone who steps between the follow camera and the player is left out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -165,6 +166,45 @@ TEST_F(CharactersOnScreen, InTheStreetAndDeadShownInsideNot) {
     EXPECT_FALSE(victim->active);
     ASSERT_TRUE(face(*victim));
     EXPECT_GT(bodyPixels(*victim, people), 20) << "the dead lie where they fell";
+}
+
+// The player stands on the open ground of the gym facing east, the follow
+// camera 90 behind him; someone steps in between. He is left out of the frame
+// the game draws, which is then the frame without him, and the player shows.
+TEST_F(CharactersOnScreen, SomeoneBetweenTheCameraAndThePlayerLeavesHimInSight) {
+    ASSERT_TRUE(gPlayerModel && gPlayerModel->head);
+    gPlayerPos.x = 5950, gPlayerPos.z = -643;
+    gPlayerModel->m[12] = gPlayerPos.x, gPlayerModel->m[14] = gPlayerPos.z;
+    const M3tVectorf facing(gPlayerModel->m[0], 0, gPlayerModel->m[2]);
+    gPlayerModel->rotateY(std::atan2(facing.z, facing.x));  // to face +x
+    for (int i = 0; i < 3; ++i) clock.frame(app, 0.05);
+    ASSERT_NEAR(app->camera->m[12], gPlayerPos.x - 90, 1.0f) << "the camera is behind him in the open";
+
+    AIHuman* between = nullptr;
+    for (AIHuman* h : everyone())
+        if (h->active && !h->dead && !h->isHunter) between = h;
+    ASSERT_NE(between, nullptr);
+    between->position.set(gPlayerPos.x - 45, 30, gPlayerPos.z);
+    between->body->m[12] = between->position.x, between->body->m[13] = 30, between->body->m[14] = gPlayerPos.z;
+    clock.frame(app, 0);
+    ASSERT_NEAR(between->body->m[12], gPlayerPos.x - 45, 0.5f) << "he stays put for the frame";
+
+    GLWorld& world = *app->world;
+    const std::vector<test::Rgba> drawn = render();
+    ASSERT_TRUE(takeOut(world, between->body));
+    const std::vector<test::Rgba> withoutHim = render();
+    ASSERT_TRUE(takeOut(world, gPlayerModel));
+    const std::vector<test::Rgba> withoutEither = render();
+    world.addObject(between->body);
+    world.addObject(gPlayerModel);
+    int differ = 0, player = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        differ += drawn[i].r != withoutHim[i].r || drawn[i].g != withoutHim[i].g || drawn[i].b != withoutHim[i].b;
+        player +=
+            drawn[i].r != withoutEither[i].r || drawn[i].g != withoutEither[i].g || drawn[i].b != withoutEither[i].b;
+    }
+    EXPECT_EQ(differ, 0) << between->name << " between the camera and the player is drawn";
+    EXPECT_GT(player, 500) << "the player shows";
 }
 
 }  // namespace
