@@ -19,6 +19,8 @@ void reset();
 WindowHandle window();
 void postMessage(uint32_t kind, WParam wParam, LParam lParam);
 size_t pendingMessages();
+// How often waitMessage found the queue empty and would have slept.
+int emptyMessageWaits();
 
 struct BoxRecord {
     std::string caption;

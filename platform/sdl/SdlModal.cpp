@@ -5,7 +5,10 @@
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_sdl.h>
 
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -177,6 +180,16 @@ void drawIcon(unsigned icon, ImVec2 at, float size) {
     dl->AddText(ImVec2(c.x - t.x / 2, c.y - t.y / 2 + (icon == BOX_ICONWARNING ? r / 4 : 0)), IM_COL32_WHITE, mark);
 }
 
+// SDL draws its own box from a process it forks for it. That process is to
+// die with the program: killed by a signal while the box is up, the program
+// would leave it, and its box, on the screen.
+void boxProcessDiesWithProgram() {
+    const State& s = state();  // the child's copy of the program's state
+    if (!s.ownBoxOpen) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != s.ownBoxParent) _exit(1);  // the program was gone before the line above
+}
+
 int simpleBox(const char* text, const char* caption, unsigned flags) {
     std::vector<BoxButton> buttons = buttonsFor(flags);
     std::vector<SDL_MessageBoxButtonData> data;
@@ -205,8 +218,13 @@ int simpleBox(const char* text, const char* caption, unsigned flags) {
     sigemptyset(&dflt.sa_mask);
     sigaction(SIGINT, &dflt, &oldInt);
     sigaction(SIGTERM, &dflt, &oldTerm);
+    static const bool childHandled = pthread_atfork(nullptr, nullptr, boxProcessDiesWithProgram) == 0;
+    if (!childHandled) std::fprintf(stderr, "(SDL's box may outlive a program killed while it is up)\n");
+    state().ownBoxOpen = true;
+    state().ownBoxParent = getpid();
     int answer = 0;
     const int shown = SDL_ShowMessageBox(&box, &answer);
+    state().ownBoxOpen = false;
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
     if (shown != 0 || answer <= 0) {

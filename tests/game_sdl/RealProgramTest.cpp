@@ -352,7 +352,7 @@ TEST_F(RealProgram, PlaysFromTheDialogToTheQuitQuestion) {
 
 // The program on data it cannot start from: its box in the window (the
 // picture kept), then a failed exit, whether the box is answered or the
-// program is told to terminate while it is open.
+// program is told to terminate while it is open: the start had failed first.
 TEST_F(RealProgram, WithoutItsArchiveShowsOneBoxAndFails) {
     ASSERT_NO_FATAL_FAILURE(startIn("game-program-no-archive"));
     std::this_thread::sleep_for(1500ms);
@@ -401,16 +401,24 @@ TEST_F(RealProgram, WithoutADisplayFails) {
     EXPECT_EQ(waitForExit(20s), 1);
 }
 
-// Told to terminate while the difficulty dialog is open, the program ends at
-// once, a normal end, without building the town.
-TEST_F(RealProgram, ATerminationDuringTheDialogEndsItWithinASecond) {
+// Told to terminate or interrupted while the difficulty dialog is open, the
+// program ends at once without building the town, and its exit code says
+// which signal ended it, as a shell reports a program a signal killed.
+class RealProgramSignal : public RealProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RealProgramSignal, DuringTheDialogEndsItWithinASecondWithTheSignalsCode) {
     ASSERT_NO_FATAL_FAILURE(start());
     std::this_thread::sleep_for(2000ms);
-    ASSERT_EQ(kill(child, SIGTERM), 0);
+    ASSERT_EQ(kill(child, GetParam()), 0);
     const auto sent = std::chrono::steady_clock::now();
-    EXPECT_EQ(waitForExit(10s), 0);
+    EXPECT_EQ(waitForExit(10s), 128 + GetParam());
     EXPECT_LT(std::chrono::steady_clock::now() - sent, kPromptEnd);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, RealProgramSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "Termination" : "Interrupt");
+                         });
 
 // Maximized by the window manager at the screen's 1024 x 768: the game's
 // renderer takes that size, so its HUD rows sit at the real width's positions

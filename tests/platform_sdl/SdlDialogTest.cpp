@@ -49,6 +49,8 @@ void pushKey(SDL_Keycode sym) {
 }
 
 TEST(SdlOwnerlessDialog, OpensAWindowOfItsOwnAndIsAnsweredByKeys) {
+    // As the program starts SDL: the signals are the backend's to catch.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     struct Case {
         int dialog;

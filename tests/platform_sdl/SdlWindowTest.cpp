@@ -5,7 +5,11 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/Dialog.h"
@@ -193,6 +197,38 @@ TEST_F(SdlWindow, MinimizeRestoreAndCloseReachTheProcedure) {
     ASSERT_EQ(activates.size(), 1u);
     EXPECT_EQ(activates[0].wParam, pf::makeWParam(pf::WA_ACTIVE, 0));
     EXPECT_EQ(take(pf::MSG_CLOSE).size(), 1u);
+}
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The minimized game's wait: asleep on the queue while nothing comes, awake
+// as soon as something does.
+TEST_F(SdlWindow, WaitingForAMessageSleepsUntilOneComes) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600)) pf::waitMessage(100);
+    // A loop polling the queue would spend the whole time on the processor.
+    EXPECT_LT(threadCpuSeconds() - cpuStart, 0.2);
+
+    std::thread typist([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pushKey(true, SDLK_a, SDL_SCANCODE_A);
+    });
+    const auto waitStart = std::chrono::steady_clock::now();
+    const bool came = pf::waitMessage(10000);
+    const auto waited = std::chrono::steady_clock::now() - waitStart;
+    typist.join();
+    EXPECT_TRUE(came);
+    EXPECT_LT(waited, std::chrono::seconds(5)) << "the wait ends with the message, not its timeout";
+    pf::Message m;
+    ASSERT_TRUE(pf::peekMessage(m));
+    EXPECT_EQ(m.kind, uint32_t(pf::MSG_KEYDOWN));
+    EXPECT_EQ(m.wParam, pf::WParam('A'));
 }
 
 struct KeyCase {
