@@ -457,6 +457,14 @@ const std::vector<BoxRecord>& boxes() { return state().boxes; }
 void setUnscriptedBoxHandler(std::function<void(const BoxRecord&)> handler) { state().unscripted = std::move(handler); }
 void scriptDialog(std::function<void(WindowHandle)> script) { state().dialogScript = std::move(script); }
 bool pressDialogItem(WindowHandle dialog, int id) { return pressDialogControl(dialog, id); }
+bool pressDialogKey(WindowHandle dialog, int virtualKey, bool shift) {
+    return pf::pressDialogKey(dialog, virtualKey, shift);
+}
+int focusedDialogItem(WindowHandle dialog) {
+    const DialogRecord* d = detail::dialogOf(dialog);
+    const int focus = d ? d->focus() : -1;
+    return focus < 0 ? 0 : d->layout().controls[size_t(focus)].id;
+}
 
 void setPerformanceFrequency(int64_t ticksPerSecond) { state().frequency = ticksPerSecond > 0 ? ticksPerSecond : 1; }
 void advanceCounter(int64_t ticks) { state().counter += ticks; }

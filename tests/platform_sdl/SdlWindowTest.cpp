@@ -589,17 +589,40 @@ intptr_t difficultyProc(pf::WindowHandle dialog, uint32_t kind, pf::WParam wPara
     return 0;
 }
 
-TEST_F(SdlWindow, DialogTakesEnterAndEscape) {
+// The keys as SDL delivers them: arrows (held ones repeating), Tab with and
+// without Shift, Space and both Enters; the focus starts on the preset NORMAL.
+TEST_F(SdlWindow, DialogTakesItsKeys) {
     ASSERT_NO_FATAL_FAILURE(open(false));
     EXPECT_EQ(pf::dialogBox(4242, window, difficultyProc, 0), -1);
-    gDifficulty = -1;
-    pushKey(true, SDLK_RETURN, SDL_SCANCODE_RETURN);
-    EXPECT_EQ(pf::dialogBox(500, window, difficultyProc, 0), 1);
-    EXPECT_EQ(gDifficulty, 1);
-    gDifficulty = -1;
-    pushKey(true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
-    EXPECT_EQ(pf::dialogBox(500, window, difficultyProc, 0), 2);
-    EXPECT_EQ(gDifficulty, 1);
+    struct Key {
+        SDL_Keycode sym;
+        Uint16 mod;
+        bool repeat;
+    };
+    const Key enter{SDLK_RETURN, KMOD_NONE, false}, padEnter{SDLK_KP_ENTER, KMOD_NONE, false},
+        escape{SDLK_ESCAPE, KMOD_NONE, false}, up{SDLK_UP, KMOD_NONE, false}, heldDown{SDLK_DOWN, KMOD_NONE, true},
+        tab{SDLK_TAB, KMOD_NONE, false}, backTab{SDLK_TAB, KMOD_LSHIFT, false}, space{SDLK_SPACE, KMOD_NONE, false},
+        heldSpace{SDLK_SPACE, KMOD_NONE, true};
+    const struct {
+        const char* name;
+        std::vector<Key> keys;
+        intptr_t result;
+        int difficulty;
+    } cases[] = {{"Enter", {enter}, 1, 1},
+                 {"Escape", {escape}, 2, 1},
+                 {"up, Enter", {up, enter}, 1, 0},
+                 {"held down, keypad Enter", {heldDown, padEnter}, 1, 2},
+                 {"Tab, Enter", {tab, enter}, 1, 2},
+                 {"Shift+Tab, Enter", {backTab, enter}, 1, 0},
+                 {"up, Space, to OK, Space", {up, space, tab, tab, tab, space}, 1, 0},
+                 {"a held Space presses nothing", {tab, tab, heldSpace, enter}, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDifficulty = -1;
+        for (const Key& k : c.keys) pushKey(true, k.sym, SDL_GetScancodeFromKey(k.sym), k.mod, k.repeat);
+        EXPECT_EQ(pf::dialogBox(500, window, difficultyProc, 0), c.result);
+        EXPECT_EQ(gDifficulty, c.difficulty);
+    }
 }
 
 }  // namespace
