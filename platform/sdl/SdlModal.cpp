@@ -445,11 +445,14 @@ int drawControls(DialogRecord& d, const Units& u, ImVec2 origin) {
                 break;
             }
         }
+        // Where the keys act: framed round what the control drew (every
+        // control that takes the focus is the last item drawn here).
+        if (int(i) == focus) {
+            const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+            dl->AddRect(ImVec2(min.x - 3, min.y - 3), ImVec2(max.x + 3, max.y + 3),
+                        ImGui::GetColorU32(ImGuiCol_NavHighlight), 0.0f, 0, 2.0f);
+        }
         ImGui::PopID();
-        // Where the keys act: framed, as the highlight of a keyboard's focus.
-        if (int(i) == focus)
-            dl->AddRect(ImVec2(a.x - 3, a.y - 3), ImVec2(b.x + 3, b.y + 3), ImGui::GetColorU32(ImGuiCol_NavHighlight),
-                        0.0f, 0, 2.0f);
     }
     return pressed;
 }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -399,6 +400,32 @@ TEST_F(RealProgram, WithoutADisplayFails) {
     std::filesystem::copy_file(SALLOWMERE_STANDIN_ARCHIVE, folder.file("Kob_Draxo.pk3"));
     ASSERT_NO_FATAL_FAILURE(startIn("game-program-no-display", false));
     EXPECT_EQ(waitForExit(20s), 1);
+}
+
+// The topmost row of the dialog's focus frame and check mark (ImGui's blue).
+int topmostHighlightRow(const Picture& p) {
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* c = p.at(x, y);
+            if (std::abs(c[0] - 66) < 12 && std::abs(c[1] - 150) < 12 && std::abs(c[2] - 250) < 12) return y;
+        }
+    return -1;
+}
+
+// In the program's own dialog the focus is drawn where the keys put it: on
+// the preset NORMAL at first (its frame round the checked mark), on EASY,
+// the row above, after the up arrow.
+TEST_F(RealProgram, TheDialogDrawsItsFocusWhereTheArrowsPutIt) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::this_thread::sleep_for(2000ms);
+    const Picture preset = grab();
+    press(XK_Up);
+    std::this_thread::sleep_for(500ms);
+    const Picture moved = grab();
+    EXPECT_TRUE(save(moved, "game-program-dialog-focus"));
+    const int presetTop = topmostHighlightRow(preset), movedTop = topmostHighlightRow(moved);
+    ASSERT_GE(presetTop, 0) << "no focus drawn";
+    EXPECT_LT(movedTop, presetTop - 8) << "the frame moved up a row";
 }
 
 // Told to terminate or interrupted while the difficulty dialog is open, the
