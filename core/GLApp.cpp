@@ -15,6 +15,7 @@ int64_t gLastCounter = 0;
 
 namespace {
 bool gCounterRead = false;
+constexpr unsigned kMinimizedWaitMilliseconds = 100;
 
 struct EndQuestion {
     const char* caption;
@@ -72,7 +73,12 @@ bool framePass(GLApp* app, uintptr_t& lastParameter) {
         pf::dispatchMessage(message);
         return true;
     }
-    if (!app->active) return true;
+    if (!app->active) {
+        // Nothing is drawn while minimized: sleep until a message comes instead
+        // of spinning on the queue. The timeout only bounds the sleep.
+        pf::waitMessage(kMinimizedWaitMilliseconds);
+        return true;
+    }
 
     int64_t counter = pf::queryPerformanceCounter();
     if (!gCounterRead) {

@@ -1,5 +1,6 @@
 #include "core/GLWin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -245,7 +246,10 @@ void GLWin::keyMessage(pf::WParam wParam, pf::LParam lParam) {
         case pf::VK_F5:
         case pf::VK_F6:
             if (gDaylight) {
-                setGamma(key == pf::VK_F5 ? gamma * 1.05f : gamma / 1.05f);
+                // Held pressed, the keys would wash the picture and the HUD out to
+                // white or black: the player's own setting stays within a bound.
+                const float wanted = key == pf::VK_F5 ? gamma * 1.05f : gamma / 1.05f;
+                setGamma(std::clamp(wanted, kStartGamma * kGammaKeyLowest, kStartGamma * kGammaKeyHighest));
                 gGammaCopy = gamma;
             }
             keys[key] = 1;

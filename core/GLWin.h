@@ -9,6 +9,11 @@
 
 class GLFont;
 
+// The exponent of the ramp at start, and how far F5 and F6 may take it from there.
+constexpr float kStartGamma = 1.0f;
+constexpr float kGammaKeyLowest = 0.3f;
+constexpr float kGammaKeyHighest = 3.0f;
+
 class GLWin : public GLRenderer {
 public:
     pf::DeviceContext deviceContext = nullptr;
@@ -27,7 +32,7 @@ public:
     int32_t displayWidth = 0, displayHeight = 0;
     uint16_t savedGammaRamp[3][256] = {};
     uint8_t gammaSaved = 0;
-    float gamma = 1.0f;
+    float gamma = kStartGamma;
     char* settingsPath = nullptr;
     GLFont* font = nullptr;
     int32_t helpMode = 1;

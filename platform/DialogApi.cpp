@@ -1,6 +1,8 @@
 // The dialog calls the engine's procedures make, on the shared dialog record.
 #include "platform/Dialog.h"
 #include "platform/DialogHandles.h"
+#include "platform/Keys.h"
+#include "platform/MessageBox.h"
 
 namespace pf {
 
@@ -56,6 +58,41 @@ bool pressDialogControl(WindowHandle dialog, int id) {
     d->click(size_t(index));
     sendDialogCommand(dialog, id, BN_CLICKED);
     return true;
+}
+
+bool pressDialogKey(WindowHandle dialog, int virtualKey, bool shift) {
+    DialogRecord* d = detail::dialogOf(dialog);
+    if (!d || d->ended()) return false;
+    const int focus = d->focus();
+    const ControlTemplate* focused = focus < 0 ? nullptr : &d->control(size_t(focus)).layout;
+    switch (virtualKey) {
+        case VK_TAB:
+            d->moveFocus(!shift);
+            return true;
+        case VK_DOWN:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_LEFT:
+            d->moveFocus(virtualKey == VK_DOWN || virtualKey == VK_RIGHT);
+            return true;
+        case VK_SPACE:
+            if (focused) pressDialogControl(dialog, focused->id);
+            return true;
+        case VK_RETURN:
+            if (focused && focused->kind == ControlKind::PushButton) {
+                pressDialogControl(dialog, focused->id);
+                return true;
+            }
+            // Chosen by Enter, a radio button is the choice the default button takes.
+            if (focused && focused->kind == ControlKind::RadioButton) pressDialogControl(dialog, focused->id);
+            if (!d->ended()) sendDialogCommand(dialog, d->defaultButtonId(), BN_CLICKED);
+            return true;
+        case VK_ESCAPE:
+            sendDialogCommand(dialog, ID_CANCEL, BN_CLICKED);
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace pf

@@ -24,6 +24,11 @@ namespace pf {
 bool pressDialogControl(WindowHandle dialog, int id);
 // A command to the dialog procedure, as a key sends it (Escape sends 2).
 void sendDialogCommand(WindowHandle dialog, int id, int code);
+// A key pressed in the dialog: Tab (Shift + Tab back) and the arrows move the
+// focus, Space clicks the focused control, Enter chooses it (a focused push
+// button is pressed; otherwise a focused radio button is checked and the
+// default button pressed), Escape cancels. False for a key a dialog ignores.
+bool pressDialogKey(WindowHandle dialog, int virtualKey, bool shift);
 
 }  // namespace pf
 

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/MessageBox.h"
@@ -68,6 +69,49 @@ int DialogRecord::defaultButtonId() const {
     for (const ControlState& c : controls_)
         if (c.layout.kind == ControlKind::PushButton && (c.layout.style & CS_DEFAULT)) return c.layout.id;
     return ID_OK;
+}
+
+bool DialogRecord::takesFocus(size_t index) const {
+    if (index >= controls_.size()) return false;
+    const ControlKind kind = controls_[index].layout.kind;
+    return kind == ControlKind::PushButton || kind == ControlKind::RadioButton || kind == ControlKind::CheckBox;
+}
+
+int DialogRecord::focus() const {
+    if (focus_ >= 0) return focus_;
+    int defaultButton = -1;
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const ControlState& c = controls_[i];
+        if (c.layout.kind == ControlKind::RadioButton && c.checked == BUTTON_CHECKED) return int(i);
+        if (defaultButton < 0 && c.layout.kind == ControlKind::PushButton && (c.layout.style & CS_DEFAULT))
+            defaultButton = int(i);
+    }
+    if (defaultButton >= 0) return defaultButton;
+    for (size_t i = 0; i < controls_.size(); ++i)
+        if (takesFocus(i)) return int(i);
+    return -1;
+}
+
+void DialogRecord::setFocus(size_t index) {
+    if (takesFocus(index)) focus_ = int(index);
+}
+
+void DialogRecord::moveFocus(bool forward) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < controls_.size(); ++i)
+        if (takesFocus(i)) order.push_back(i);
+    if (order.empty()) return;
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        const ControlTemplate &p = controls_[a].layout, &q = controls_[b].layout;
+        return p.y != q.y ? p.y < q.y : p.x < q.x;
+    });
+    const auto at = std::find(order.begin(), order.end(), size_t(focus()));
+    size_t next = 0;
+    if (at == order.end())
+        next = forward ? 0 : order.size() - 1;
+    else
+        next = (size_t(at - order.begin()) + (forward ? 1 : order.size() - 1)) % order.size();
+    focus_ = int(order[next]);
 }
 
 void DialogRecord::end(intptr_t result) {

@@ -43,6 +43,16 @@ public:
     // Enter presses the default push button, or OK when there is none.
     int defaultButtonId() const;
 
+    // The keyboard's focus: the control Space and Enter work on. Before the
+    // keys or the mouse move it, it is on the checked radio button, else on
+    // the default push button (-1 when no control takes it).
+    int focus() const;
+    bool takesFocus(size_t index) const;
+    void setFocus(size_t index);
+    // To the next control that takes the focus in reading order (top to
+    // bottom, then left to right), or the one before, wrapping round.
+    void moveFocus(bool forward);
+
     void end(intptr_t result);
     bool ended() const { return ended_; }
     intptr_t result() const { return result_; }
@@ -53,6 +63,7 @@ private:
     std::vector<ControlState> controls_;
     bool ended_ = false;
     intptr_t result_ = 0;
+    int focus_ = -1;  // -1: not moved yet
 };
 
 }  // namespace pf

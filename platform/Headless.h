@@ -19,6 +19,8 @@ void reset();
 WindowHandle window();
 void postMessage(uint32_t kind, WParam wParam, LParam lParam);
 size_t pendingMessages();
+// How often waitMessage found the queue empty and would have slept.
+int emptyMessageWaits();
 
 struct BoxRecord {
     std::string caption;
@@ -43,6 +45,11 @@ void scriptDialog(std::function<void(WindowHandle dialog)> script);
 // Clicks a control as the user would (an automatic radio button or check box
 // checks itself) and sends its command; false when the dialog has no such id.
 bool pressDialogItem(WindowHandle dialog, int id);
+// A key pressed in the dialog as the user would press it (Tab, the arrows,
+// Space, Enter, Escape); false for a key a dialog ignores.
+bool pressDialogKey(WindowHandle dialog, int virtualKey, bool shift = false);
+// The control the keys work on, by id (0 when none takes the focus).
+int focusedDialogItem(WindowHandle dialog);
 
 // Clocks.
 void setPerformanceFrequency(int64_t ticksPerSecond);

@@ -64,6 +64,9 @@ bool hasSwapInterval();
 
 // Message queue of the program's one thread.
 bool peekMessage(Message& out);  // takes one message without waiting
+// Sleeps until a message is there to take or timeoutMs have passed, without
+// spinning: the loop's wait while it has nothing to draw. True when one waits.
+bool waitMessage(unsigned timeoutMs);
 void translateMessage(const Message& message);
 LResult dispatchMessage(const Message& message);
 LResult sendMessage(WindowHandle window, uint32_t kind, WParam wParam, LParam lParam);

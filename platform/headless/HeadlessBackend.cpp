@@ -18,6 +18,7 @@
 #include "platform/Gamma.h"
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
+#include "platform/QuitSignal.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
 
@@ -71,6 +72,7 @@ struct State {
     int cursor = 0;
     int cursorX = 0, cursorY = 0;
     int swaps = 0;
+    int emptyWaits = 0;
     bool swapInterval = false;
     headless::Fail fail = headless::Fail::None;
     uint16_t ramp[3][256];
@@ -96,6 +98,11 @@ void defaultUnscripted(const headless::BoxRecord& box) {
 }
 
 bool failing(headless::Fail step) { return state().fail == step; }
+
+// A signal caught since the last look waits as the quit message, as on the real backend.
+void queueCaughtSignal() {
+    if (const int code = takeQuitSignal()) postQuitMessage(code);
+}
 
 }  // namespace
 
@@ -124,6 +131,7 @@ WindowHandle createWindow(const char* className, const char* title, int width, i
     w->width = width < 1 ? 1 : width;
     w->height = height < 1 ? 1 : height;
     s.window = w;
+    catchQuitSignals();
     if (w->proc) w->proc(w, MSG_CREATE, 0, LParam(createParam));
     return w;
 }
@@ -270,12 +278,21 @@ bool hasSwapInterval() { return state().swapInterval; }
 
 bool peekMessage(Message& out) {
     State& s = state();
+    queueCaughtSignal();
     if (s.queue.empty()) return false;
     out = s.queue.front();
     s.queue.pop_front();
     if (out.kind == MSG_KEYDOWN || out.kind == MSG_SYSKEYDOWN) s.keyState[out.wParam & 0xFF] = 1;
     if (out.kind == MSG_KEYUP || out.kind == MSG_SYSKEYUP) s.keyState[out.wParam & 0xFF] = 0;
     return true;
+}
+
+// Only the test fills the queue: an empty one stays empty, so the wait returns at once.
+bool waitMessage(unsigned) {
+    State& s = state();
+    queueCaughtSignal();
+    if (s.queue.empty()) ++s.emptyWaits;
+    return !s.queue.empty();
 }
 
 void translateMessage(const Message&) {}
@@ -289,6 +306,7 @@ LResult dispatchMessage(const Message& message) {
 void postQuitMessage(int exitCode) { state().queue.push_back({nullptr, MSG_QUIT, WParam(exitCode), 0}); }
 
 bool quitPosted() {
+    queueCaughtSignal();
     for (const Message& m : state().queue)
         if (m.kind == MSG_QUIT) return true;
     return false;
@@ -414,6 +432,8 @@ void reset() {
     s.cursor = 0;
     s.cursorX = s.cursorY = 0;
     s.swaps = 0;
+    s.emptyWaits = 0;
+    takeQuitSignal();  // a signal one test raised is not the next one's
     s.swapInterval = false;
     s.fail = Fail::None;
     s.displayModes.clear();
@@ -428,6 +448,7 @@ void postMessage(uint32_t kind, WParam wParam, LParam lParam) {
 }
 
 size_t pendingMessages() { return state().queue.size(); }
+int emptyMessageWaits() { return state().emptyWaits; }
 
 void scriptBoxAnswers(const std::vector<int>& answers) {
     state().boxAnswers.insert(state().boxAnswers.end(), answers.begin(), answers.end());
@@ -436,6 +457,14 @@ const std::vector<BoxRecord>& boxes() { return state().boxes; }
 void setUnscriptedBoxHandler(std::function<void(const BoxRecord&)> handler) { state().unscripted = std::move(handler); }
 void scriptDialog(std::function<void(WindowHandle)> script) { state().dialogScript = std::move(script); }
 bool pressDialogItem(WindowHandle dialog, int id) { return pressDialogControl(dialog, id); }
+bool pressDialogKey(WindowHandle dialog, int virtualKey, bool shift) {
+    return pf::pressDialogKey(dialog, virtualKey, shift);
+}
+int focusedDialogItem(WindowHandle dialog) {
+    const DialogRecord* d = detail::dialogOf(dialog);
+    const int focus = d ? d->focus() : -1;
+    return focus < 0 ? 0 : d->layout().controls[size_t(focus)].id;
+}
 
 void setPerformanceFrequency(int64_t ticksPerSecond) { state().frequency = ticksPerSecond > 0 ? ticksPerSecond : 1; }
 void advanceCounter(int64_t ticks) { state().counter += ticks; }

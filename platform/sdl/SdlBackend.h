@@ -95,6 +95,9 @@ struct State {
     bool mouseTaken = false;  // a mouse message was taken since the last warp
     bool warpLast = false;    // the last mouse message queued is a warp's move
     int modalDepth = 0;
+    // SDL's own box is up, shown from a process it forks, child of this one.
+    bool ownBoxOpen = false;
+    int ownBoxParent = 0;
 
     // What the window procedure was last told.
     int clientWidth = 0, clientHeight = 0;
@@ -118,7 +121,9 @@ void translateEvent(const SDL_Event& event, std::vector<Message>& out);
 void pumpEvents();
 // Appends a translated message to the queue, merging moves.
 void queueMessage(const Message& m);
-// Whether a quit message waits in the queue, without taking events.
+// A signal caught since the last look becomes the quit message, with its exit code.
+void queueCaughtSignal();
+// Whether a quit message waits in the queue (a caught signal's included), without taking events.
 bool quitWaiting();
 // Whether the message is one of the mouse's (a move or a button).
 bool isMouseMessage(uint32_t kind);

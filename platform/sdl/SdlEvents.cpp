@@ -350,6 +350,7 @@ void queueMessage(const Message& m) {
 
 void pumpEvents() {
     State& s = state();
+    queueCaughtSignal();
     if (!s.video) return;
     SDL_Event e;
     std::vector<Message> messages;

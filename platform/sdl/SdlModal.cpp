@@ -5,7 +5,10 @@
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_sdl.h>
 
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +17,7 @@
 
 #include "platform/BoxEcho.h"
 #include "platform/DialogHandles.h"
+#include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemFont.h"
 #include "platform/sdl/GLStateGuard.h"
@@ -24,8 +28,14 @@ namespace {
 
 constexpr float kBoxFontPixels = 16.0f;
 
-// Quit: a quit message waits (a signal, the window closed), which ends any box as Escape would.
-enum class ModalKey { None, Escape, Enter, Quit };
+// A key pressed in a box or dialog, as its virtual-key code with Shift; or the
+// quit: a quit message waits (a signal, the window closed), which ends any box as Escape would.
+struct ModalKey {
+    int virtualKey = 0;
+    bool shift = false;
+    bool quit = false;
+    bool is(int key) const { return !quit && virtualKey == key; }
+};
 
 // A new ImGui context, made current, with the boxes' look and font.
 void createImGuiContext() {
@@ -58,15 +68,52 @@ bool startBoxLayer(ContextRecord* c) {
     return true;
 }
 
-// Escape or Enter from a key press, if it is one.
+// The keys boxes and dialogs answer to, by the key's symbol (an event made by
+// a program may carry no physical key); 0 for any other.
+int boxKeyOf(SDL_Keycode sym) {
+    switch (sym) {
+        case SDLK_RETURN:
+        case SDLK_RETURN2:
+        case SDLK_KP_ENTER:
+            return VK_RETURN;
+        case SDLK_ESCAPE:
+            return VK_ESCAPE;
+        case SDLK_TAB:
+            return VK_TAB;
+        case SDLK_SPACE:
+            return VK_SPACE;
+        case SDLK_UP:
+            return VK_UP;
+        case SDLK_DOWN:
+            return VK_DOWN;
+        case SDLK_LEFT:
+            return VK_LEFT;
+        case SDLK_RIGHT:
+            return VK_RIGHT;
+        default:
+            return 0;
+    }
+}
+
+// The key an event presses, if it is one (virtual key 0 and no quit otherwise).
 ModalKey modalKeyOf(const SDL_Event& e) {
-    // A signal arrives as SDL's quit event; the window procedure hears it as a close.
-    if (e.type == SDL_QUIT) return ModalKey::Quit;
-    if (e.type != SDL_KEYDOWN || e.key.repeat) return ModalKey::None;
-    const SDL_Keycode k = e.key.keysym.sym;
-    if (k == SDLK_ESCAPE) return ModalKey::Escape;
-    if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_RETURN2) return ModalKey::Enter;
-    return ModalKey::None;
+    ModalKey k;
+    // A quit event from SDL itself; the window procedure hears it as a close.
+    if (e.type == SDL_QUIT) k.quit = true;
+    if (e.type != SDL_KEYDOWN) return k;
+    const int key = boxKeyOf(e.key.keysym.sym);
+    // Held down, the focus goes on moving; Enter, Space and Escape act once.
+    const bool moves = key == VK_TAB || key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT;
+    if (e.key.repeat && !moves) return k;
+    k.virtualKey = key;
+    k.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+    return k;
+}
+
+ModalKey quitKey() {
+    ModalKey k;
+    k.quit = true;
+    return k;
 }
 
 // Enters the modal state: the mouse is free while a box is open and taken back after.
@@ -85,7 +132,7 @@ public:
     }
 
     // Takes the waiting events, then draws one frame whose contents build makes.
-    void pass(const std::function<void(ModalKey)>& onKey, const std::function<void()>& build) {
+    void pass(const std::function<void(const ModalKey&)>& onKey, const std::function<void()>& build) {
         State& s = state();
         WindowRecord* w = s.window;
         const bool visible = w && w->sdl && !(SDL_GetWindowFlags(w->sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
@@ -95,13 +142,13 @@ public:
         bool have = visible ? SDL_PollEvent(&e) != 0 : SDL_WaitEventTimeout(&e, 100) != 0;
         while (have) {
             ImGui_ImplSDL2_ProcessEvent(&e);
-            if (const ModalKey k = modalKeyOf(e); k != ModalKey::None) onKey(k);
+            if (const ModalKey k = modalKeyOf(e); k.quit || k.virtualKey) onKey(k);
             messages.clear();
             translateEvent(e, messages);
             for (const Message& m : messages) passModalMessage(m);
             have = SDL_PollEvent(&e) != 0;
         }
-        if (quitWaiting()) onKey(ModalKey::Quit);
+        if (quitWaiting()) onKey(quitKey());
         if (!visible || !s.current || s.current->window != w) return;
         ImGui_ImplOpenGL2_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -177,6 +224,16 @@ void drawIcon(unsigned icon, ImVec2 at, float size) {
     dl->AddText(ImVec2(c.x - t.x / 2, c.y - t.y / 2 + (icon == BOX_ICONWARNING ? r / 4 : 0)), IM_COL32_WHITE, mark);
 }
 
+// SDL draws its own box from a process it forks for it. That process is to
+// die with the program: killed by a signal while the box is up, the program
+// would leave it, and its box, on the screen.
+void boxProcessDiesWithProgram() {
+    const State& s = state();  // the child's copy of the program's state
+    if (!s.ownBoxOpen) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != s.ownBoxParent) _exit(1);  // the program was gone before the line above
+}
+
 int simpleBox(const char* text, const char* caption, unsigned flags) {
     std::vector<BoxButton> buttons = buttonsFor(flags);
     std::vector<SDL_MessageBoxButtonData> data;
@@ -205,8 +262,13 @@ int simpleBox(const char* text, const char* caption, unsigned flags) {
     sigemptyset(&dflt.sa_mask);
     sigaction(SIGINT, &dflt, &oldInt);
     sigaction(SIGTERM, &dflt, &oldTerm);
+    static const bool childHandled = pthread_atfork(nullptr, nullptr, boxProcessDiesWithProgram) == 0;
+    if (!childHandled) std::fprintf(stderr, "(SDL's box may outlive a program killed while it is up)\n");
+    state().ownBoxOpen = true;
+    state().ownBoxParent = getpid();
     int answer = 0;
     const int shown = SDL_ShowMessageBox(&box, &answer);
+    state().ownBoxOpen = false;
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
     if (shown != 0 || answer <= 0) {
@@ -241,9 +303,9 @@ int messageBox(WindowHandle, const char* text, const char* caption, unsigned fla
     sdl::ModalLoop loop;
     while (!answer) {
         loop.pass(
-            [&](sdl::ModalKey k) {
-                if (k == sdl::ModalKey::Escape || k == sdl::ModalKey::Quit) answer = escapeAnswer(flags);
-                if (k == sdl::ModalKey::Enter) answer = buttons.front().answer;
+            [&](const sdl::ModalKey& k) {
+                if (k.quit || k.is(VK_ESCAPE)) answer = escapeAnswer(flags);
+                if (k.is(VK_RETURN)) answer = buttons.front().answer;
             },
             [&] {
                 const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -319,6 +381,7 @@ int drawControls(DialogRecord& d, const Units& u, ImVec2 origin) {
     int pressed = -1;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 screen = ImGui::GetWindowPos();
+    const int focus = d.focus();
     for (size_t i = 0; i < d.count(); ++i) {
         ControlState& c = d.control(i);
         const ControlTemplate& t = c.layout;
@@ -382,6 +445,13 @@ int drawControls(DialogRecord& d, const Units& u, ImVec2 origin) {
                 break;
             }
         }
+        // Where the keys act: framed round what the control drew (every
+        // control that takes the focus is the last item drawn here).
+        if (int(i) == focus) {
+            const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+            dl->AddRect(ImVec2(min.x - 3, min.y - 3), ImVec2(max.x + 3, max.y + 3),
+                        ImGui::GetColorU32(ImGuiCol_NavHighlight), 0.0f, 0, 2.0f);
+        }
         ImGui::PopID();
     }
     return pressed;
@@ -417,22 +487,33 @@ int drawDialog(DialogRecord& record, const DialogTemplate& t, bool ownWindow) {
     return pressed;
 }
 
-// A key's command: Escape cancels, Enter presses the default button.
-void takeKey(ModalKey k, DialogRecord& record, int& key) {
-    if (k == ModalKey::Escape || k == ModalKey::Quit) key = ID_CANCEL;
-    if (k == ModalKey::Enter && !key) key = record.defaultButtonId();
+// The keys of one frame, which reach the dialog once the frame is drawn.
+struct DialogInput {
+    std::vector<ModalKey> keys;
+    bool cancel = false;  // a quit waits, or the dialog's own window was closed
+};
+
+void takeKey(const ModalKey& k, DialogInput& input) {
+    if (k.quit)
+        input.cancel = true;
+    else
+        input.keys.push_back(k);
 }
 
 // What the user did in one frame reaches the procedure after it: it may open a box of its own.
-void answerFrame(WindowHandle dialog, DialogRecord& record, int pressed, int key) {
+void answerFrame(WindowHandle dialog, DialogRecord& record, int pressed, const DialogInput& input) {
     if (pressed >= 0) {
+        // A control clicked takes the focus, as in any dialog.
+        record.setFocus(size_t(pressed));
         const ControlTemplate& c = record.control(size_t(pressed)).layout;
         if (c.kind == ControlKind::ListBox)
             sendDialogCommand(dialog, c.id, LBN_SELCHANGE);
         else
             pressDialogControl(dialog, c.id);
     }
-    if (key && !record.ended()) sendDialogCommand(dialog, key, BN_CLICKED);
+    for (const ModalKey& k : input.keys)
+        if (!record.ended()) pressDialogKey(dialog, k.virtualKey, k.shift);
+    if (input.cancel && !record.ended()) sendDialogCommand(dialog, ID_CANCEL, BN_CLICKED);
 }
 
 // A dialog with no window to draw in (the settings dialog runs before the game's
@@ -488,16 +569,16 @@ public:
     bool ready() const { return ready_; }
 
     // Takes the waiting events and draws one frame; a control worked is given back as its index.
-    int pass(DialogRecord& record, const DialogTemplate& t, int& key) {
+    int pass(DialogRecord& record, const DialogTemplate& t, DialogInput& input) {
         const Uint32 own = SDL_GetWindowID(window_);
         SDL_Event e;
         std::vector<Message> messages;
         bool have = SDL_WaitEventTimeout(&e, 10) != 0;
         while (have) {
             ImGui_ImplSDL2_ProcessEvent(&e);
-            takeKey(modalKeyOf(e), record, key);
+            if (const ModalKey k = modalKeyOf(e); k.quit || k.virtualKey) takeKey(k, input);
             if (e.type == SDL_WINDOWEVENT && e.window.windowID == own && e.window.event == SDL_WINDOWEVENT_CLOSE)
-                key = ID_CANCEL;
+                input.cancel = true;
             // Without the game's window to hear of it, the quit waits for the program's loop.
             if (e.type == SDL_QUIT && !state().window) postQuitMessage(0);
             // The game's window, if there is one, still hears of its own events.
@@ -508,7 +589,7 @@ public:
             }
             have = SDL_PollEvent(&e) != 0;
         }
-        if (quitWaiting()) takeKey(ModalKey::Quit, record, key);
+        if (quitWaiting()) input.cancel = true;
         ImGui_ImplOpenGL2_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
@@ -573,18 +654,19 @@ intptr_t dialogBox(int templateId, WindowHandle, DialogProc proc, LParam param) 
                 }
                 sdl::ModalLoop loop;
                 while (!record.ended()) {
-                    int key = 0;
-                    const int pressed = own.pass(record, t, key);
-                    sdl::answerFrame(dialog, record, pressed, key);
+                    sdl::DialogInput input;
+                    const int pressed = own.pass(record, t, input);
+                    sdl::answerFrame(dialog, record, pressed, input);
                 }
                 return;
             }
             sdl::ModalLoop loop;
             while (!record.ended()) {
-                int key = 0, pressed = -1;
-                loop.pass([&](sdl::ModalKey k) { sdl::takeKey(k, record, key); },
+                sdl::DialogInput input;
+                int pressed = -1;
+                loop.pass([&](const sdl::ModalKey& k) { sdl::takeKey(k, input); },
                           [&] { pressed = sdl::drawDialog(record, t, false); });
-                sdl::answerFrame(dialog, record, pressed, key);
+                sdl::answerFrame(dialog, record, pressed, input);
             }
         });
 }

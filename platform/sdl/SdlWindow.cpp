@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/IconImage.h"
+#include "platform/QuitSignal.h"
 #include "platform/Timing.h"
 #include "platform/sdl/SdlBackend.h"
 
@@ -25,10 +26,14 @@ bool startVideo() {
     // The engine's window procedure closes the program; SDL is not to do it alone.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SDL's own handlers make a signal a quit event that does not say which
+    // signal it was; ours keep the number for the exit code.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "video: %s\n", SDL_GetError());
         return false;
     }
+    catchQuitSignals();
     // SDL falls back to drivers that show nothing; the game wants a screen unless told otherwise.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -385,6 +390,20 @@ bool peekMessage(Message& out) {
     return true;
 }
 
+bool waitMessage(unsigned timeoutMs) {
+    sdl::State& s = state();
+    sdl::pumpEvents();
+    if (!s.queue.empty() || !s.video) return !s.queue.empty();
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(std::min(timeoutMs, 1000u * 60u)))) {
+        std::vector<Message> messages;
+        sdl::translateEvent(e, messages);
+        for (const Message& m : messages) sdl::queueMessage(m);
+        sdl::pumpEvents();
+    }
+    return !s.queue.empty();
+}
+
 void translateMessage(const Message&) {}
 
 LResult dispatchMessage(const Message& message) {
@@ -404,7 +423,12 @@ LResult sendMessage(WindowHandle window, uint32_t kind, WParam wParam, LParam lP
 void postQuitMessage(int exitCode) { state().queue.push_back({nullptr, MSG_QUIT, WParam(exitCode), 0}); }
 
 namespace sdl {
+void queueCaughtSignal() {
+    if (const int code = takeQuitSignal()) postQuitMessage(code);
+}
+
 bool quitWaiting() {
+    queueCaughtSignal();
     for (const Message& m : state().queue)
         if (m.kind == MSG_QUIT) return true;
     return false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <string>
 
 #include "core/Exception.h"
 #include "core/GLFrame.h"
@@ -169,12 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Frame, MinimizedLoopTakesMessagesOnlyAndQuits) {
     app->installScenes({new test::RecordingScene(app->log, "a")});
+    passes(2);
+    EXPECT_EQ(pf::headless::emptyMessageWaits(), 0) << "an active window draws without waiting";
     pf::headless::postMessage(pf::MSG_ACTIVATE, pf::makeWParam(pf::WA_ACTIVE, 1), 0);  // minimized
     passes(1);
     EXPECT_FALSE(app->active);
     app->log.events.clear();
     passes(5);  // no update, no drawing
     EXPECT_TRUE(app->log.events.empty());
+    EXPECT_EQ(pf::headless::emptyMessageWaits(), 5) << "each empty pass sleeps on the queue, none spins";
     pf::headless::postMessage(pf::MSG_KEYDOWN, 'A', 0);
     pf::postQuitMessage(0);
     EXPECT_EQ(runFrameLoop(app), 0);
@@ -188,6 +193,36 @@ TEST_F(Frame, ExitCodeIsTheLastMessagesParameter) {
     pf::headless::postMessage(pf::MSG_KEYUP, 'Q', 0);
     pf::headless::postMessage(pf::MSG_QUIT, 5, 0);
     EXPECT_EQ(runFrameLoop(app), 5);
+}
+
+// Wherever a signal finds the game, the loop ends with the code a shell gives
+// a program the signal ended; an open question is answered as Escape would.
+TEST_F(Frame, ASignalEndsTheLoopWithItsExitCode) {
+    enum class Where { Playing, Minimized, QuitQuestion };
+    const struct {
+        int signal;
+        Where where;
+    } cases[] = {{SIGTERM, Where::Playing},
+                 {SIGINT, Where::Playing},
+                 {SIGTERM, Where::Minimized},
+                 {SIGINT, Where::QuitQuestion}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("signal " + std::to_string(c.signal) + " at " + std::to_string(int(c.where)));
+        const bool minimized = c.where == Where::Minimized;
+        pf::headless::postMessage(pf::MSG_ACTIVATE, pf::makeWParam(pf::WA_ACTIVE, minimized ? 1 : 0), 0);
+        passes(2);
+        ASSERT_EQ(bool(app->active), !minimized);
+        const size_t boxesBefore = boxes().size();
+        if (c.where == Where::QuitQuestion) pf::headless::postMessage(pf::MSG_KEYDOWN, 0x1B, 0);
+        ASSERT_EQ(std::raise(c.signal), 0);
+        EXPECT_EQ(runFrameLoop(app), 128 + c.signal);
+        EXPECT_TRUE(app->running) << "ended by the quit message, not by an answer";
+        if (c.where == Where::QuitQuestion) {
+            ASSERT_EQ(boxes().size(), boxesBefore + 1);
+            EXPECT_EQ(boxes().back().answer, pf::ID_CANCEL);
+        }
+        EXPECT_EQ(pf::headless::pendingMessages(), 0u);
+    }
 }
 
 TEST_F(Frame, EscapeQuestionEndsTheLoopOnYes) {

@@ -141,6 +141,28 @@ TEST_F(Window, GammaKeysByDayAndNight) {
     EXPECT_EQ(app->keys[VK_F6], 1);
 }
 
+// Held down, either key stops at its bound, and the other key walks back from there at once.
+TEST_F(Window, GammaKeysStopWithinTheirBound) {
+    const struct {
+        int key, back;
+        float bound;
+    } cases[] = {{VK_F6, VK_F5, 0.3f}, {VK_F5, VK_F6, 3.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key == VK_F6 ? "F6" : "F5");
+        app->setGamma(1.0f);
+        for (int i = 0; i < 100; ++i) keyDown(c.key, i > 0);
+        EXPECT_FLOAT_EQ(app->gamma, c.bound);
+        EXPECT_FLOAT_EQ(gGammaCopy, c.bound);
+        GammaRamp ramp;
+        ASSERT_TRUE(getGammaRamp(app->deviceContext, ramp));
+        // The mid grey is still neither white nor black.
+        EXPECT_GT(ramp[0][128], 3000);
+        EXPECT_LT(ramp[0][128], 62000);
+        keyDown(c.back);
+        EXPECT_NEAR(app->gamma, c.key == VK_F6 ? c.bound * 1.05f : c.bound / 1.05f, 1e-5f);
+    }
+}
+
 TEST_F(Window, GammaRampValues) {
     struct Case {
         float gamma;

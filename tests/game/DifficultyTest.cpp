@@ -11,6 +11,7 @@
 #include "game/WorldEvents.h"
 #include "platform/Dialog.h"
 #include "platform/Headless.h"
+#include "platform/Keys.h"
 
 namespace {
 
@@ -110,6 +111,51 @@ TEST_F(DifficultyDialog, OkReadsTheGroupWithNormalPreset) {
         EXPECT_TRUE(pf::headless::pressDialogItem(d, 1));
     });
     EXPECT_EQ(chooseDifficulty(nullptr), 0);
+}
+
+// By keyboard alone: the focus starts on the preset NORMAL and moves in
+// reading order (EASY, NORMAL, HARD, OK, round again); Space checks the level
+// it is on, Enter plays it (on OK: the checked one), Escape plays normal.
+TEST_F(DifficultyDialog, KeysMoveTheFocusAndChooseTheLevel) {
+    using namespace pf;
+    struct Key {
+        int code;
+        bool shift;
+    };
+    const Key tab{VK_TAB, false}, backTab{VK_TAB, true}, up{VK_UP, false}, down{VK_DOWN, false}, left{VK_LEFT, false},
+        right{VK_RIGHT, false}, space{VK_SPACE, false}, enter{VK_RETURN, false}, escape{VK_ESCAPE, false},
+        letter{'A', false};
+    const struct {
+        const char* name;
+        std::vector<Key> keys;
+        int difficulty;
+    } cases[] = {
+        {"Enter alone takes the preset", {enter}, 1},
+        {"up to EASY", {up, enter}, 0},
+        {"down to HARD", {down, enter}, 2},
+        {"left and right as up and down", {left, enter}, 0},
+        {"right", {right, enter}, 2},
+        {"Tab to HARD", {tab, enter}, 2},
+        {"Shift+Tab to EASY", {backTab, enter}, 0},
+        {"down past HARD to OK takes the checked level", {down, down, enter}, 1},
+        {"round past OK to EASY", {down, down, down, enter}, 0},
+        {"Space checks, OK takes it", {up, space, down, down, down, enter}, 0},
+        {"Space on OK presses it", {down, space, down, space}, 2},
+        {"Escape after a check still plays normal", {up, space, escape}, 1},
+        {"other keys change nothing", {letter, enter}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int focusAtStart = 0;
+        headless::scriptDialog([&](WindowHandle d) {
+            focusAtStart = headless::focusedDialogItem(d);
+            for (const Key& k : c.keys) headless::pressDialogKey(d, k.code, k.shift);
+            EXPECT_EQ(headless::pressDialogKey(d, VK_TAB), false) << "the dialog is over";
+        });
+        gDifficulty = -1;
+        EXPECT_EQ(chooseDifficulty(nullptr), c.difficulty);
+        EXPECT_EQ(focusAtStart, 1001);
+    }
 }
 
 TEST_F(DifficultyDialog, OtherCommandsAreLeftToTheDialog) {

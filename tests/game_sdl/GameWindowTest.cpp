@@ -135,6 +135,15 @@ TEST_F(GameWindow, TheDialogAnsweredByKeyboardLeadsIntoTheTown) {
     expectTown("game-town-keyboard");
 }
 
+TEST_F(GameWindow, TheArrowsAndEnterPickALevelOtherThanThePreset) {
+    ASSERT_NO_FATAL_FAILURE(play([] {
+        pushKey(SDLK_UP, SDL_SCANCODE_UP);  // from NORMAL to EASY
+        pushKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    }));
+    EXPECT_EQ(gDifficulty, 0);
+    EXPECT_EQ(gPlayerMaxEnergy, 120);
+}
+
 TEST_F(GameWindow, TheDialogAnsweredByMouseLeadsIntoTheTown) {
     if (!test::xtestAvailable()) GTEST_SKIP() << "no XTEST library (libxtst6) to click with";
     const float ux = dialogUnitWidth(), uy = 2.0f;  // the font's 16 pixels over 8 units

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -352,7 +353,7 @@ TEST_F(RealProgram, PlaysFromTheDialogToTheQuitQuestion) {
 
 // The program on data it cannot start from: its box in the window (the
 // picture kept), then a failed exit, whether the box is answered or the
-// program is told to terminate while it is open.
+// program is told to terminate while it is open: the start had failed first.
 TEST_F(RealProgram, WithoutItsArchiveShowsOneBoxAndFails) {
     ASSERT_NO_FATAL_FAILURE(startIn("game-program-no-archive"));
     std::this_thread::sleep_for(1500ms);
@@ -401,16 +402,50 @@ TEST_F(RealProgram, WithoutADisplayFails) {
     EXPECT_EQ(waitForExit(20s), 1);
 }
 
-// Told to terminate while the difficulty dialog is open, the program ends at
-// once, a normal end, without building the town.
-TEST_F(RealProgram, ATerminationDuringTheDialogEndsItWithinASecond) {
+// The topmost row of the dialog's focus frame and check mark (ImGui's blue).
+int topmostHighlightRow(const Picture& p) {
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* c = p.at(x, y);
+            if (std::abs(c[0] - 66) < 12 && std::abs(c[1] - 150) < 12 && std::abs(c[2] - 250) < 12) return y;
+        }
+    return -1;
+}
+
+// In the program's own dialog the focus is drawn where the keys put it: on
+// the preset NORMAL at first (its frame round the checked mark), on EASY,
+// the row above, after the up arrow.
+TEST_F(RealProgram, TheDialogDrawsItsFocusWhereTheArrowsPutIt) {
     ASSERT_NO_FATAL_FAILURE(start());
     std::this_thread::sleep_for(2000ms);
-    ASSERT_EQ(kill(child, SIGTERM), 0);
+    const Picture preset = grab();
+    press(XK_Up);
+    std::this_thread::sleep_for(500ms);
+    const Picture moved = grab();
+    EXPECT_TRUE(save(moved, "game-program-dialog-focus"));
+    const int presetTop = topmostHighlightRow(preset), movedTop = topmostHighlightRow(moved);
+    ASSERT_GE(presetTop, 0) << "no focus drawn";
+    EXPECT_LT(movedTop, presetTop - 8) << "the frame moved up a row";
+}
+
+// Told to terminate or interrupted while the difficulty dialog is open, the
+// program ends at once without building the town, and its exit code says
+// which signal ended it, as a shell reports a program a signal killed.
+class RealProgramSignal : public RealProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RealProgramSignal, DuringTheDialogEndsItWithinASecondWithTheSignalsCode) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::this_thread::sleep_for(2000ms);
+    ASSERT_EQ(kill(child, GetParam()), 0);
     const auto sent = std::chrono::steady_clock::now();
-    EXPECT_EQ(waitForExit(10s), 0);
+    EXPECT_EQ(waitForExit(10s), 128 + GetParam());
     EXPECT_LT(std::chrono::steady_clock::now() - sent, kPromptEnd);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, RealProgramSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "Termination" : "Interrupt");
+                         });
 
 // Maximized by the window manager at the screen's 1024 x 768: the game's
 // renderer takes that size, so its HUD rows sit at the real width's positions

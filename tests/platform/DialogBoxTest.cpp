@@ -6,6 +6,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/Headless.h"
+#include "platform/Keys.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -74,6 +75,41 @@ TEST_F(HeadlessDialog, AnOpenDialogAfterTheScriptGetsEscape) {
     EXPECT_EQ(gChoice, 1);
     // A procedure that never ends its dialog gives -1.
     EXPECT_EQ(pf::dialogBox(500, nullptr, idleProc, 0), -1);
+}
+
+// With nothing checked and no default button the focus starts on the first
+// control that takes it; the list box and the frames never take it; Space
+// toggles a check box, Enter on one presses OK, and a radio button chosen
+// by Enter is checked first.
+TEST_F(HeadlessDialog, KeysWalkTheControlsInReadingOrder) {
+    using namespace pf;
+    std::vector<int> focus;
+    headless::scriptDialog([&](WindowHandle d) {
+        focus.push_back(headless::focusedDialogItem(d));
+        headless::pressDialogKey(d, VK_TAB, true);  // back, round to the last row
+        focus.push_back(headless::focusedDialogItem(d));
+        EXPECT_TRUE(headless::pressDialogKey(d, VK_SPACE));
+        EXPECT_EQ(isDialogButtonChecked(d, 118), BUTTON_CHECKED);
+        headless::pressDialogKey(d, VK_TAB);
+        headless::pressDialogKey(d, VK_TAB);  // along the row, left to right
+        focus.push_back(headless::focusedDialogItem(d));
+        headless::pressDialogKey(d, VK_RETURN);
+    });
+    EXPECT_EQ(dialogBox(1, nullptr, difficultyProc, 0), 1);
+    EXPECT_EQ(focus, (std::vector<int>{108, 118, 109}));
+    EXPECT_EQ(gCommands, (std::vector<int>{118, 109, 1}));
+
+    // Enter on a focused push button presses that one, not the default.
+    gCommands.clear();
+    headless::scriptDialog([](WindowHandle d) {
+        headless::pressDialogKey(d, VK_DOWN);  // NORMAL to HARD
+        headless::pressDialogKey(d, VK_DOWN);  // to OK
+        EXPECT_EQ(headless::focusedDialogItem(d), 1);
+        headless::pressDialogKey(d, VK_RETURN);
+    });
+    EXPECT_EQ(dialogBox(500, nullptr, difficultyProc, 0), 1);
+    EXPECT_EQ(gCommands, (std::vector<int>{1}));
+    EXPECT_EQ(gChoice, 1);
 }
 
 TEST_F(HeadlessDialog, ControlsAreThoseOfTheTemplate) {

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/Dialog.h"
 #include "platform/Display.h"
@@ -49,23 +50,27 @@ void pushKey(SDL_Keycode sym) {
 }
 
 TEST(SdlOwnerlessDialog, OpensAWindowOfItsOwnAndIsAnsweredByKeys) {
+    // As the program starts SDL: the signals are the backend's to catch.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     struct Case {
         int dialog;
-        SDL_Keycode key;
+        std::vector<SDL_Keycode> keys;
         intptr_t result;
         int difficulty;
         int width, height;  // in dialog units
     };
     // 500: the difficulty dialog; 1: the display settings, which run before the game's window.
-    const Case cases[] = {{500, SDLK_RETURN, 1, 2, 187, 95},
-                          {500, SDLK_KP_ENTER, 1, 2, 187, 95},
-                          {500, SDLK_ESCAPE, 2, -2, 187, 95},
-                          {1, SDLK_ESCAPE, 2, -2, 127, 230}};
+    // The focus starts on the preset HARD.
+    const Case cases[] = {{500, {SDLK_RETURN}, 1, 2, 187, 95},
+                          {500, {SDLK_KP_ENTER}, 1, 2, 187, 95},
+                          {500, {SDLK_ESCAPE}, 2, -2, 187, 95},
+                          {500, {SDLK_UP, SDLK_UP, SDLK_RETURN}, 1, 0, 187, 95},
+                          {1, {SDLK_ESCAPE}, 2, -2, 127, 230}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("dialog " + std::to_string(c.dialog) + ", " + SDL_GetKeyName(c.key));
+        SCOPED_TRACE("dialog " + std::to_string(c.dialog) + ", " + std::to_string(c.keys.size()) + " keys");
         gAnswer = Answer();
-        pushKey(c.key);
+        for (SDL_Keycode key : c.keys) pushKey(key);
         EXPECT_EQ(pf::dialogBox(c.dialog, nullptr, difficultyProc, 0), c.result);
         EXPECT_EQ(gAnswer.difficulty, c.difficulty);
         EXPECT_TRUE(gAnswer.ownWindowShown);

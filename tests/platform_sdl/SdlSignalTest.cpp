@@ -1,16 +1,19 @@
 // An interrupt or a termination while a box or a dialog is open, on a real X
 // server (Xvfb): the box is answered as Escape would answer it, within a
-// second, and the quit waits for the program's loop; SDL's own box, which
-// waits for its buttons alone, lets the signal end the program.
+// second, and the quit waits for the program's loop with the signal's exit
+// code; SDL's own box, which waits for its buttons alone, lets the signal end
+// the program, and the box goes with it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -62,11 +65,15 @@ private:
     std::thread thread_;
 };
 
-void takeTheQuit() {
+// The quit carries the code a shell gives a program the signal ended.
+void takeTheQuit(int signal) {
     pf::Message m;
-    bool quit = false;
-    while (pf::peekMessage(m)) quit |= m.kind == pf::MSG_QUIT;
-    EXPECT_TRUE(quit) << "the quit waits for the program's loop";
+    int quits = 0;
+    while (pf::peekMessage(m)) {
+        if (m.kind != pf::MSG_QUIT || ++quits > 1) continue;
+        EXPECT_EQ(int(m.wParam), 128 + signal);
+    }
+    EXPECT_GE(quits, 1) << "the quit waits for the program's loop";
 }
 
 struct SignalCase {
@@ -96,6 +103,8 @@ TEST_P(SdlSignal, AnswersTheOpenBoxAsEscapeWithinASecond) {
         pf::Message m;
         while (pf::peekMessage(m)) pf::dispatchMessage(m);
     } else {
+        // As the program starts SDL: the signals are the backend's to catch.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
     }
     LateSignal late(c.signal);
@@ -105,7 +114,7 @@ TEST_P(SdlSignal, AnswersTheOpenBoxAsEscapeWithinASecond) {
     const Clock::time_point answered = Clock::now();
     EXPECT_EQ(answer, c.answer);
     EXPECT_LT(answered - late.sent(), kPromptEnd);
-    takeTheQuit();
+    takeTheQuit(c.signal);
     if (context) {
         pf::makeCurrent(nullptr, nullptr);
         pf::deleteContext(context);
@@ -131,7 +140,37 @@ TEST(SdlSignalChild, DISABLED_ShowsSdlsOwnBox) {
     std::_Exit(3);  // answered: the signal did not end it
 }
 
+// Whatever the program started that outlives it comes to this process (a
+// subreaper while it lives) instead of to init, where no one would see it.
+class Subreaper {
+public:
+    Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    Subreaper(const Subreaper&) = delete;
+    Subreaper& operator=(const Subreaper&) = delete;
+
+    // Waits until no process of ours is left; those still there at the
+    // deadline are killed and counted.
+    static int leftAfter(Clock::duration limit) {
+        const Clock::time_point end = Clock::now() + limit;
+        for (;;) {
+            const pid_t reaped = ::waitpid(-1, nullptr, WNOHANG);
+            if (reaped < 0) return 0;  // none left
+            if (reaped > 0) continue;
+            if (Clock::now() > end) break;
+            std::this_thread::sleep_for(20ms);
+        }
+        int left = 0;
+        std::ifstream children("/proc/self/task/" + std::to_string(::gettid()) + "/children");
+        for (pid_t pid = 0; children >> pid; ++left) ::kill(pid, SIGKILL);
+        while (::waitpid(-1, nullptr, 0) > 0) {
+        }
+        return left;
+    }
+};
+
 TEST(SdlSignalOwnBox, ATerminationEndsTheProgramWhileSdlsBoxIsOpen) {
+    Subreaper subreaper;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -154,6 +193,8 @@ TEST(SdlSignalOwnBox, ATerminationEndsTheProgramWhileSdlsBoxIsOpen) {
     }
     EXPECT_LT(Clock::now() - sent, kPromptEnd);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    // SDL draws its box from a process of its own: that goes with the program.
+    EXPECT_EQ(Subreaper::leftAfter(kPromptEnd), 0) << "SDL's box outlived the program";
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/Dialog.h"
@@ -193,6 +197,38 @@ TEST_F(SdlWindow, MinimizeRestoreAndCloseReachTheProcedure) {
     ASSERT_EQ(activates.size(), 1u);
     EXPECT_EQ(activates[0].wParam, pf::makeWParam(pf::WA_ACTIVE, 0));
     EXPECT_EQ(take(pf::MSG_CLOSE).size(), 1u);
+}
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The minimized game's wait: asleep on the queue while nothing comes, awake
+// as soon as something does.
+TEST_F(SdlWindow, WaitingForAMessageSleepsUntilOneComes) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600)) pf::waitMessage(100);
+    // A loop polling the queue would spend the whole time on the processor.
+    EXPECT_LT(threadCpuSeconds() - cpuStart, 0.2);
+
+    std::thread typist([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pushKey(true, SDLK_a, SDL_SCANCODE_A);
+    });
+    const auto waitStart = std::chrono::steady_clock::now();
+    const bool came = pf::waitMessage(10000);
+    const auto waited = std::chrono::steady_clock::now() - waitStart;
+    typist.join();
+    EXPECT_TRUE(came);
+    EXPECT_LT(waited, std::chrono::seconds(5)) << "the wait ends with the message, not its timeout";
+    pf::Message m;
+    ASSERT_TRUE(pf::peekMessage(m));
+    EXPECT_EQ(m.kind, uint32_t(pf::MSG_KEYDOWN));
+    EXPECT_EQ(m.wParam, pf::WParam('A'));
 }
 
 struct KeyCase {
@@ -553,17 +589,40 @@ intptr_t difficultyProc(pf::WindowHandle dialog, uint32_t kind, pf::WParam wPara
     return 0;
 }
 
-TEST_F(SdlWindow, DialogTakesEnterAndEscape) {
+// The keys as SDL delivers them: arrows (held ones repeating), Tab with and
+// without Shift, Space and both Enters; the focus starts on the preset NORMAL.
+TEST_F(SdlWindow, DialogTakesItsKeys) {
     ASSERT_NO_FATAL_FAILURE(open(false));
     EXPECT_EQ(pf::dialogBox(4242, window, difficultyProc, 0), -1);
-    gDifficulty = -1;
-    pushKey(true, SDLK_RETURN, SDL_SCANCODE_RETURN);
-    EXPECT_EQ(pf::dialogBox(500, window, difficultyProc, 0), 1);
-    EXPECT_EQ(gDifficulty, 1);
-    gDifficulty = -1;
-    pushKey(true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
-    EXPECT_EQ(pf::dialogBox(500, window, difficultyProc, 0), 2);
-    EXPECT_EQ(gDifficulty, 1);
+    struct Key {
+        SDL_Keycode sym;
+        Uint16 mod;
+        bool repeat;
+    };
+    const Key enter{SDLK_RETURN, KMOD_NONE, false}, padEnter{SDLK_KP_ENTER, KMOD_NONE, false},
+        escape{SDLK_ESCAPE, KMOD_NONE, false}, up{SDLK_UP, KMOD_NONE, false}, heldDown{SDLK_DOWN, KMOD_NONE, true},
+        tab{SDLK_TAB, KMOD_NONE, false}, backTab{SDLK_TAB, KMOD_LSHIFT, false}, space{SDLK_SPACE, KMOD_NONE, false},
+        heldSpace{SDLK_SPACE, KMOD_NONE, true};
+    const struct {
+        const char* name;
+        std::vector<Key> keys;
+        intptr_t result;
+        int difficulty;
+    } cases[] = {{"Enter", {enter}, 1, 1},
+                 {"Escape", {escape}, 2, 1},
+                 {"up, Enter", {up, enter}, 1, 0},
+                 {"held down, keypad Enter", {heldDown, padEnter}, 1, 2},
+                 {"Tab, Enter", {tab, enter}, 1, 2},
+                 {"Shift+Tab, Enter", {backTab, enter}, 1, 0},
+                 {"up, Space, to OK, Space", {up, space, tab, tab, tab, space}, 1, 0},
+                 {"a held Space presses nothing", {tab, tab, heldSpace, enter}, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDifficulty = -1;
+        for (const Key& k : c.keys) pushKey(true, k.sym, SDL_GetScancodeFromKey(k.sym), k.mod, k.repeat);
+        EXPECT_EQ(pf::dialogBox(500, window, difficultyProc, 0), c.result);
+        EXPECT_EQ(gDifficulty, c.difficulty);
+    }
 }
 
 }  // namespace
