@@ -118,14 +118,14 @@ void AICivilian::onThreatened(AIHuman* by) {
     setState(STATE_FLEE);
 }
 
-void AICivilian::resyncWalk() {
+void AICivilian::resyncWalk(int walkingSeconds) {
     // A flight whose entry has not run yet still holds what the entry gives
     // back; ended by the jump, it would leave him walking on with it.
     if (!dead && state == STATE_FLEE && step == 0) {
         givePlacesBack();
         startFlight();
     }
-    AIHuman::resyncWalk();
+    AIHuman::resyncWalk(walkingSeconds);
 }
 
 bool AICivilian::giveWay(AIHuman* asker) {

@@ -93,7 +93,7 @@ public:
     void onAlarm(const M3tVectorf& position, AIHuman* shooter) override;
     void onThreatened(AIHuman* by) override;
     // A flight begun this frame is started before the walk's end is taken.
-    void resyncWalk() override;
+    void resyncWalk(int walkingSeconds) override;
     bool giveWay(AIHuman* asker) override;
 
     // Said only while no line shows and the player is within the hearing box.

@@ -140,9 +140,8 @@ void AIHuman::resetHome() {
     needsWaypoint = 1;
 }
 
-void AIHuman::resyncWalk() {
-    if (dead || !active || district != gPlayerDistrict) return;
-    if (!hasLineOfSight(gPlayerPos.x, gPlayerPos.y, gPlayerPos.z)) return;
+void AIHuman::resyncWalk(int walkingSeconds) {
+    if (dead || unplaced) return;
     int resumed;
     if (state == STATE_WALK || state == STATE_DETOUR || state == STATE_BLOCKED)
         resumed = STATE_WALK;
@@ -150,11 +149,66 @@ void AIHuman::resyncWalk() {
         resumed = STATE_FLEE;
     else
         return;
+    // The town's timetable goes on through the skipped time, and a walk it
+    // would have ended must not run on into hours it has no part in (the
+    // evening's last walk at one in the morning). The last leg of a walk
+    // that ends indoors is walked hidden, so he need not be active. A hunt
+    // is not the timetable's: only the player's view brings it up to date.
+    const bool timetable = resumed == STATE_WALK && !isHunter;
+    const float walked = kWalkSpeed * float(walkingSeconds);
+    if (!timetable || walkLeft() > walked) {
+        // A walk that goes on is carried as far as the skipped time reaches.
+        if (timetable && state == STATE_WALK) walkOn(walked);
+        if (!active || district != gPlayerDistrict) return;
+        if (!hasLineOfSight(gPlayerPos.x, gPlayerPos.y, gPlayerPos.z)) return;
+    }
     if (!route.empty() && route.back()) previousPlace = currentPlace = route.back();
     if (currentPlace) moveTo(currentPlace->x, currentPlace->z);
     route.clear();
     state = resumed;
     step = 2;
+    needsWaypoint = 1;
+}
+
+float AIHuman::walkLeft() const {
+    float left = 0.0f;
+    M3tVectorf from = position;
+    if (!needsWaypoint) {
+        left += std::sqrt(groundDistanceSquared(from, waypoint));
+        from = waypoint;
+    }
+    for (const Place* p : route) {
+        if (!p) continue;  // passed over by the walk
+        left += std::sqrt(groundDistanceSquared(from.x, from.z, p->x, p->z));
+        from.set(p->x, p->y, p->z);
+    }
+    return left;
+}
+
+void AIHuman::walkOn(float distance) {
+    M3tVectorf from = position;
+    Place* reached = nullptr;
+    if (!needsWaypoint) {
+        const float d = std::sqrt(groundDistanceSquared(from, waypoint));
+        if (d > distance || !currentPlace) return;
+        distance -= d;
+        from = waypoint;
+        reached = currentPlace;
+    }
+    while (!route.empty()) {
+        Place* next = route.front();
+        if (next) {
+            const float d = std::sqrt(groundDistanceSquared(from.x, from.z, next->x, next->z));
+            if (d > distance) break;
+            distance -= d;
+            from.set(next->x, next->y, next->z);
+            reached = next;
+        }
+        route.pop_front();
+    }
+    if (!reached) return;
+    previousPlace = currentPlace = reached;
+    moveTo(reached->x, reached->z);
     needsWaypoint = 1;
 }
 

@@ -130,7 +130,10 @@ public:
     virtual void stopWork();
     virtual void resetToWork();
     virtual void resetHome();
-    virtual void resyncWalk();
+    // A jump of the town clock by walkingSeconds of real time: a walk that
+    // would have ended meanwhile ends at once, and so does a walk or flight
+    // the player can see.
+    virtual void resyncWalk(int walkingSeconds);
     virtual void skipDays(int days);
     virtual void startLeisure();
     virtual void endLeisure();
@@ -246,6 +249,12 @@ public:
     void sidestepCandidates(const M3tVectorf& target, float distance, M3tVectorf& a, M3tVectorf& b) const;
 
     // ---- routes -----------------------------------------------------------------
+    // The ground length still to walk: to the waypoint, then from place to
+    // place to the route's end.
+    float walkLeft() const;
+    // Carried along the route by the distance, place by place: he stands on
+    // the last place it reaches, or where he is when it reaches none.
+    void walkOn(float distance);
     bool findRoute(Place* from, Place* goal) { return findRouteInto(from, goal, route); }
     bool findRouteInto(Place* from, Place* goal, PlaceRoute& into) { return planRoute(from, goal, into); }
     void planFleeRoute(float dt, Place* start);

@@ -210,11 +210,12 @@ void AIPoliceman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuma
     if (dead) return;
     if (!isHunted(shooter)) sawShooter = 0;
     setTarget(shooter);
+    // Whoever fires on a policeman is arrested no more, by him or his partner.
+    arrest = 0;
+    keepDistance = gHunterKeepDistance;
     if (hasPartner) callBackup();
     turnTowards(targetPosition);
     fleeFromPosition = shooterPosition;
-    arrest = 0;
-    keepDistance = gHunterKeepDistance;
 
     const float d = groundDistanceSquared(position, shooterPosition);
     const int damage = damageForDistance(d, isPistol);
@@ -303,7 +304,9 @@ bool AIPoliceman::isAtDestination() const { return route.empty() && isWithinBox(
 void AIPoliceman::reportTo(AIPoliceman* other) {
     if (!other) return;
     const M3tVectorf& p = huntingPlayer || !target ? gPlayerPos : target->position;
-    other->receiveTargetReport(huntingPlayer ? nullptr : target, p.x, p.y, p.z, 0, -1);
+    // A partner called to a player who is being arrested arrests him too: he
+    // must not fire on a man who stands waiting to be taken.
+    other->receiveTargetReport(huntingPlayer ? nullptr : target, p.x, p.y, p.z, arrest, -1);
 }
 
 void AIPoliceman::callBackup() {

@@ -168,9 +168,9 @@ void AIWalkingMan::resetHome() {
     seat.giveBack(this);
 }
 
-void AIWalkingMan::resyncWalk() {
+void AIWalkingMan::resyncWalk(int walkingSeconds) {
     if (dead) return;
-    AICivilian::resyncWalk();
+    AICivilian::resyncWalk(walkingSeconds);
     districtFromPosition();
 }
 

@@ -33,7 +33,7 @@ public:
     explicit AIWalkingMan(HumanList* const lists[kHumanLists] = nullptr);
 
     void resetHome() override;
-    void resyncWalk() override;
+    void resyncWalk(int walkingSeconds) override;
     void askToMove() override;
     bool giveWay(AIHuman* asker) override;
 

@@ -244,8 +244,8 @@ void AIPopulation::skipHours(int n) {
             h.endLeisure();
         });
     }
-    workers.tellAll([](AIHuman& h, int) { h.resyncWalk(); });
-    pedestrians.tellAll([](AIHuman& h, int) { h.resyncWalk(); });
+    resyncWalks(workers, n);
+    resyncWalks(pedestrians, n);
 
     if (oldHour <= 20 && newHour >= 20) {
         // The evening is over as at 20:00: home, and no more outings tonight.
@@ -281,7 +281,7 @@ void AIPopulation::skipDays(int n) {
     // not stop the workers just sent to work, nor send out the women sent home.
     workerStaggerOn = false;
     endWomenStagger();
-    pedestrians.tellAll([](AIHuman& h, int) { h.resyncWalk(); });
+    resyncWalks(pedestrians, 24 * n + 8 - hour);
     workers.tellAll([](AIHuman& h, int) {
         h.resetHome();
         h.startWork();
@@ -312,7 +312,11 @@ void AIPopulation::passWorkDay() {
     drainPlayerEnergy(int(float(hours) * 1.5f));
     workers.tellAll([](AIHuman& h, int) { h.resetToWork(); });
     barmenStartWork();
-    pedestrians.tellAll([](AIHuman& h, int) { h.resyncWalk(); });
+    resyncWalks(pedestrians, hours);
+}
+
+void AIPopulation::resyncWalks(AIPopulationList& list, int hours) {
+    list.tellAll([](AIHuman& h, int seconds) { h.resyncWalk(seconds); }, hours * kRealSecondsPerHour);
 }
 
 void AIPopulation::endWomenStagger() {

@@ -59,6 +59,9 @@ private:
 
 class AIPopulation {
 public:
+    // The clock takes a 15-minute step every 10 real seconds.
+    static constexpr int kRealSecondsPerHour = 40;
+
     float realTime = 20.0f;  // makes the very first tick take a step
     float workerStaggerTimer = 0.0f;
     float womenStaggerTimer = 0.0f;
@@ -113,6 +116,8 @@ private:
     void restoreGamma();
     void publishTime();
     void sleepUntil(int wakingHour);
+    // The walkers of the list told of a jump of so many game hours.
+    void resyncWalks(AIPopulationList& list, int hours);
     // A round of leisure notices ends, done or cut short: the next begins at
     // the first woman (the round would go on from where this one stopped and
     // end at the list's end, leaving the first women untold).

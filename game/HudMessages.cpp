@@ -199,6 +199,11 @@ void showResult(int id, uint8_t sticky, int a, int b, int c) {
     showMessage(id, sticky, a, b, c);
 }
 
+void showRefusal(int id, uint8_t sticky, int a, int b, int c) {
+    if (gStatusAlarm && gStatusSticky) return;
+    showResult(id, sticky, a, b, c);
+}
+
 void clearStatus(uint8_t force) {
     if (!force && gPubOfferShown) return;
     gStatusShown = gStatusSticky = gStatusAlarm = 0;

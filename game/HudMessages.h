@@ -28,6 +28,10 @@ void showMessageFor(int weapon, int id, uint8_t sticky, int a, int b, int c);
 // lesson, a trip, a purchase, the arrest's end): it takes the place of a timed
 // warning, which would otherwise leave him reading advice he has just acted on.
 void showResult(int id, uint8_t sticky, int a = -1, int b = -1, int c = -1);
+// The reason a wish is refused (chased, no money, an unknown district): it
+// takes the place of a warning as a result does, but an alarm that is up
+// stays, for being hit matters more to the player than what he cannot do.
+void showRefusal(int id, uint8_t sticky, int a = -1, int b = -1, int c = -1);
 void clearStatus(uint8_t force);
 void say(const char* text, int seconds);
 void say2(const char* line1, const char* line2, int seconds);

@@ -107,20 +107,20 @@ void MainScene::keyDown(GLApp* app, int key) {
 void MainScene::travelToDistrict(int d) {
     if (d < 0 || d >= kDistrictCount) return;
     if (!gDistrictKnown[d]) {
-        showResult(59, 1);
+        showRefusal(59, 1);
         return;
     }
     if (gPlayerEnergy < gEnergyPerHour) {
-        showResult(60, 1);
+        showRefusal(60, 1);
         return;
     }
     if (d == currentDistrict) return;
     if (isChased()) {
-        showResult(62, 1);
+        showRefusal(62, 1);
         return;
     }
     if (isArrivalOccupied(d)) {
-        showResult(61, 1);
+        showRefusal(61, 1);
         return;
     }
     clearSpeech();

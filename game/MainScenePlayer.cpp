@@ -139,6 +139,23 @@ bool inCameraWay(const GLBot& body, const M3tVectorf& eyes, const M3tVectorf& ca
            bodyDistanceSquared(origin, camera, camera) < crowding * crowding;
 }
 
+// Backed against a wall, the follow camera has no room behind the head: it
+// looks back at the player from ahead of him instead, as far out as the
+// level lets it go.
+void viewFromFront(GLBot& body, GLCamera& view, GLBsp* level) {
+    M3tVectorf point = view.position();
+    const M3tVectorf ahead(view.m[8] * 90.0f, view.m[9] * 90.0f, view.m[10] * 90.0f);
+    if (level)
+        level->moveBox(point, ahead, M3tVectorf(3, 3, 3));
+    else
+        point += ahead;
+    view.rotateY(3.14159265f);
+    view.m[12] = point.x;
+    view.m[13] = point.y;
+    view.m[14] = point.z;
+    showBodyBesideCamera(body, point, view.nearDistance);
+}
+
 }  // namespace
 
 void MainScene::leaveOutBodiesInCameraWay(const GLCamera* view) {
@@ -189,6 +206,10 @@ void MainScene::updatePlayer(GLApp* app, GLCamera* view, float frameTime) {
         gArrestRequested = false;
         startLegs(kPlayerArrested);
         startPlayerTorso(kPlayerArrested);
+        // The walk, which leaves the body out while the camera is against the
+        // head, does not run again until the arrest is over: the player would
+        // not see himself arrested.
+        if (gPlayerModel && !gPlayerModel->visible && view) viewFromFront(*gPlayerModel, *view, level);
     } else if (gBeingArrested) {
         runArrest(app, frameTime);
     } else {

@@ -47,7 +47,7 @@ void turnAround() {
 void sleepOnKey(MainScene& s, GLApp* app, char key, int wakingHour) {
     if (!s.promptShown || !takeKey(app, key)) return;
     if (s.isChased()) {
-        showResult(8, 1);
+        showRefusal(8, 1);
         return;
     }
     if (s.population) {
@@ -165,7 +165,7 @@ void activityStep(MainScene& s, GLApp* app, const Activity& a) {
     }
     if (!s.promptShown || !takeKey(app, 'Y')) return;
     if (s.isChased()) {
-        showResult(7, 1);
+        showRefusal(7, 1);
         return;
     }
     a.take(s, app);
@@ -197,7 +197,7 @@ void workStep(MainScene& s) {
         return;
     }
     if (s.isChased()) {
-        showResult(7, 1);
+        showRefusal(7, 1);
         return;
     }
     if (s.population) s.population->passWorkDay();

@@ -33,7 +33,7 @@ bool held(GLApp* app, char key) { return app && app->keys[uint8_t(key)]; }
 void take(GLApp* app, char key) { app->keys[uint8_t(key)] = 0; }
 
 bool affordable(int price) { return price <= gPlayerMoney; }
-void notEnoughMoney() { showResult(13, 1); }
+void notEnoughMoney() { showRefusal(13, 1); }
 
 }  // namespace
 

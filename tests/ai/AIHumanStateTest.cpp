@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/AIHuman.h"
@@ -242,7 +243,7 @@ TEST_F(HumanState, ResyncWalkEndsTheWalkWhereThePlayerSeesIt) {
         h.position.set(a->x + 33, 30, a->z);
         h.previousPlace = h.currentPlace = a;
         if (c.withRoute) h.route = {a, b};
-        h.resyncWalk();
+        h.resyncWalk(0);
         EXPECT_EQ(h.state, c.newState) << c.state;
         EXPECT_EQ(h.step, c.newStep) << c.state;
         if (c.newStep != 2) continue;
@@ -252,6 +253,55 @@ TEST_F(HumanState, ResyncWalkEndsTheWalkWhereThePlayerSeesIt) {
         EXPECT_FLOAT_EQ(h.position.x, end->x);
         EXPECT_TRUE(h.route.empty());
         EXPECT_EQ(h.needsWaypoint, 1);
+    }
+}
+
+// Out of the player's sight, a time jump ends the timetable's walk that the
+// skipped time would have ended, and carries one that goes on along its
+// route, place by place, as far as that time reaches at walking pace.
+TEST_F(HumanState, ResyncWalkCatchesUpWithTheSkippedTime) {
+    Place p[4] = {};
+    const float xs[4] = {100, 400, 1000, 2000};  // a straight route from x = 0
+    for (int i = 0; i < 4; ++i) p[i].x = xs[i];
+    struct Case {
+        const char* name;
+        int state, seconds;
+        bool hunter, active;
+        int reached;  // the place he then stands on, -1 where he stood
+        bool ended;
+    } cases[] = {
+        {"to its end", AIHuman::STATE_WALK, 30, false, true, 3, true},
+        {"hidden on its last leg", AIHuman::STATE_WALK, 30, false, false, 3, true},
+        {"on past two places", AIHuman::STATE_WALK, 10, false, true, 1, false},
+        {"short of the first place", AIHuman::STATE_WALK, 1, false, true, -1, false},
+        {"blocked, to its end", AIHuman::STATE_BLOCKED, 30, false, true, 3, true},
+        {"blocked, waits where he is", AIHuman::STATE_BLOCKED, 10, false, true, -1, false},
+        {"a hunter's", AIHuman::STATE_WALK, 30, true, true, -1, false},
+        {"a flight", AIHuman::STATE_FLEE, 30, false, true, -1, false},
+    };
+    gPlayerDistrict = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIHuman h(lists.all);
+        h.district = 2;
+        h.active = c.active;
+        h.isHunter = c.hunter;
+        h.state = c.state;
+        h.step = 1;
+        h.position.set(0, 30, 0);
+        h.waypoint.set(p[0].x, 0, 0);
+        h.needsWaypoint = 0;
+        h.previousPlace = nullptr;
+        h.currentPlace = &p[0];
+        h.route = {&p[1], &p[2], &p[3]};
+        h.resyncWalk(c.seconds);
+        const int at = c.ended ? 3 : c.reached;
+        EXPECT_FLOAT_EQ(h.position.x, at < 0 ? 0.0f : p[at].x);
+        EXPECT_EQ(h.currentPlace, &p[std::max(at, 0)]);
+        EXPECT_EQ(h.route.size(), c.ended ? 0u : size_t(3 - std::max(at, 0)));
+        EXPECT_EQ(h.needsWaypoint, at >= 0);
+        EXPECT_EQ(h.state, c.ended ? int(AIHuman::STATE_WALK) : c.state);
+        EXPECT_EQ(h.step, c.ended ? 2 : 1) << "the walk's end takes the destination's state next frame";
     }
 }
 

@@ -346,6 +346,42 @@ TEST_F(Policeman, OverTheSuspectAnArrestIsRequestedAndHeGoesBack) {
     EXPECT_EQ(p.huntingPlayer, 0);
 }
 
+// The partner a policeman calls to a player he is arresting joins the arrest:
+// he holds his fire on the player who stands, weapon lowered, and comes up
+// to him. Once the player has fired on the caller, the partner fights.
+TEST_F(Policeman, ABackupCallJoinsThePartnersArrest) {
+    const struct {
+        const char* name;
+        uint8_t arrest;   // the caller's
+        bool playerShot;  // the player fired on the caller, who calls from his hit
+        bool holdsFire;
+    } cases[] = {{"arresting", 1, false, true}, {"fighting", 0, false, false}, {"shot at", 1, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gPlayerHealth = 100000;
+        gWeaponRaised = 0;
+        AIPoliceman& partner = copOnPlayer(300);
+        partner.dispatched = 1;
+        partner.lastSeenPosition = gPlayerPos;
+        partner.setState(AIPoliceman::STATE_ATTACK);
+        AIPoliceman& caller = cop();
+        caller.active = 1;
+        caller.setTarget(nullptr);
+        caller.arrest = c.arrest;
+        caller.setPartner(&partner);
+        if (c.playerShot)
+            caller.onHit(gPlayerPos, true, nullptr);
+        else
+            caller.callBackup();
+        EXPECT_EQ(partner.arrest, c.holdsFire);
+        EXPECT_EQ(partner.keepDistance, c.holdsFire ? int(partner.playerBox) + 3 : gHunterKeepDistance);
+        for (int i = 0; i < 100 && partner.rounds == gPoliceClipSize; ++i) frames(partner, 1);
+        EXPECT_EQ(partner.rounds == gPoliceClipSize, c.holdsFire) << "5 s facing the player";
+        EXPECT_EQ(gPlayerHealth == 100000, c.holdsFire);
+        partner.active = caller.active = 0;  // out of the next case's way
+    }
+}
+
 TEST_F(Policeman, ThePlayersDeathIsReportedOnceOnEveryWayOut) {
     // Taking back a previous target.
     RecordingHuman& other = add("Other", 0, 0, 0);

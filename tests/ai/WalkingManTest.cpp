@@ -282,7 +282,7 @@ TEST_F(WalkingMan, ResetHomeTakesHisDistrictAlong) {
     m.setState(AIHuman::STATE_WALK);
     m.route = m.routeOut;
     gPlayerDistrict = 0;
-    m.resyncWalk();
+    m.resyncWalk(0);
     EXPECT_EQ(m.currentPlace, end());
     EXPECT_EQ(m.district, 1);
     m.resetHome();
@@ -303,7 +303,7 @@ TEST_F(WalkingMan, AFlightEndedByATimeJumpGivesHisSeatBack) {
     ASSERT_EQ(seatsHeldBy(&m), 1);
     m.onThreatened(nullptr);
     gPlayerDistrict = 0;
-    m.resyncWalk();
+    m.resyncWalk(0);
     frame(0.05f);
     frame(0.05f);
     EXPECT_EQ(m.state, AIHuman::STATE_WALK);

@@ -130,6 +130,52 @@ TEST_F(WorkingWoman, ATripPastEightInTheEveningEndsHerEvening) {
     EXPECT_EQ(w.currentPlace, home());
 }
 
+// Her last walk of the evening, still under way when a jump late at night
+// skips the hours it needed, ends where it was going, and she rests there; a
+// shorter jump carries her along it by the distance the hours would walk.
+// Before, the walk went on into the small hours.
+TEST_F(WorkingWoman, ATimeJumpLateAtNightCarriesHerLastWalkOn) {
+    Place* far = nullptr;  // the district's building farthest from her home
+    for (int r = 0; r < kCellsPerSide; ++r)
+        for (int c = 0; c < kCellsPerSide; ++c)
+            if (Place* p = AIHuman::cellPlace(0, c, r))
+                if (!far || AIHuman::placeDistanceSquared(home(), p) > AIHuman::placeDistanceSquared(home(), far))
+                    far = p;
+    const float hourWalk = AIHuman::kWalkSpeed * AIPopulation::kRealSecondsPerHour;
+    gPlayerDistrict = 3;  // out of the player's sight: only the hours move her
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "the whole walk" : "part of it");
+        AIWorkingWoman& w = make();
+        w.goingOut = 0;  // the evening is over, her last walk goes on
+        ASSERT_TRUE(w.findRoute(home(), far));
+        w.goingHome = 1;
+        w.setState(AIHuman::STATE_WALK);
+        w.active = 1;
+        run(0.5);
+        ASSERT_EQ(w.state, AIHuman::STATE_WALK);
+        const float left = w.walkLeft();
+        ASSERT_GT(left, hourWalk) << "a walk longer than an hour's";
+        const int hours = whole ? int(left / hourWalk) + 1 : 1;
+        registry.hour = 22;
+        registry.minute = 45;
+        registry.skipHours(hours);
+        if (whole) {
+            run(0.1);
+            EXPECT_EQ(w.state, AIWorkingWoman::STATE_RESTING);
+            EXPECT_EQ(w.currentPlace, far);
+            EXPECT_FLOAT_EQ(w.position.x, far->x);
+        } else {
+            EXPECT_EQ(w.state, AIHuman::STATE_WALK);
+            EXPECT_LT(w.walkLeft(), left - hourWalk + 1000.0f) << "carried an hour's walk along, less a leg";
+            EXPECT_GT(w.walkLeft(), left - hourWalk);
+            ASSERT_TRUE(runUntil([&] { return w.state == AIWorkingWoman::STATE_RESTING; }, 600));
+            EXPECT_EQ(w.currentPlace, far);
+        }
+        w.dead = 1;  // out of the next one's way
+        run(0.2);
+    }
+}
+
 // During the showdown she does not leave for work, but an evening walk begins.
 TEST_F(WorkingWoman, ShowdownKeepsHerFromWorkOnly) {
     AIWorkingWoman& w = make();

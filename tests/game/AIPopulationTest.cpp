@@ -440,8 +440,10 @@ TEST_P(SkipHours, TellsTheListsWhatTheyMissed) {
 Lines trip(int hours, bool day, Lines middle, Lines after = {}) {
     Lines out{"H0.onHoursPassed(" + std::to_string(hours) + ")", day ? "H0.setDaylight(1)" : "H0.setDaylight(0)"};
     out.insert(out.end(), middle.begin(), middle.end());
-    out.push_back("W0.resyncWalk()");
-    out.push_back("P0.resyncWalk()");
+    // The walkers are told the real seconds the hours would have taken.
+    const std::string walked = "(" + std::to_string(hours * 40) + ")";
+    out.push_back("W0.resyncWalk" + walked);
+    out.push_back("P0.resyncWalk" + walked);
     out.insert(out.end(), after.begin(), after.end());
     return out;
 }
@@ -530,7 +532,7 @@ TEST_F(TownClock, FiveDaysInCustody) {
     EXPECT_EQ(gDay, 8);
     EXPECT_EQ(gHour, 8);
     EXPECT_EQ(gMinute, 0);
-    EXPECT_EQ(journal.lines, (Lines{"H0.skipDays(5)", "H1.skipDays(5)", "P0.resyncWalk()", "W0.resetHome()",
+    EXPECT_EQ(journal.lines, (Lines{"H0.skipDays(5)", "H1.skipDays(5)", "P0.resyncWalk(4560)", "W0.resetHome()",
                                     "W0.startWork()", "B0.resetHome()", "F0.endLeisure()", "H0.setDaylight(1)"}));
     EXPECT_EQ(gPlayerEnergy, 2 * 5 * 110);
     EXPECT_EQ(gPlayerHealth, 20 + 5 * 110);
@@ -563,7 +565,8 @@ TEST_F(TownClock, WorkDayEndsAQuarterBeforeFive) {
     EXPECT_EQ(gPlayerEnergy, 40);
     EXPECT_EQ(gPlayerHealth, 50);
     EXPECT_EQ(window->gamma, 1.0f);
-    EXPECT_EQ(journal.lines, (Lines{"H0.onHoursPassed(8)", "W0.resetToWork()", "B0.startWork()", "P0.resyncWalk()"}));
+    EXPECT_EQ(journal.lines,
+              (Lines{"H0.onHoursPassed(8)", "W0.resetToWork()", "B0.startWork()", "P0.resyncWalk(320)"}));
 
     journal.clear();
     town->realTime = 10.0f;

@@ -186,13 +186,15 @@ TEST_F(Triggers, NoSleepWhileChased) {
 }
 
 // The warning that tells the player to go home and sleep gives way to the
-// answer of what he did next, at home or elsewhere.
-TEST_F(Triggers, TheResultOfAnActionReplacesATimedWarning) {
+// answer of what he did next, at home or elsewhere. The alarm of a hit gives
+// way to what he did, but not to the reason he could not do it.
+TEST_F(Triggers, TheResultOfAnActionReplacesATimedWarningARefusalNoAlarm) {
     makePubs();
     const struct {
         const char* name;
         std::function<void()> before, act;
         std::function<std::string()> shown;
+        bool refusal;
     } cases[] = {
         {"sleep",
          [&] {
@@ -203,7 +205,7 @@ TEST_F(Triggers, TheResultOfAnActionReplacesATimedWarning) {
              app.keys['8'] = 1;
              stepTo(gPlayerPos.x + 1, gPlayerPos.z);
          },
-         [] { return messageText(4, 8); }},
+         [] { return messageText(4, 8); }, false},
         {"no sleep while chased",
          [&] {
              setClock(2, 22);
@@ -214,23 +216,46 @@ TEST_F(Triggers, TheResultOfAnActionReplacesATimedWarning) {
              app.keys['0'] = 1;
              stepTo(gPlayerPos.x + 1, gPlayerPos.z);
          },
-         [] { return messageText(8); }},
-        {"work", [&] { setClock(2, 9); }, [&] { enter(kWorkplaceRoom); }, [] { return messageText(53, 50); }},
+         [] { return messageText(8); }, true},
+        {"work", [&] { setClock(2, 9); }, [&] { enter(kWorkplaceRoom); }, [] { return messageText(53, 50); }, false},
+        {"no work while chased",
+         [&] {
+             setClock(2, 9);
+             chase(true);
+         },
+         [&] { enter(kWorkplaceRoom); }, [] { return messageText(7); }, true},
         {"lesson", [&] { enter(kShootingClubRoom); },
          [&] {
              app.keys['Y'] = 1;
              stepTo(gPlayerPos.x + 1, gPlayerPos.z);
          },
-         [] { return messageText(41); }},
+         [] { return messageText(41); }, false},
+        {"no lesson while chased",
+         [&] {
+             enter(kShootingClubRoom);
+             chase(true);
+         },
+         [&] {
+             app.keys['Y'] = 1;
+             stepTo(gPlayerPos.x + 1, gPlayerPos.z);
+         },
+         [] { return messageText(7); }, true},
         {"workout", [&] { enter(kGymRoom); },
          [&] {
              app.keys['Y'] = 1;
              stepTo(gPlayerPos.x + 1, gPlayerPos.z);
          },
-         [] { return messageText(49); }},
-        {"trip", [&] { gDistrictKnown[1] = 1; }, [&] { scene.travelToDistrict(1); }, [] { return messageText(64); }},
+         [] { return messageText(49); }, false},
+        {"trip", [&] { gDistrictKnown[1] = 1; }, [&] { scene.travelToDistrict(1); }, [] { return messageText(64); },
+         false},
+        {"trip while chased",
+         [&] {
+             gDistrictKnown[1] = 1;
+             chase(true);
+         },
+         [&] { scene.travelToDistrict(1); }, [] { return messageText(62); }, true},
         {"trip refused", [&] { gDistrictKnown[3] = 0; }, [&] { scene.travelToDistrict(3); },
-         [] { return messageText(59); }},
+         [] { return messageText(59); }, true},
         {"purchase refused",
          [&] {
              PubRecord* pub = scene.pubs[0][0];
@@ -246,23 +271,27 @@ TEST_F(Triggers, TheResultOfAnActionReplacesATimedWarning) {
              app.keys['G'] = 1;
              stepTo(gPlayerPos.x + 1, gPlayerPos.z);
          },
-         [] { return messageText(13); }},
+         [] { return messageText(13); }, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        setClock(2, 12);
-        gPlayerEnergy = 20;
-        gPlayerMoney = 1000;
-        gDailyWage = 50;
-        scene.lessonDay = scene.workoutDay = scene.lastWorkDay = 0;
-        c.before();
-        showMessage(5, 1, -1, -1, -1);  // as the controller warns
-        c.act();
-        EXPECT_EQ(status(), c.shown());
-        chase(false);
-        gPlayerPos.set(2760, 29, -4009);
-        leave();
-        clearStatus(1);
+    for (const int up : {5, 0}) {  // the tired warning, the hit's alarm
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (up == 0 ? ", hit" : ", tired"));
+            setClock(2, 12);
+            gPlayerEnergy = 20;
+            gPlayerMoney = 1000;
+            gDailyWage = 50;
+            scene.lessonDay = scene.workoutDay = scene.lastWorkDay = 0;
+            c.before();
+            showMessage(up, 1, -1, -1, -1);  // as the controller warns, or a shot hits
+            c.act();
+            const bool alarmStays = up == 0 && c.refusal;
+            EXPECT_EQ(status(), alarmStays ? messageText(0) : c.shown());
+            EXPECT_EQ(bool(gStatusAlarm), alarmStays);
+            chase(false);
+            gPlayerPos.set(2760, 29, -4009);
+            leave();
+            clearStatus(1);
+        }
     }
 }
 

@@ -470,6 +470,30 @@ TEST_F(PlayerAmongPeople, StandingBeforeSomeoneTheBodyLeavesHimInSight) {
     EXPECT_TRUE(body_->visible) << "nor the dead";
 }
 
+// The walk that would place the camera and show the body again does not run
+// during the arrest: begun with the wall right behind, it is seen from ahead.
+TEST_F(Player, AnArrestBegunAgainstAWallIsSeenFromAhead) {
+    camera.setPerspective(60, 3, 12000);
+    placePlayer(-985, 0);
+    frames(2);
+    ASSERT_FALSE(body_->visible);
+    gArrestRequested = true;
+    frames(1);
+    EXPECT_TRUE(body_->visible);
+    EXPECT_GT(camera.m[12], gPlayerPos.x + 45) << "ahead of the player";
+    EXPECT_NEAR(camera.m[8], -1.0f, 1e-4f) << "looking back at him";
+    const int seen = bodyPixelsSeen(*body_, camera);
+    EXPECT_GT(seen, 0);
+    EXPECT_LT(seen, 16 * 16 / 2) << "seen whole, not from inside the head";
+    frames(20);
+    EXPECT_TRUE(body_->visible) << "through the arrest";
+    frames(70);
+    ASSERT_FALSE(gBeingArrested);
+    placePlayer(0, 0);
+    frames(2);
+    EXPECT_NEAR(camera.m[8], 1.0f, 1e-4f) << "behind him again once he walks";
+}
+
 // ---- arrest, death and tiredness -----------------------------------------------
 
 TEST_F(Player, ArrestDropsThePlayerInTheDistrictsCell) {

@@ -71,9 +71,9 @@ void RecordingHuman::resetHome() {
     note("resetHome");
     AIHuman::resetHome();
 }
-void RecordingHuman::resyncWalk() {
-    note("resyncWalk");
-    AIHuman::resyncWalk();
+void RecordingHuman::resyncWalk(int walkingSeconds) {
+    note("resyncWalk", number(walkingSeconds));
+    AIHuman::resyncWalk(walkingSeconds);
 }
 void RecordingHuman::skipDays(int days) { note("skipDays", number(days)); }
 void RecordingHuman::startLeisure() { note("startLeisure"); }

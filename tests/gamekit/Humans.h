@@ -57,7 +57,7 @@ public:
     void stopWork() override;
     void resetToWork() override;
     void resetHome() override;
-    void resyncWalk() override;
+    void resyncWalk(int walkingSeconds) override;
     void skipDays(int days) override;
     void startLeisure() override;
     void endLeisure() override;
