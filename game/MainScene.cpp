@@ -39,7 +39,7 @@ const char* const kPlayerBody = "models/player/player.mdl";
 const char* const kPistol = "models/pistol/pistol.md3";
 const char* const kRifle = "models/rifle/rifle.md3";
 // Lines of the entry's box; the rest go to standard error alone.
-constexpr size_t kBoxProblems = 12;
+constexpr size_t kBoxProblems = 8;
 
 struct CrosshairPictures {
     const char* picture;
@@ -88,7 +88,11 @@ void MainScene::missing(const char* name) {
 
 bool MainScene::unreadable(const char* name, const char* why) {
     failure = std::string(gArchiveName) + " holds " + name + ", but it cannot be loaded";
-    if (why) failure += std::string(": ") + why;
+    // A reason that names the entry again says "it".
+    std::string reason = why ? why : "";
+    const std::string named = std::string(name) + " ";
+    if (reason.rfind(named, 0) == 0) reason = "it " + reason.substr(named.size());
+    if (!reason.empty()) failure += ": " + reason;
     failure += ".";
     return false;
 }

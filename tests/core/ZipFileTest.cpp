@@ -227,7 +227,8 @@ TEST_F(ZipFile, ANameThatIsNotARegularFileIsRefusedAtOnce) {
     if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         // A writer that comes and goes lets the blocked open return.
         ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
-        ADD_FAILURE() << "opening the FIFO blocked";
+        result.wait();
+        FAIL() << "opening the FIFO blocked";
     }
     EXPECT_EQ(result.get(), "ZIP file not found.");
     EXPECT_EQ(DRZipFile::openFailure(fifo.c_str()), "it is not a file");

@@ -609,7 +609,7 @@ const DataCase kDataCases[] = {
          for (fixtures::ZipEntry& e : entries) e.compress = e.name == "maps/kob_full_map.bsp";
          return entries;
      },
-     {"holds maps/kob_full_map.bsp, but it cannot be loaded: maps/kob_full_map.bsp would inflate to 20,971,520 bytes"},
+     {"holds maps/kob_full_map.bsp, but it cannot be loaded: it would inflate to 20,971,520 bytes"},
      1},
 };
 
