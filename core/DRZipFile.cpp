@@ -110,8 +110,6 @@ std::string withDigitGroups(uint64_t n) {
 }
 }  // namespace
 
-uint32_t DRZipFile::entryLimit(const char* name) { return name ? kindOf(name).limit : kOtherEntry.limit; }
-
 std::string DRZipFile::sizeRefusal(const char* name, uint64_t inflated, uint64_t stored) {
     const EntryKind& kind = kindOf(name ? name : "");
     std::string why;

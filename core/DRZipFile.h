@@ -61,11 +61,10 @@ public:
     // Why the last readEntry refused its entry by size, naming it; empty when
     // it did not (it read, or failed for another reason).
     const std::string& refusal() const { return refusal_; }
-    // The most an entry of that name can inflate to, by its kind (the
-    // extension: a level, a picture, a model, a body definition, the rest).
-    static uint32_t entryLimit(const char* name);
     // Why an entry of that name, inflating to so many bytes from so many
-    // stored, is refused: beyond its kind's limit or its ratio. Empty when it passes.
+    // stored, is refused: beyond what its kind can need (by the extension:
+    // a level, a picture, a model, a body definition, the rest) or beyond
+    // the ratio. Empty when it passes.
     static std::string sizeRefusal(const char* name, uint64_t inflated, uint64_t stored);
     // Lets go of the entry; the caller keeps the buffer unless freeData is set.
     int closeEntry(bool freeData);

@@ -80,6 +80,8 @@ MainScene::MainScene() {}
 MainScene::~MainScene() = default;
 
 void MainScene::missing(const char* name) {
+    // A picture that is there but broken is named with the broken ones.
+    if (pictures.failed(name)) return;
     // Each name once, however many things wanted it.
     for (const std::string& known : missingEntries)
         if (known == name) return;
@@ -213,7 +215,7 @@ void MainScene::loadSky(DRZipFile& zip, GLApp* app) {
     // One picture on all five faces: decoded and sent to the driver once.
     GLTexture* picture = zip.loadTexture(name, false, true, GL_TEXTURE_2D);
     if (!picture) {
-        if (!pictures.failed(name)) missing(name);
+        missing(name);
         return;
     }
     GLTexture* faces[5] = {picture, picture, picture, picture, picture};
@@ -238,7 +240,7 @@ void MainScene::loadFlashes(DRZipFile& zip, GLApp* app) {
         alpha = image->hasAlpha;
         fire = (new GLTexture(*image, false, true, GL_TEXTURE_2D))->acquire();
         delete image;
-    } else if (!pictures.failed(name)) {
+    } else {
         missing(name);
     }
     GLEmitter** flashes[2] = {&playerFlash, &hunterFlash};
@@ -282,7 +284,7 @@ bool MainScene::loadLevel(DRZipFile& zip, GLApp* app) {
     const char* asphalt = "textures/kob_draxo/asphalt.jpg";
     if (GLTexture* fallback = zip.loadTexture(asphalt, true, true, GL_TEXTURE_2D))
         dmHold(level->fallbackTexture, fallback);
-    else if (!pictures.failed(asphalt))
+    else
         missing(asphalt);
     level->visible = 1;
     app->world->setScenery(level);
@@ -297,14 +299,14 @@ void MainScene::loadCrosshairs(DRZipFile& zip) {
         auto found = decoded.find(name);
         if (found == decoded.end()) {
             found = decoded.emplace(name, std::unique_ptr<DRImage>(zip.loadImage(name))).first;
-            if (!found->second && !pictures.failed(name)) missing(name);
+            if (!found->second) missing(name);
         }
         return found->second.get();
     };
     for (int i = 0; i < kCrosshairs; ++i) {
         const DRImage* shared = picture(kCrosshairPictures[i].picture);
         std::unique_ptr<DRImage> alpha(zip.loadImage(kCrosshairPictures[i].alpha));
-        if (!alpha && !pictures.failed(kCrosshairPictures[i].alpha)) missing(kCrosshairPictures[i].alpha);
+        if (!alpha) missing(kCrosshairPictures[i].alpha);
         if (!shared || !alpha) continue;
         std::unique_ptr<DRImage> own = copyOf(*shared);
         // A mask of another size gives no alpha: the crosshair is dropped too.

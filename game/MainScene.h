@@ -162,6 +162,8 @@ private:
     void resetPlayer(GLApp* app);
     void releaseCrosshairs(GLApp* app);
     void releaseWeapons();
+    // Names an entry the game does without, unless it is a broken picture
+    // (those are said in the entry's box).
     void missing(const char* name);
     // The entry's one box at most: why the game was not built, and what it
     // goes without; ends the program when it was not built.
