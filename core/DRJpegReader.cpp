@@ -7,6 +7,7 @@
 #include <jerror.h>
 
 #include "core/DRImage.h"
+#include "core/DRPictureLog.h"
 #include "core/Exception.h"
 #include "platform/MessageBox.h"
 
@@ -96,6 +97,11 @@ void skipJpegSource(j_decompress_ptr cinfo, long n) {
 void jpegMessageBox(j_common_ptr cinfo) {
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
+    const auto* reader = static_cast<const DRJpegReader*>(cinfo->client_data);
+    if (reader && reader->pictureLog) {
+        reader->pictureLog->note(text);
+        return;
+    }
     pf::messageBox(pf::activeWindow(), text, "JPEG", pf::BOX_OK | pf::BOX_ICONSTOP);
 }
 

@@ -12,6 +12,7 @@
 #include "core/DRResource.h"
 
 class DRJpegImage;
+class DRPictureLog;
 
 // The source state every one of our sources starts with. The data goes out
 // once; after that the library only ever gets an end-of-image marker, so a
@@ -33,6 +34,8 @@ public:
     jpeg_decompress_struct decompressor;
     jpeg_error_mgr errors;
     jpeg_progress_mgr progress;
+    // Where the library's messages go in place of a box, when set.
+    DRPictureLog* pictureLog = nullptr;
 
     // Real pictures have a dozen scans; thousands of tiny ones would make a
     // small file take minutes.
@@ -69,7 +72,8 @@ private:
     void release();
 };
 
-// libjpeg's message output: formats the message into a "JPEG" box.
+// libjpeg's message output: formats the message into a "JPEG" box, or into
+// the reader's picture log when it has one.
 void jpegMessageBox(j_common_ptr cinfo);
 
 // A JPEG picture stored as a raw resource of the program.

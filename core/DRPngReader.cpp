@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/DRImage.h"
+#include "core/DRPictureLog.h"
 #include "core/Exception.h"
 #include "platform/MessageBox.h"
 
@@ -32,8 +33,17 @@ bool chunksFit(const uint8_t* data, size_t size) {
     return true;
 }
 
+// A message of the decode: a box, or a line of the reader's picture log.
+void show(png_structp png, const char* text, const char* caption, unsigned icon) {
+    const auto* reader = static_cast<const DRPngReader*>(png_get_error_ptr(png));
+    if (reader && reader->pictureLog)
+        reader->pictureLog->note(text);
+    else
+        pf::messageBox(pf::activeWindow(), text, caption, pf::BOX_OK | icon);
+}
+
 void formatError(png_structp png, png_infop* info, png_infop* endInfo, const char* text) {
-    pf::messageBox(pf::activeWindow(), text, "PNG Error", pf::BOX_OK | pf::BOX_ICONSTOP);
+    show(png, text, "PNG Error", pf::BOX_ICONSTOP);
     png_destroy_read_struct(&png, info, endInfo);
     raiseError("PNG");
 }
@@ -47,13 +57,11 @@ void readPngData(png_structp png, png_bytep out, png_size_t length) {
 }
 
 void pngErrorBox(png_structp png, png_const_charp message) {
-    pf::messageBox(pf::activeWindow(), message, "PNG", pf::BOX_OK | pf::BOX_ICONSTOP);
+    show(png, message, "PNG", pf::BOX_ICONSTOP);
     png_longjmp(png, 1);
 }
 
-void pngWarningBox(png_structp, png_const_charp message) {
-    pf::messageBox(pf::activeWindow(), message, "PNG", pf::BOX_OK | pf::BOX_ICONWARNING);
-}
+void pngWarningBox(png_structp png, png_const_charp message) { show(png, message, "PNG", pf::BOX_ICONWARNING); }
 
 void DRPngReader::release() {
     std::free(rows);

@@ -10,11 +10,14 @@
 #include "core/DRResource.h"
 
 class DRPngImage;
+class DRPictureLog;
 
 class DRPngReader {
 public:
     const uint8_t* readPosition = nullptr;
     const uint8_t* readEnd = nullptr;  // the read function never passes it
+    // Where the library's messages and ours go in place of a box, when set.
+    DRPictureLog* pictureLog = nullptr;
 
     DRPngReader() = default;
     ~DRPngReader() { release(); }

@@ -1,5 +1,6 @@
 #include "core/DRZipFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "core/DRImage.h"
 #include "core/DRMemoryFile.h"
+#include "core/DRPictureLog.h"
 #include "core/DRTgaReader.h"
 #include "core/Exception.h"
 #include "platform/System.h"
@@ -21,6 +23,14 @@ constexpr size_t kOpenNameBuffer = 512;
 constexpr uint32_t kFirstReadChunk = 1u << 16;
 // minizip's "compare names without regard to case" (0 means case-sensitive here).
 constexpr int kCaseInsensitive = 2;
+
+// minizip's comparison without regard to case folds ASCII letters alone.
+std::string foldCase(const char* name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
+}
 
 struct DRJpegEntrySource {
     DRJpegSource base;
@@ -42,18 +52,88 @@ boolean fillJpegSource(j_decompress_ptr cinfo) {
 }
 
 void termJpegEntrySource(j_decompress_ptr cinfo) { entrySource(cinfo)->reader->closeEntry(true); }
+
+// minizip's own open, for regular files alone: a FIFO, a device or a folder
+// under the archive's name would block in open() or read for ever. The
+// descriptor is opened without blocking and looked at before any read.
+voidpf ZCALLBACK openRegularFile(voidpf, const void* filename, int mode) {
+    if (!filename || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+    const int fd = ::open(static_cast<const char*>(filename), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+unzFile openArchive(const char* name) {
+    zlib_filefunc64_def files;
+    fill_fopen64_filefunc(&files);
+    files.zopen64_file = openRegularFile;
+    return unzOpen2_64(name, &files);
+}
+
+struct EntryKind {
+    const char* extension;
+    const char* what;
+    uint32_t limit;
+};
+// The most an entry of each kind can need. A picture is bounded by the
+// largest the decoders take, uncompressed, with room for its chunks; the
+// largest real levels and models are a tenth of theirs.
+constexpr uint32_t kMiB = 1u << 20;
+constexpr uint32_t kPictureLimit = uint32_t(DRImage::kMaxSide) * uint32_t(DRImage::kMaxSide) * 4u + kMiB;
+const EntryKind kEntryKinds[] = {
+    {".bsp", "a level", 128 * kMiB},      {".jpg", "a picture", kPictureLimit}, {".png", "a picture", kPictureLimit},
+    {".tga", "a picture", kPictureLimit}, {".md3", "a model", 64 * kMiB},       {".mdx", "a model", 64 * kMiB},
+    {".md2", "a model", 64 * kMiB},       {".3ds", "a model", 64 * kMiB},       {".obj", "a model", 64 * kMiB},
+    {".mdl", "a body definition", kMiB},
+};
+const EntryKind kOtherEntry = {"", "an entry", 64 * kMiB};
+
+const EntryKind& kindOf(const char* name) {
+    const std::string folded = foldCase(name);
+    for (const EntryKind& kind : kEntryKinds)
+        if (folded.find(kind.extension) != std::string::npos) return kind;
+    return kOtherEntry;
+}
+
+std::string withDigitGroups(uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
 }  // namespace
+
+std::string DRZipFile::sizeRefusal(const char* name, uint64_t inflated, uint64_t stored) {
+    const EntryKind& kind = kindOf(name ? name : "");
+    std::string why;
+    if (inflated > kind.limit) {
+        why = "more than " + std::string(kind.what) + " can need (" + withDigitGroups(kind.limit) + ")";
+    } else if (inflated > kRatioFloor && double(inflated) > double(stored) * kMaxInflateRatio) {
+        why = "more than " + std::to_string(int(kMaxInflateRatio)) + " times the " + withDigitGroups(stored) +
+              " bytes stored";
+    } else {
+        return std::string();
+    }
+    return std::string(name ? name : "") + " would inflate to " + withDigitGroups(inflated) + " bytes, " + why;
+}
 
 DRZipFile::DRZipFile(const char* name) : archive(nullptr), entryData(nullptr), entrySize(0) {
     if (!name) raiseError("ZIP file not found.");
-    archive = unzOpen(name);
+    archive = openArchive(name);
     if (archive) return;
     const size_t length = std::strlen(name);
     if (length + sizeof ".zip" > kOpenNameBuffer) raiseError("ZIP file not found.");
     char withSuffix[kOpenNameBuffer];
     std::memcpy(withSuffix, name, length);
     std::memcpy(withSuffix + length, ".zip", sizeof ".zip");
-    archive = unzOpen(withSuffix);
+    archive = openArchive(withSuffix);
     if (!archive) raiseError("ZIP file not found.");
 }
 
@@ -84,16 +164,6 @@ DRZipFile::~DRZipFile() {
     std::free(entryData);
     if (archive) unzClose(archive);
 }
-
-namespace {
-// minizip's comparison without regard to case folds ASCII letters alone.
-std::string foldCase(const char* name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return folded;
-}
-}  // namespace
 
 bool DRZipFile::buildIndex() {
     auto index = std::make_unique<EntryIndex>();
@@ -128,10 +198,15 @@ bool DRZipFile::locate(const char* name) {
 
 bool DRZipFile::readEntry(const char* name) {
     closeEntry(true);
+    refusal_.clear();
     if (!locate(name)) return false;
     unz_file_info info;
     if (unzGetCurrentFileInfo(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-    if (info.uncompressed_size > kMaxEntrySize) return false;
+    // Judged by the header, before a byte is inflated: a small archive must
+    // not cost a gigabyte and seconds before it is found wanting. A header
+    // that understates the size is held to it below, and fails its CRC.
+    refusal_ = sizeRefusal(name, info.uncompressed_size, info.compressed_size);
+    if (!refusal_.empty()) return false;
     if (unzOpenCurrentFile(archive) != UNZ_OK) return false;
 
     // The buffer grows with the bytes that actually arrive, so a header that
@@ -184,6 +259,24 @@ DRMemoryFile* DRZipFile::readEntryBlock(const char* name) {
     return block;
 }
 
+void DRZipFile::attachPictureLog(DRPictureLog* log) { DRJpegReader::pictureLog = DRPngReader::pictureLog = log; }
+
+bool DRZipFile::beginPicture(const char* name) {
+    DRPictureLog* log = DRJpegReader::pictureLog;
+    if (!log) return true;
+    // A missing picture is its loader's to name; the log holds those that are there.
+    if (!locate(name) || log->failed(name)) return false;
+    log->begin(name);
+    return true;
+}
+
+template <class Image>
+Image* DRZipFile::endPicture(Image* image) {
+    // A refused size says more than the decoder's read error that follows it.
+    if (DRPictureLog* log = DRJpegReader::pictureLog) log->end(image != nullptr, refusal_);
+    return image;
+}
+
 DRImage* DRZipFile::loadImage(const char* name) {
     if (!name) return nullptr;
     if (std::strstr(name, ".jpg")) return loadJpeg(name, -1, 0);
@@ -193,16 +286,17 @@ DRImage* DRZipFile::loadImage(const char* name) {
 }
 
 DRJpegImage* DRZipFile::loadJpeg(const char* name, int colourKey, int tolerance) {
-    if (!locate(name)) return nullptr;
+    if (!locate(name) || !beginPicture(name)) return nullptr;
     DRJpegEntrySource src{};
     src.reader = this;
     src.name = name;
-    return DRJpegReader::decode(&src.base.pub, initJpegEntrySource, fillJpegSource, skipJpegSource, termJpegEntrySource,
-                                colourKey, tolerance);
+    return endPicture(DRJpegReader::decode(&src.base.pub, initJpegEntrySource, fillJpegSource, skipJpegSource,
+                                           termJpegEntrySource, colourKey, tolerance));
 }
 
 DRPngImage* DRZipFile::loadPng(const char* name) {
-    if (!readEntry(name)) return nullptr;
+    if (!beginPicture(name)) return nullptr;
+    if (!readEntry(name)) return endPicture<DRPngImage>(nullptr);
     readPosition = entryData;
     readEnd = entryData + entrySize;
     DRPngImage* image = nullptr;
@@ -213,14 +307,16 @@ DRPngImage* DRZipFile::loadPng(const char* name) {
     }
     readPosition = readEnd = nullptr;
     closeEntry(true);
-    return image;
+    return endPicture(image);
 }
 
 DRTgaImage* DRZipFile::loadTga(const char* name) {
+    if (!beginPicture(name)) return nullptr;
     DRMemoryFile* block = readEntryBlock(name);
-    if (!block) return nullptr;
+    if (!block) return endPicture<DRTgaImage>(nullptr);
     DRTgaReader reader;
     DRTgaImage* image = reader.decode(*block);
     delete block;
-    return image;
+    if (!image && DRJpegReader::pictureLog) DRJpegReader::pictureLog->note("it is not a TGA picture the game reads");
+    return endPicture(image);
 }

@@ -16,6 +16,7 @@
 
 class DRMemoryFile;
 class DRImage;
+class DRPictureLog;
 class DRTgaImage;
 class GLTexture;
 class GLAnimatedTexture;
@@ -29,8 +30,10 @@ public:
     uint8_t* entryData;  // entrySize + 1 bytes from malloc, or null
     uint32_t entrySize;
 
-    // Entries larger than this are refused, whatever their header claims.
-    static constexpr uint32_t kMaxEntrySize = 1u << 30;
+    // An entry may inflate to this many times its stored size; below the
+    // floor any ratio passes, so that small flat pictures stay good.
+    static constexpr double kMaxInflateRatio = 200.0;
+    static constexpr uint64_t kRatioFloor = 16u << 20;
     // Names of this length or more are never found.
     static constexpr size_t kMaxEntryName = 256;
 
@@ -55,10 +58,23 @@ public:
     // Reads the entry whole and checks it against its CRC. False when it is
     // missing, short, corrupt or too large; nothing is then held.
     bool readEntry(const char* name);
+    // Why the last readEntry refused its entry by size, naming it; empty when
+    // it did not (it read, or failed for another reason).
+    const std::string& refusal() const { return refusal_; }
+    // Why an entry of that name, inflating to so many bytes from so many
+    // stored, is refused: beyond what its kind can need (by the extension:
+    // a level, a picture, a model, a body definition, the rest) or beyond
+    // the ratio. Empty when it passes.
+    static std::string sizeRefusal(const char* name, uint64_t inflated, uint64_t stored);
     // Lets go of the entry; the caller keeps the buffer unless freeData is set.
     int closeEntry(bool freeData);
     // The entry as a new owning block, or null.
     DRMemoryFile* readEntryBlock(const char* name);
+
+    // With a log attached the decoders' messages go into it in place of
+    // boxes, every picture that fails is recorded there with its reason, and
+    // a picture that failed once is not decoded again. Null: boxes, as before.
+    void attachPictureLog(DRPictureLog* log);
 
     // Each gives a new image, or null. The extension picks the decoder.
     DRImage* loadImage(const char* name);
@@ -84,5 +100,10 @@ private:
     using EntryIndex = std::unordered_map<std::string, unz64_file_pos>;
     std::unique_ptr<EntryIndex> index_;
     bool indexFailed_ = false;  // the walk broke off: look names up one by one
+    std::string refusal_;
+    // With a log: false for a picture that is missing or failed before.
+    bool beginPicture(const char* name);
+    template <class Image>
+    Image* endPicture(Image* image);
     bool buildIndex();
 };

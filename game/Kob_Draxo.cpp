@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/DRImage.h"
+#include "core/DRPictureLog.h"
 #include "core/DRZipFile.h"
 #include "core/Exception.h"
 #include "core/GLFont.h"
@@ -46,18 +47,26 @@ void Kob_Draxo::findLevel() {
     }
 }
 
-void Kob_Draxo::loadFont() {
+std::string Kob_Draxo::loadFont() {
+    const char* name = "images/font.png";
+    const std::string fallback = " (the game's font; the window's own is used)";
+    DRPictureLog pictures;
     try {
         DRZipFile zip(gArchiveName);
-        DRImage* image = zip.loadImage("images/font.png");
-        if (!image) raiseError("images/font.png");
+        zip.attachPictureLog(&pictures);
+        DRImage* image = zip.loadImage(name);
+        if (!image) {
+            const bool broken = !pictures.failures().empty();
+            return name + fallback + ": " + (broken ? pictures.failures()[0].reason : std::string("missing"));
+        }
         image->combineAlpha(*image, -1, 0);
         GLTexture* texture = new GLTexture(*image, false, true, GL_TEXTURE_2D);
         delete image;
         setFont(new GLTexturedFont(16, 16, 10, texture));
     } catch (Exception&) {
-        showError("Error Loading DAT File");
+        return name + fallback + ": " + (gErrorMessage ? gErrorMessage : "it cannot be read");
     }
+    return std::string();
 }
 
 // Without its archive the game has nothing to show: one box says so, in
@@ -81,13 +90,16 @@ bool Kob_Draxo::initScene() {
     gMapIndex = -1;
     if (!archiveOpens()) return false;
     findLevel();
-    loadFont();
+    // Said in the game's one box with whatever else its entry cannot use.
+    const std::string fontProblem = loadFont();
 
     if (GLScene* placeholder = currentScene()) placeholder->exit(this);
     scenes.clear();
     current = 0;
     scenes.add(new MenuScene());
-    scenes.add(new MainScene());
+    auto* game = new MainScene();
+    if (!fontProblem.empty()) game->startProblems.push_back(fontProblem);
+    scenes.add(game);
     gNextScene = gMapCount == 0 ? 1 : 0;
 
     currentScene()->exit(this);

@@ -2,6 +2,8 @@
 // scene set-up once the window exists (the level the archive holds, the font,
 // the menu and main scenes), the HUD text pass and the shutdown.
 #pragma once
+#include <string>
+
 #include "game/HudText.h"
 #include "world/GLWorldApp.h"
 
@@ -22,7 +24,8 @@ public:
 private:
     bool archiveOpens();
     void findLevel();
-    void loadFont();
+    // What kept the game's font from loading; empty when it loaded.
+    std::string loadFont();
 };
 
 // The application the program entry makes; null when it cannot be made.

@@ -1,6 +1,10 @@
 #include "game/MainScene.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
 
 #include "core/DRImage.h"
 #include "core/DRZipFile.h"
@@ -34,6 +38,8 @@ const char* const kBuiltInLevel = "maps/kob_full_map.bsp";
 const char* const kPlayerBody = "models/player/player.mdl";
 const char* const kPistol = "models/pistol/pistol.md3";
 const char* const kRifle = "models/rifle/rifle.md3";
+// Lines of the entry's box; the rest go to standard error alone.
+constexpr size_t kBoxProblems = 8;
 
 struct CrosshairPictures {
     const char* picture;
@@ -47,6 +53,16 @@ const CrosshairPictures kCrosshairPictures[MainScene::kCrosshairs] = {
     {"images/crosshairs/crosshair_red_32p.jpg", "images/crosshairs/cross_alpha_80_32p.jpg"},
     {"images/crosshairs/crosshair_red_16p.jpg", "images/crosshairs/cross_alpha_100_16p.jpg"},
 };
+
+// A picture of its own over a copy of the pixels, for a decode used twice:
+// combineAlpha reworks an image in place.
+std::unique_ptr<DRImage> copyOf(const DRImage& image) {
+    const size_t bytes = image.pixelCount() * size_t(image.channels());
+    auto* pixels = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
+    if (!pixels) return nullptr;
+    if (bytes) std::memcpy(pixels, image.data, bytes);
+    return std::make_unique<DRImage>(image.width, image.height, pixels, image.hasAlpha != 0, image.grey != 0, true);
+}
 
 }  // namespace
 
@@ -64,6 +80,8 @@ MainScene::MainScene() {}
 MainScene::~MainScene() = default;
 
 void MainScene::missing(const char* name) {
+    // A picture that is there but broken is named with the broken ones.
+    if (pictures.failed(name)) return;
     // Each name once, however many things wanted it.
     for (const std::string& known : missingEntries)
         if (known == name) return;
@@ -72,7 +90,11 @@ void MainScene::missing(const char* name) {
 
 bool MainScene::unreadable(const char* name, const char* why) {
     failure = std::string(gArchiveName) + " holds " + name + ", but it cannot be loaded";
-    if (why) failure += std::string(": ") + why;
+    // A reason that names the entry again says "it".
+    std::string reason = why ? why : "";
+    const std::string named = std::string(name) + " ";
+    if (reason.rfind(named, 0) == 0) reason = "it " + reason.substr(named.size());
+    if (!reason.empty()) failure += ": " + reason;
     failure += ".";
     return false;
 }
@@ -91,6 +113,7 @@ bool MainScene::requiredEntriesPresent(DRZipFile& zip) {
 bool MainScene::enter(GLApp* app) {
     entered = false;
     missingEntries.clear();
+    pictures.clear();
     failure.clear();
     pf::srand(unsigned(pf::wallClockSeconds()));
     app->helpMode = 1;
@@ -100,25 +123,49 @@ bool MainScene::enter(GLApp* app) {
     bool built = false;
     try {
         DRZipFile zip(gArchiveName);
+        zip.attachPictureLog(&pictures);
         built = build(app, zip);
     } catch (Exception&) {
         built = false;
         failure = std::string(gArchiveName) + " cannot be read: " + (gErrorMessage ? gErrorMessage : "") + ".";
     }
+    report(app, built);
+    entered = built;
+    return built;
+}
+
+void MainScene::report(GLApp* app, bool built) {
     if (!missingEntries.empty()) {
         std::fprintf(stderr, "Sallowmere: missing from %s:", gArchiveName);
         for (const std::string& name : missingEntries) std::fprintf(stderr, " %s", name.c_str());
         std::fprintf(stderr, "\n");
     }
+    // Stopped for a quit: the player asked for nothing more.
+    if (!built && failure.empty()) return;
+    std::vector<std::string> problems = startProblems;
+    for (const DRPictureLog::Failure& f : pictures.failures()) problems.push_back(f.name + ": " + f.reason);
+    if (built && problems.empty()) return;
+
     // A game that cannot be built says why, once, and the program ends: an
-    // empty world to walk would tell the player nothing.
-    if (!built && !failure.empty()) {
-        showError(("Error Loading DAT File\n\n" + failure).c_str());
+    // empty world to walk would tell the player nothing. One that can is
+    // played without what it lacks, after one box that names it all.
+    std::string text = "Error Loading DAT File\n\n";
+    if (!built) text += failure;
+    if (!problems.empty()) {
+        text += built ? std::string("Parts of ") + gArchiveName + " cannot be used; the game goes on without them:"
+                      : std::string("\n\nNor can these be used:");
+        for (size_t i = 0; i < problems.size() && i < kBoxProblems; ++i) text += "\n" + problems[i];
+        if (problems.size() > kBoxProblems) {
+            text += "\n... and " + std::to_string(problems.size() - kBoxProblems) + " more, named on standard error.";
+            for (size_t i = kBoxProblems; i < problems.size(); ++i)
+                std::fprintf(stderr, "Sallowmere: cannot use %s\n", problems[i].c_str());
+        }
+    }
+    showError(text.c_str());
+    if (!built) {
         app->failureShown = 1;
         pf::postQuitMessage(1);
     }
-    entered = built;
-    return built;
 }
 
 bool MainScene::build(GLApp* app, DRZipFile& zip) {
@@ -165,13 +212,16 @@ bool MainScene::build(GLApp* app, DRZipFile& zip) {
 
 void MainScene::loadSky(DRZipFile& zip, GLApp* app) {
     const char* name = "textures/skybox/sky_bw_medium.jpg";
-    GLTexture* faces[5] = {};
-    for (GLTexture*& face : faces) face = zip.loadTexture(name, false, true, GL_TEXTURE_2D);
-    if (!faces[0]) {
+    // One picture on all five faces: decoded and sent to the driver once.
+    GLTexture* picture = zip.loadTexture(name, false, true, GL_TEXTURE_2D);
+    if (!picture) {
         missing(name);
         return;
     }
+    GLTexture* faces[5] = {picture, picture, picture, picture, picture};
+    picture->acquire();
     sky = new GLHalfSkybox(faces, GL_ONE, GL_ONE);
+    dmRelease(picture);
     const float colour[4] = {1, 1, 1, 1}, ground[4] = {0.522f, 0.373f, 0.298f, 1};
     for (int i = 0; i < 4; ++i) {
         sky->color[i] = colour[i];
@@ -220,9 +270,15 @@ bool MainScene::loadLevel(DRZipFile& zip, GLApp* app) {
     const char* name = levelName();
     GLBspLoader loader(zip, 2.5f, nullptr);
     level = loader.load(name);
-    if (!level) return unreadable(name, loader.failure());
-    // A texture the archive lacks leaves its faces on the fallback below.
-    for (const std::string& texture : loader.missingTextures()) missing(texture.c_str());
+    if (!level) return unreadable(name, zip.refusal().empty() ? loader.failure() : zip.refusal().c_str());
+    // A texture the archive lacks leaves its faces on the fallback below; one
+    // whose picture is there but broken is named with the broken pictures.
+    for (const std::string& texture : loader.missingTextures()) {
+        bool broken = false;
+        for (const DRPictureLog::Failure& f : pictures.failures())
+            broken = broken || f.name.rfind(texture + ".", 0) == 0;
+        if (!broken) missing(texture.c_str());
+    }
     level->showBareMeshes = 1;
     level->showBarePatches = 1;
     const char* asphalt = "textures/kob_draxo/asphalt.jpg";
@@ -236,28 +292,38 @@ bool MainScene::loadLevel(DRZipFile& zip, GLApp* app) {
 }
 
 void MainScene::loadCrosshairs(DRZipFile& zip) {
+    // Three crosshairs share a picture: each is decoded once, and each
+    // crosshair works on a copy.
+    std::map<std::string, std::unique_ptr<DRImage>> decoded;
+    auto picture = [&](const char* name) -> const DRImage* {
+        auto found = decoded.find(name);
+        if (found == decoded.end()) {
+            found = decoded.emplace(name, std::unique_ptr<DRImage>(zip.loadImage(name))).first;
+            if (!found->second) missing(name);
+        }
+        return found->second.get();
+    };
     for (int i = 0; i < kCrosshairs; ++i) {
-        DRImage* picture = zip.loadImage(kCrosshairPictures[i].picture);
-        DRImage* alpha = zip.loadImage(kCrosshairPictures[i].alpha);
-        if (!picture) missing(kCrosshairPictures[i].picture);
+        const DRImage* shared = picture(kCrosshairPictures[i].picture);
+        std::unique_ptr<DRImage> alpha(zip.loadImage(kCrosshairPictures[i].alpha));
         if (!alpha) missing(kCrosshairPictures[i].alpha);
+        if (!shared || !alpha) continue;
+        std::unique_ptr<DRImage> own = copyOf(*shared);
         // A mask of another size gives no alpha: the crosshair is dropped too.
-        if (picture && alpha && picture->combineAlpha(*alpha, -1, 0)) {
-            GLTexture* texture = new GLTexture(*picture, picture->width != 0, picture->height != 0, GL_TEXTURE_2D);
+        if (own && own->combineAlpha(*alpha, -1, 0)) {
+            GLTexture* texture = new GLTexture(*own, own->width != 0, own->height != 0, GL_TEXTURE_2D);
             crosshairTextures[i] = texture->acquire();
-            crosshairs[i] =
-                new GLOverlaySprite(float(picture->width), float(picture->height), texture, true, 0, 0, 1, 1, 0, 0);
-        } else if (picture && alpha) {
+            crosshairs[i] = new GLOverlaySprite(float(own->width), float(own->height), texture, true, 0, 0, 1, 1, 0, 0);
+        } else if (own) {
             missing(kCrosshairPictures[i].alpha);
         }
-        delete picture;
-        delete alpha;
     }
 }
 
 bool MainScene::loadPlayerBody(DRZipFile& zip, GLApp* app) {
     gPlayerModel = loadBot(zip, kPlayerBody, true);
-    if (!gPlayerModel) return unreadable(kPlayerBody, nullptr);
+    if (!gPlayerModel) return unreadable(kPlayerBody, zip.refusal().empty() ? nullptr : zip.refusal().c_str());
+    for (const std::string& skin : missingBodySkins(zip, kPlayerBody)) missing(skin.c_str());
     GLBot* body = gPlayerModel;
     body->multiplyRotation(*body, M3tRotationX<float>(-1.5707963267948966f));
     // A level without a start puts the player at home.
@@ -283,7 +349,7 @@ bool MainScene::loadWeapons(DRZipFile& zip) {
                           {&gunPrototype, kPistol, "models/pistol/blackmetal.jpg"}};
     for (const Load& l : loads) {
         *l.slot = loadModel(zip, l.name, l.skin, nullptr, false);
-        if (!*l.slot) return unreadable(l.name, nullptr);
+        if (!*l.slot) return unreadable(l.name, zip.refusal().empty() ? nullptr : zip.refusal().c_str());
         // Without its skin the model is drawn untextured.
         if (!zip.locate(l.skin)) missing(l.skin);
     }

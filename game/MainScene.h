@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/AIHuman.h"
+#include "core/DRPictureLog.h"
 #include "core/GLScene.h"
 #include "game/PlayerControl.h"
 #include "game/PubRecord.h"
@@ -28,6 +29,7 @@ class GLHalfSkybox;
 class GLModel;
 class GLOverlaySprite;
 class GLTexture;
+class GLApp;
 class IndoorSpots;
 class SpotGroup;
 struct TownRect;
@@ -73,6 +75,12 @@ public:
 
     // Archive entries the entry wanted and did without (pictures, textures), printed once.
     std::vector<std::string> missingEntries;
+    // The pictures the archive holds that could not be decoded, with why:
+    // the entry's readers write here in place of a box each.
+    DRPictureLog pictures;
+    // What the set-up could not use before the entry (the font), one line
+    // each, said in the entry's one box with the rest.
+    std::vector<std::string> startProblems;
     // Why the entry could not build the game, as its box says it; empty when
     // it did, or when it stopped for a quit.
     std::string failure;
@@ -160,7 +168,12 @@ private:
     void resetPlayer(GLApp* app);
     void releaseCrosshairs(GLApp* app);
     void releaseWeapons();
+    // Names an entry the game does without, unless it is a broken picture
+    // (those are said in the entry's box).
     void missing(const char* name);
+    // The entry's one box at most: why the game was not built, and what it
+    // goes without; ends the program when it was not built.
+    void report(GLApp* app, bool built);
     // What the game cannot do without; false when some of it is absent (failure says what).
     bool requiredEntriesPresent(DRZipFile& zip);
     // The level the entry loads: the one the archive walk found, else the built-in path.

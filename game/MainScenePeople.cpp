@@ -48,9 +48,11 @@ bool MainScene::peopleTown(GLApp* app) {
     // A character copies its class's body: without every one the town cannot be made.
     {
         DRZipFile zip(gArchiveName);
+        zip.attachPictureLog(&pictures);
         for (int i = 0; i < 6; ++i) {
             bodies[i] = loadBot(zip, kBodyNames[i], false);
-            if (!bodies[i]) return unreadable(kBodyNames[i], nullptr);
+            if (!bodies[i]) return unreadable(kBodyNames[i], zip.refusal().empty() ? nullptr : zip.refusal().c_str());
+            for (const std::string& skin : missingBodySkins(zip, kBodyNames[i])) missing(skin.c_str());
         }
     }
 

@@ -1,5 +1,7 @@
 #include "world/BotLoader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -202,4 +204,24 @@ GLBot* loadBot(DRZipFile& zip, const char* name, bool ownScratch) {
     GLBot* body = readBot(zip, reinterpret_cast<const char*>(text), size, ownScratch);
     std::free(text);
     return body;
+}
+
+std::vector<std::string> missingBodySkins(DRZipFile& zip, const char* name) {
+    std::vector<std::string> absent;
+    if (!zip.readEntry(name)) return absent;
+    GLBodyDefinition definition;
+    bool parsed = false;
+    try {
+        parsed = definition.parse(reinterpret_cast<const char*>(zip.entryData), zip.entrySize);
+    } catch (const std::bad_alloc&) {
+    }
+    zip.closeEntry(true);
+    if (!parsed) return absent;
+    for (int part : {GLBodyDefinition::LEGS_SKIN, GLBodyDefinition::TORSO_SKIN, GLBodyDefinition::HEAD_SKIN}) {
+        const char* skin = definition.names[part];
+        // "*" and other names a model takes no skin from (see applySkin) need no entry.
+        if (!std::isalpha(static_cast<unsigned char>(skin[0])) || zip.locate(skin)) continue;
+        if (std::find(absent.begin(), absent.end(), skin) == absent.end()) absent.push_back(skin);
+    }
+    return absent;
 }

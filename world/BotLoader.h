@@ -9,6 +9,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/DRZipFile.h"
 
@@ -43,3 +45,8 @@ struct GLBodyDefinition {
 GLBot* loadBot(DRZipFile& zip, const char* name, bool ownScratch);
 // The same from the definition's text; the models come from the archive.
 GLBot* readBot(DRZipFile& zip, const char* text, size_t size, bool ownScratch);
+// The skins the named definition gives that the archive does not hold, in
+// the definition's order, each once. A body without its skin is drawn
+// untextured, so its loader cannot tell; the caller names them. Empty too
+// when the definition itself cannot be read.
+std::vector<std::string> missingBodySkins(DRZipFile& zip, const char* name);

@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 
 #include "core/DRImage.h"
 #include "core/DRMemoryFile.h"
+#include "core/DRPictureLog.h"
 #include "core/DRZipFile.h"
 #include "core/Exception.h"
 #include "platform/Headless.h"
 #include "tests/core/ArchiveFixture.h"
+#include "tests/core/BoxLog.h"
 #include "tests/support/ArchiveEntries.h"
 #include "tools/fixtures/ImageFixtures.h"
 
@@ -29,6 +37,19 @@ void patchHeaders(std::vector<uint8_t>& zip, uint32_t value) {
         if (std::memcmp(&zip[i], "PK\1\2", 4) == 0) at = i + 24;
         if (at && at + 4 <= zip.size())
             for (int k = 0; k < 4; ++k) zip[at + size_t(k)] = uint8_t(value >> (8 * k));
+    }
+}
+
+// The same for the one entry of that name alone.
+void patchSizeOf(std::vector<uint8_t>& zip, const std::string& name, uint32_t value) {
+    for (size_t i = 0; i + 46 <= zip.size(); ++i) {
+        const bool local = std::memcmp(&zip[i], "PK\3\4", 4) == 0, central = std::memcmp(&zip[i], "PK\1\2", 4) == 0;
+        if (!local && !central) continue;
+        const size_t nameAt = i + (local ? 30 : 46), lengthAt = i + (local ? 26 : 28), at = i + (local ? 22 : 24);
+        const size_t length = size_t(zip[lengthAt]) | size_t(zip[lengthAt + 1]) << 8;
+        if (length != name.size() || nameAt + length > zip.size() || std::memcmp(&zip[nameAt], name.data(), length))
+            continue;
+        for (int k = 0; k < 4; ++k) zip[at + size_t(k)] = uint8_t(value >> (8 * k));
     }
 }
 
@@ -187,4 +208,107 @@ TEST_F(ZipFile, NamePicksTheDecoder) {
     }
     EXPECT_EQ(zip.loadImage(nullptr), nullptr);
     EXPECT_TRUE(pf::headless::boxes().empty());
+}
+
+// Under the archive's name, anything but a regular file is refused at once:
+// a FIFO with no writer would block open() for ever, a device read for ever.
+TEST_F(ZipFile, ANameThatIsNotARegularFileIsRefusedAtOnce) {
+    const std::string fifo = folder.file("Kob_Draxo.pk3");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto open = [](std::string name) {
+        try {
+            DRZipFile zip(name.c_str());
+            return std::string("opened");
+        } catch (Exception&) {
+            return std::string(gErrorMessage);
+        }
+    };
+    auto result = std::async(std::launch::async, open, fifo);
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A writer that comes and goes lets the blocked open return.
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        result.wait();
+        FAIL() << "opening the FIFO blocked";
+    }
+    EXPECT_EQ(result.get(), "ZIP file not found.");
+    EXPECT_EQ(DRZipFile::openFailure(fifo.c_str()), "it is not a file");
+    std::filesystem::create_directory(folder.file("folder.pk3"));
+    for (const std::string& name : {folder.file("folder.pk3"), std::string("/dev/zero")})
+        EXPECT_EQ(open(name), "ZIP file not found.") << name;
+}
+
+// An entry is judged by its header before a byte is inflated: by what its
+// kind can need, and by how far it inflates past what is stored.
+TEST_F(ZipFile, EntriesBeyondTheirKindOrRatioAreRefusedBeforeInflating) {
+    struct Case {
+        const char* name;
+        uint32_t declared;  // 0: the entry's own size
+        bool compress;
+        size_t bytes;  // of zeros
+        const char* why;
+    } cases[] = {
+        {"maps/town.bsp", 1u << 30, false, 64, "maps/town.bsp would inflate to 1,073,741,824 bytes, more than a level"},
+        {"Textures/Sky.TGA", 300u << 20, false, 64, "more than a picture can need"},
+        {"models/a/torso.md3", 100u << 20, false, 64, "more than a model can need"},
+        {"models/a/a.mdl", 2u << 20, false, 64, "more than a body definition can need"},
+        {"flat.raw", 0, true, 20u << 20, "more than 200 times the"},
+        {"maps/flat.bsp", 0, true, 1u << 20, nullptr},  // small: any ratio passes
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes =
+            fixtures::makeZip({{c.name, std::vector<uint8_t>(c.bytes, 0), c.compress}, {"b.txt", bytesOf("b")}});
+        if (c.declared) patchSizeOf(bytes, c.name, c.declared);
+        DRZipFile zip(writeArchive(bytes).c_str());
+        const bool read = zip.readEntry(c.name);
+        if (!c.why) {
+            EXPECT_TRUE(read) << c.name << ": " << zip.refusal();
+            EXPECT_EQ(zip.entrySize, c.bytes);
+        } else {
+            EXPECT_FALSE(read) << c.name;
+            EXPECT_EQ(zip.entryData, nullptr) << c.name;
+            EXPECT_NE(zip.refusal().find(c.why), std::string::npos) << c.name << ": " << zip.refusal();
+        }
+        ASSERT_TRUE(zip.readEntry("b.txt")) << "the next entry reads";
+        EXPECT_TRUE(zip.refusal().empty());
+    }
+}
+
+// With a log attached the decoders show no box: each picture there that
+// fails is recorded once, with why, and is not tried again; a missing one
+// is its loader's to name.
+TEST_F(ZipFile, WithAPictureLogBrokenPicturesAreRecordedOnceWithoutBoxes) {
+    const std::vector<uint8_t> junk(300, 0x55);
+    std::vector<uint8_t> bytes = fixtures::makeZip(
+        {{"a.jpg", junk},
+         {"b.png", junk},
+         {"c.tga", junk},
+         {"big.tga", junk, false},
+         {"good.png", fixtures::makePng(2, 2, PNG_COLOR_TYPE_RGB, 8, fixtures::testPattern(2, 2, 3))}});
+    patchSizeOf(bytes, "big.tga", 0x7FFFFFFFu);
+    DRZipFile zip(writeArchive(bytes).c_str());
+    test::clearBoxes();
+    DRPictureLog log;
+    zip.attachPictureLog(&log);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const char* name : {"a.jpg", "b.png", "c.tga", "big.tga", "missing.jpg", "missing.png", "missing.tga"})
+            EXPECT_EQ(std::unique_ptr<DRImage>(zip.loadImage(name)), nullptr) << name;
+    std::unique_ptr<DRImage> good(zip.loadImage("good.png"));
+    EXPECT_NE(good, nullptr);
+    EXPECT_TRUE(pf::headless::boxes().empty());
+    const struct {
+        const char* name;
+        const char* why;
+    } expected[] = {{"a.jpg", "Not a JPEG file"},
+                    {"b.png", "Not a PNG file"},
+                    {"c.tga", "not a TGA picture"},
+                    {"big.tga", "big.tga would inflate to 2,147,483,647 bytes"}};
+    ASSERT_EQ(log.failures().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(log.failures()[i].name, expected[i].name);
+        EXPECT_NE(log.failures()[i].reason.find(expected[i].why), std::string::npos) << log.failures()[i].reason;
+    }
+    // Without the log the boxes are back.
+    zip.attachPictureLog(nullptr);
+    EXPECT_EQ(zip.loadImage("a.jpg"), nullptr);
+    EXPECT_FALSE(pf::headless::boxes().empty());
 }

@@ -3,6 +3,8 @@
 // question and the shutdown, and the start on archives that lack a part.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -359,15 +361,80 @@ TEST_F(Game, TheTitleRollComesFromTheGeneratorAndAMissingPictureIsSkipped) {
     }
 }
 
+// The missing font is named in the game's one box; the game goes on in the window's font.
 TEST_F(Game, AnArchiveWithoutTheFontKeepsTheWindowFont) {
     useArchive(without(standinEntries(), "images/font.png"));
     pf::headless::scriptBoxAnswers({pf::ID_OK});
     start();
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].text, "Error Loading DAT File");
+    EXPECT_TRUE(boxes().empty()) << "said with the entry's own";
     EXPECT_TRUE(!app->font || !app->font->isTextured());
     frame(0);
     EXPECT_TRUE(mainScene()->entered) << "the game itself does not need the font";
+    ASSERT_EQ(boxes().size(), 1u);
+    const std::string& text = boxes()[0].text;
+    EXPECT_EQ(text.rfind("Error Loading DAT File\n\n", 0), 0u) << text;
+    EXPECT_NE(text.find("images/font.png (the game's font; the window's own is used): missing"), std::string::npos)
+        << text;
+}
+
+bool isPicture(const std::string& name) {
+    for (const char* type : {".jpg", ".png", ".tga"})
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, type) == 0) return true;
+    return false;
+}
+
+size_t occurrences(const std::string& text, const std::string& word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+}
+
+// Pictures that are there but cannot be decoded: none shows a box of its
+// own; after the difficulty dialog one box names them, each once, on
+// standard error too, and the game is played without them.
+TEST_F(Game, BrokenPicturesAreNamedOnceInOneBoxAfterTheDialog) {
+    std::vector<fixtures::ZipEntry> entries = standinEntries();
+    std::vector<std::string> pictures;
+    for (fixtures::ZipEntry& e : entries)
+        if (isPicture(e.name)) {
+            e.data = std::vector<uint8_t>(512, 0x55);
+            pictures.push_back(e.name);
+        }
+    ASSERT_GT(pictures.size(), 20u);
+    useArchive(entries);
+    size_t boxesAtDialog = 100;
+    pf::headless::scriptDialog([&](pf::WindowHandle dialog) {
+        boxesAtDialog = boxes().size();
+        EXPECT_TRUE(pf::headless::pressDialogItem(dialog, 1001));
+        EXPECT_TRUE(pf::headless::pressDialogItem(dialog, 1));
+    });
+    pf::headless::scriptBoxAnswers({pf::ID_OK});
+    testing::internal::CaptureStderr();
+    start();
+    frame(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    MainScene* scene = mainScene();
+    ASSERT_TRUE(scene->entered);
+    EXPECT_EQ(boxesAtDialog, 0u);
+    ASSERT_EQ(boxes().size(), 1u);
+    const std::string& text = boxes()[0].text;
+    EXPECT_NE(text.find("Parts of " + archive + " cannot be used"), std::string::npos) << text;
+    EXPECT_NE(text.find("textures/skybox/sky_bw_medium.jpg: Not a JPEG file"), std::string::npos) << text;
+    EXPECT_NE(text.find("images/font.png (the game's font"), std::string::npos) << text;
+    // Of the title pictures the one rolled is tried.
+    size_t titles = 0;
+    for (const std::string& name : pictures) {
+        if (name.find("TitleScreen") != std::string::npos) {
+            titles += occurrences(err, name);
+            continue;
+        }
+        EXPECT_EQ(occurrences(err, name), 1u) << name << "\n" << err;
+    }
+    EXPECT_EQ(titles, 1u) << err;
+    EXPECT_TRUE(scene->missingEntries.empty()) << "broken is not missing: " << scene->missingEntries[0];
+    EXPECT_EQ(scene->sky, nullptr);
+    for (int i = 0; i < 5; ++i) frame(0.05);
+    EXPECT_EQ(boxes().size(), 1u);
 }
 
 TEST_F(Game, OfTwoLevelsTheFirstInArchiveOrderLoads) {
@@ -458,6 +525,9 @@ const ArchiveCase kArchiveCases[] = {
      "it is not a ZIP archive, or it is cut short"},
     {"AFolder", [](const test::TempFolder& f) { std::filesystem::create_directory(f.file("Kob_Draxo.pk3")); },
      "it is a folder"},
+    // Nothing writes to it: opening it to read would wait for ever.
+    {"AFifo", [](const test::TempFolder& f) { ASSERT_EQ(::mkfifo(f.file("Kob_Draxo.pk3").c_str(), 0600), 0); },
+     "it is not a file"},
     {"WorkingFolderDeleted", [](const test::TempFolder& f) { std::filesystem::remove_all(f.path()); },
      "the working folder no longer exists"},
 };
@@ -527,6 +597,20 @@ const DataCase kDataCases[] = {
      [] { return withEntry("models/woman/woman.mdl", {'?'}); },
      {"holds models/woman/woman.mdl, but it cannot be loaded"},
      1},
+    // Both said in the one box.
+    {"NoFontNorLevel",
+     [] { return without(without(standinEntries(), "maps/kob_full_map.bsp"), "images/font.png"); },
+     {"Missing from", "maps/kob_full_map.bsp", "images/font.png (the game's font; the window's own is used): missing"},
+     0},
+    // Flat bytes that inflate a thousandfold are refused before they are inflated.
+    {"LevelInflatingPastItsRatio",
+     [] {
+         std::vector<fixtures::ZipEntry> entries = withEntry("maps/kob_full_map.bsp", std::vector<uint8_t>(20u << 20));
+         for (fixtures::ZipEntry& e : entries) e.compress = e.name == "maps/kob_full_map.bsp";
+         return entries;
+     },
+     {"holds maps/kob_full_map.bsp, but it cannot be loaded: it would inflate to 20,971,520 bytes"},
+     1},
 };
 
 class UnbuiltGame : public Game, public ::testing::WithParamInterface<DataCase> {};
@@ -566,10 +650,14 @@ TEST_F(Game, ClosingTheWindowOverTheBoxStillFails) {
 INSTANTIATE_TEST_SUITE_P(Start, UnbuiltGame, ::testing::ValuesIn(kDataCases),
                          [](const ::testing::TestParamInfo<DataCase>& info) { return info.param.name; });
 
-// A texture without its picture keeps its fallback and is named once on the
-// missing line, however many faces or models show it.
-TEST_F(Game, ATextureWithoutAPictureIsNamedOnce) {
-    useArchive(without(without(standinEntries(), "textures/kob_draxo/town_wall.jpg"), "models/pistol/blackmetal.jpg"));
+// A texture or a body's skin without its picture is drawn without it and is
+// named once on the missing line, however many faces, models or bodies show it.
+TEST_F(Game, ATextureOrSkinWithoutAPictureIsNamedOnce) {
+    const std::vector<std::string> absent = {"textures/kob_draxo/town_wall.jpg", "models/pistol/blackmetal.jpg",
+                                             "models/player/player.jpg", "models/woman/woman.jpg"};
+    std::vector<fixtures::ZipEntry> entries = standinEntries();
+    for (const std::string& name : absent) entries = without(entries, name);
+    useArchive(entries);
     start();
     testing::internal::CaptureStderr();
     frame(0);
@@ -577,9 +665,11 @@ TEST_F(Game, ATextureWithoutAPictureIsNamedOnce) {
     MainScene* scene = mainScene();
     ASSERT_TRUE(scene->entered);
     EXPECT_EQ(scene->missingEntries,
-              (std::vector<std::string>{"textures/kob_draxo/town_wall", "models/pistol/blackmetal.jpg"}));
-    const std::string line =
-        "missing from " + archive + ": textures/kob_draxo/town_wall models/pistol/blackmetal.jpg\n";
+              (std::vector<std::string>{"textures/kob_draxo/town_wall", "models/player/player.jpg",
+                                        "models/pistol/blackmetal.jpg", "models/woman/woman.jpg"}));
+    const std::string line = "missing from " + archive +
+                             ": textures/kob_draxo/town_wall models/player/player.jpg models/pistol/blackmetal.jpg "
+                             "models/woman/woman.jpg\n";
     ASSERT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find("town_wall", err.find(line) + line.size()), std::string::npos) << err;
     EXPECT_TRUE(boxes().empty());
