@@ -181,6 +181,8 @@ private:
             laid.push_back(passage);
         }
         if (bld.hasCounter && !box(bld.counter, 0, kCounterHeight, material(kTextureBarCounter))) return false;
+        for (const PlanRect& board : bld.barTop)
+            if (!box(board, kCounterHeight, kBarTopHeight, material(kTextureBarCounter))) return false;
         if (!doorSigns(bld)) return false;
         for (const Partition& p : bld.partitions)
             if (!partition(p, inner)) return false;

@@ -19,7 +19,12 @@ inline constexpr double kDoorHeight = 128;
 inline constexpr double kCeilingHeight = 224;  // the rooms' ceilings
 inline constexpr double kWallTop = 240;
 inline constexpr double kRoofTop = 256;
-inline constexpr double kCounterHeight = 40;
+// The counter and its top board. A walker's box (up to 40 at his walking
+// height of 30) and the sightlines at 30 and 60 pass under and over the part
+// of the board that reaches out over the seats; the standing player's box
+// (up to 57) meets its edge.
+inline constexpr double kCounterHeight = 42;
+inline constexpr double kBarTopHeight = 48;
 inline constexpr double kTownWallHeight = 320;
 inline constexpr double kTownWallThickness = 64;
 inline constexpr double kPlayerStartHeight = 30;

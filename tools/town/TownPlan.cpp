@@ -22,6 +22,10 @@ constexpr double kDoorClearance = kSiteMargin - 1;
 // Two doors closer than this along a wall become one.
 constexpr double kMinPier = 24;
 constexpr double kMinCounterLength = 80;
+// The player's half box, and how far short of the bar strip's middle line
+// the edge of the counter's top board stops him, toward the counter.
+constexpr double kPlayerHalfWidth = 14;
+constexpr double kBarStandOff = 2;
 // A side room reaches this far past its place toward the middle of the house.
 constexpr double kSideRoomReach = 90;
 
@@ -507,6 +511,36 @@ private:
         if (best1 - best0 < kMinCounterLength) return;
         b.hasCounter = true;
         b.counter = {std::ceil(x0), std::ceil(best0), std::floor(x1), std::floor(best1)};
+        makeBarTop(b, *access);
+    }
+
+    // The counter's top board, over the counter and the bar strip's whole
+    // length, reaching out over the seats along it to an edge that stops a
+    // player who walks up to the counter on the bar strip: against the
+    // counter itself he would stand past the strip, and the barman would not
+    // serve him. Each seat under the board keeps a gap for its customer, too
+    // narrow for the player to pass.
+    void makeBarTop(Building& b, const Place& access) {
+        const PlanRect bar = fromTown(kBarStrips[b.district][b.pub]);
+        const double edge = std::floor((bar.x0 + bar.x1) / 2 + kPlayerHalfWidth + kBarStandOff);
+        // Past the strip's ends by a half box, so that one standing at either
+        // end still meets it; within the room.
+        const double z0 = std::max(b.interior.z0, std::min(bar.z0 - kPlayerHalfWidth, b.counter.z0));
+        const double z1 = std::min(b.interior.z1, std::max(bar.z1 + kPlayerHalfWidth, b.counter.z1));
+        b.barTop.push_back({b.counter.x0, z0, b.counter.x1, z1});
+        if (edge >= b.counter.x0) return;
+        const double x = access.x + kPubLayoutX + kPubShifts[b.district][b.pub];
+        std::vector<double> seats;
+        for (const VenueSlot& seat : kPubSeats)
+            if (x + seat.dx + kSiteMargin > edge && x + seat.dx - kSiteMargin < b.counter.x0)
+                seats.push_back(access.z + seat.dz);
+        std::sort(seats.begin(), seats.end());
+        double from = z0;
+        for (double z : seats) {
+            if (z - kSiteMargin > from) b.barTop.push_back({edge, from, b.counter.x0, z - kSiteMargin});
+            from = std::max(from, z + kSiteMargin);
+        }
+        if (z1 > from) b.barTop.push_back({edge, from, b.counter.x0, z1});
     }
 
     TownPlan& plan_;

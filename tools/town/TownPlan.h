@@ -61,7 +61,8 @@ struct Building {
     std::vector<int> passing;           // lines that cross the building through its doors
     std::vector<Partition> partitions;  // Draxo's houses: the side rooms
     bool hasCounter = false;
-    PlanRect counter;  // the pub's bar counter
+    PlanRect counter;              // the pub's bar counter
+    std::vector<PlanRect> barTop;  // the counter's top board, see makeCounter
 
     // The main room first, then the alcoves; each with its walls.
     std::vector<PlanRect> rooms() const;

@@ -16,5 +16,7 @@ level::VisibilityRows townVisibility(const TownPlan& plan, const TownClusters& c
 
 // The openings of a building's doors through its walls.
 std::vector<level::PlanRect> doorPassages(const Building& b);
+// The strips just outside them, as wide as each door.
+std::vector<level::PlanRect> doorMouths(const Building& b);
 
 }  // namespace town

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/GLTexture.h"
 #include "game/TownGeometry.h"
+#include "game/TownGraph.h"
 #include "tests/support/GLFixture.h"
 #include "tests/support/RendererWindow.h"
 #include "tests/tools/town/TownFixture.h"
@@ -77,6 +79,20 @@ std::vector<uint8_t> quarters() {
 
 class TownPictures : public TownTest {
 protected:
+    // The level handed to the world as the main scene sets it up, with a grey
+    // stand-in for the asphalt as the fallback, and the camera's lens.
+    GLBsp* stage(GLWorld& world, GLCamera& camera) {
+        GLBsp* level = level_.release();
+        level->showBareMeshes = level->showBarePatches = 1;
+        const uint8_t grey[12] = {92, 92, 96, 92, 92, 96, 92, 92, 96, 92, 92, 96};
+        dmHold(level->fallbackTexture, new GLTexture(grey, 2, 2, true, false));
+        level->visible = 1;
+        world.setScenery(level);
+        setFloat4(world.ambient, 0.2f, 0.2f, 0.2f, 1);
+        setFloat4(world.clearColor, 0.55f, 0.65f, 0.8f, 1);
+        camera.setPerspective(60, 3, 12000);
+        return level;
+    }
     void addEntries(std::vector<fixtures::ZipEntry>& entries) override {
         for (const Look& look : kLooks) entries.push_back({std::string(look.texture) + ".tga", picture(look), true});
         for (const town::SignTexture& sign : town::kSigns)
@@ -103,18 +119,9 @@ struct View {
 TEST_F(TownPictures, FromTheStartAndThreeStreetCorners) {
     test::CapabilityFlags flags;
     test::RendererWindow window(kWidth, kHeight);
-    // As the main scene sets the level up, with a grey stand-in for the asphalt as the fallback.
-    GLBsp* level = level_.release();
-    level->showBareMeshes = level->showBarePatches = 1;
-    const uint8_t grey[12] = {92, 92, 96, 92, 92, 96, 92, 92, 96, 92, 92, 96};
-    dmHold(level->fallbackTexture, new GLTexture(grey, 2, 2, true, false));
-    level->visible = 1;
     GLWorld world;
-    world.setScenery(level);
-    setFloat4(world.ambient, 0.2f, 0.2f, 0.2f, 1);
-    setFloat4(world.clearColor, 0.55f, 0.65f, 0.8f, 1);
+    stage(world, *window.camera);
     GLCamera& camera = *window.camera;
-    camera.setPerspective(60, 3, 12000);
 
     const TownPoint3& home = kHomePosition;
     const DistrictFrame& d0 = kDistrictFrames[0];
@@ -179,6 +186,54 @@ TEST_F(TownPictures, SignsReadUprightFromTheStreet) {
         ++seen;
     }
     EXPECT_GT(seen, 20);
+    world.clear();
+}
+
+// Drawn with the level's visibility sets and with every cluster, the pictures
+// from inside the pubs and the home, and from the streets at their doors, are
+// the same: the sets leave out nothing a viewer there sees.
+TEST_F(TownPictures, TheVisibilitySetsLeaveOutNothingSeenInOrOutOfTheDoors) {
+    const int w = kWidth / 2, h = kHeight / 2;
+    test::RendererWindow window(w, h);
+    GLWorld world;
+    GLBsp* level = stage(world, *window.camera);
+    GLCamera& camera = *window.camera;
+    ASSERT_NE(level->visBits, nullptr);
+
+    std::vector<M3tVectorf> eyes = {at(kHomePosition.x, 56, kHomePosition.z)};
+    for (const town::Building& b : plan().buildings) {
+        if (b.use != town::Use::Pub && b.use != town::Use::Home) continue;
+        const Place* access = plan().sites.buildings[size_t(b.site)].access;
+        if (access) eyes.push_back(at(access->x, 56, access->z));
+        if (b.use == town::Use::Pub) {
+            const TownRect& strip = kBarStrips[b.district][b.pub];
+            eyes.push_back(at((strip.xFrom + strip.xTo) / 2, 56, (strip.zFrom + strip.zTo) / 2));
+            if (access) eyes.push_back(at(b.interior.x0 + 30, 56, access->z));
+        }
+    }
+    int pictures = 0, differing = 0;
+    for (const M3tVectorf& eye : eyes)
+        for (int k = 0; k < 6; ++k) {
+            const float yaw = float(k) * 3.14159265f / 3;
+            aim(camera, eye, eye + M3tVectorf(std::cos(yaw), -0.1f, std::sin(yaw)));
+            world.render(&camera);
+            glFinish();
+            const std::vector<test::Rgba> culled = test::readPixels(w, h);
+            uint8_t* const bits = level->visBits;
+            level->visBits = nullptr;
+            world.render(&camera);
+            glFinish();
+            level->visBits = bits;
+            const std::vector<test::Rgba> all = test::readPixels(w, h);
+            ++pictures;
+            int off = 0;
+            for (size_t i = 0; i < all.size(); ++i)
+                off += all[i].r != culled[i].r || all[i].g != culled[i].g || all[i].b != culled[i].b;
+            if (off && ++differing <= 5)
+                ADD_FAILURE() << off << " pixels differ from (" << eye.x << ", " << eye.z << ") at " << yaw;
+        }
+    EXPECT_GT(pictures, 200);
+    EXPECT_EQ(differing, 0);
     world.clear();
 }
 

@@ -126,4 +126,34 @@ TEST_F(TownTest, TheHomeIsSeenThroughItsDoorOnly) {
     for (int c = 0; c < l.visVectorCount; ++c) EXPECT_TRUE(l.clusterVisible(sky, c) && l.clusterVisible(c, sky)) << c;
 }
 
+// From inside the home and the pub by it, the street is seen through the
+// door's opening only: much less of the town than from the street square
+// before the door.
+TEST_F(TownTest, FromInsideTheStreetIsSeenThroughTheDoorsOpeningOnly) {
+    GLBsp& l = level();
+    const auto seenFrom = [&](int cluster) {
+        int seen = 0;
+        for (int c = 0; c < l.visVectorCount; ++c) seen += l.clusterVisible(cluster, c);
+        return seen;
+    };
+    const TownRect& bar = kBarStrips[0][0];
+    const struct {
+        const char* name;
+        TownPoint inside;
+        const Place* access;
+    } rooms[] = {
+        {"home", {kHomePosition.x, kHomePosition.z}, gCellGrid[0][9][0][kPlaceAccess]},
+        {"pub", {(bar.xFrom + bar.xTo) / 2.0f, (bar.zFrom + bar.zTo) / 2.0f}, gCellGrid[0][8][0][kPlaceAccess]},
+    };
+    for (const auto& room : rooms) {
+        ASSERT_NE(room.access, nullptr) << room.name;
+        const int inside = clusterAt(l, room.inside.x, 60, room.inside.z);
+        const int door = clusterAt(l, room.access->x, 60, room.access->z);
+        ASSERT_GE(inside, 0);
+        ASSERT_GE(door, 0);
+        EXPECT_TRUE(l.clusterVisible(inside, door) && l.clusterVisible(door, inside)) << room.name;
+        EXPECT_LT(seenFrom(inside), seenFrom(door) / 2) << room.name;
+    }
+}
+
 }  // namespace
