@@ -1,5 +1,6 @@
 #include "core/GLRenderer.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdlib>
 #include <cstring>
@@ -291,6 +292,11 @@ void GLRenderer::releaseGL() {
     camera = nullptr;
 }
 
+int GLRenderer::overlayScale() const {
+    const int scale = std::min(width / kCanvasWidth, height / kCanvasHeight);
+    return scale > 1 ? scale : 1;
+}
+
 void GLRenderer::renderFrame() {
     if (world) renderWorld();
     bool text = hasOverlayText();
@@ -310,7 +316,10 @@ void GLRenderer::renderFrame() {
         overlay->draw(camera);
     }
     if (text) {
+        // Items such as the crosshair stay in window pixels: the aim is the window's middle.
         glLoadIdentity();
+        const float scale = float(overlayScale());
+        if (scale != 1.0f) glScalef(scale, scale, 1.0f);
         drawHud();
     }
     glMatrixMode(GL_MODELVIEW);

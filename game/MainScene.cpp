@@ -118,6 +118,9 @@ bool MainScene::enter(GLApp* app) {
         pf::postQuitMessage(1);
     }
     entered = built;
+    // Until the first frame that places the camera and the clock, the title
+    // stays up: the frames before it would show the sky from where no one stands.
+    app->holdFrames = built ? 1 : 0;
     return built;
 }
 
@@ -342,6 +345,7 @@ void MainScene::releaseWeapons() {
 
 void MainScene::exit(GLApp* app) {
     app->helpMode = 0;
+    app->holdFrames = 0;
     if (GLWorld* world = app->world) {
         world->transparentObjects.clear();
         world->opaqueObjects.clear();
@@ -374,6 +378,7 @@ int MainScene::update(GLApp* app) {
     updatePlayer(app, camera, dt);
     updateAI(app, dt);
     expireMessages();
+    if (app) app->holdFrames = 0;
     pf::sleepMilliseconds(2);
     return gNextScene;
 }

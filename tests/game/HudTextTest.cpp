@@ -294,27 +294,32 @@ TEST_F(HudPass, WithoutAFontNothingIsDrawn) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(HudPass, FrameRateAfterTwoSeconds) {
+// The first figure half a second into play, the frames over the time they
+// took; then one every two seconds; a pause between frames (a build, a dialog)
+// is left out and the count starts again after it.
+TEST_F(HudPass, FrameRateFromTheFirstSecond) {
     window_->showFps = 1;
     const Box fps = rowBox(10, kHeight - 25, 16);
-    for (int i = 0; i < 4; ++i) {
-        gElapsedTime = 0.5f * float(i);
+    const struct {
+        float from, step, to;
+        const char* before;  // the text up to the step that reaches "to"
+        const char* after;
+    } spans[] = {
+        {0.0f, 0.125f, 0.5f, "", "8 fps   F1: Help"},
+        {0.75f, 0.25f, 2.5f, "8 fps   F1: Help", "4 fps   F1: Help"},
+        {6.0f, 0.0625f, 6.5f, "4 fps   F1: Help", "16 fps   F1: Help"},  // 3.5 s after the last frame
+    };
+    for (const auto& s : spans) {
+        for (float t = s.from; t < s.to; t += s.step) {
+            gElapsedTime = t;
+            frame();
+            EXPECT_STREQ(window_->pass.fpsRow, s.before) << t;
+        }
+        gElapsedTime = s.to;
         frame();
-        EXPECT_STREQ(window_->pass.fpsRow, "") << gElapsedTime;
+        EXPECT_STREQ(window_->pass.fpsRow, s.after) << s.to;
     }
-    EXPECT_FALSE(inked(fps));
-    gElapsedTime = 2.0f;
-    frame();
-    EXPECT_STREQ(window_->pass.fpsRow, "2 fps   F1: Help") << "five frames in two seconds";
     expectColour(ink(fps), 0.7f, 0.7f, 0.7f, "fps");
-    for (int i = 1; i <= 7; ++i) {
-        gElapsedTime = 2.0f + 0.25f * float(i);
-        frame();
-    }
-    EXPECT_STREQ(window_->pass.fpsRow, "2 fps   F1: Help");
-    gElapsedTime = 4.0f;
-    frame();
-    EXPECT_STREQ(window_->pass.fpsRow, "4 fps   F1: Help");
 }
 
 TEST(HelpLines, MainSceneListsTwentyOneLines) {
