@@ -204,10 +204,18 @@ void HudTextPass::drawHudPass(GLWin& window) {
     const int h = font->height;
     const int half = h >> 1;
     const bool textured = font->isTextured();
+    GLint magnification = 0;
+    // Scaled up, glyphs blend with their neighbours in the picture when
+    // filtered: each texel becomes a whole block of pixels instead.
+    const bool blocky = textured && window.overlayScale() > 1;
     if (textured) {
         GLTexture* glyphs = static_cast<GLTexturedFont*>(font)->texture;
         if (glyphs) glyphs->bind();
         glEnable(GL_ALPHA_TEST);
+        if (blocky) {
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magnification);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
     } else {
         glDisable(GL_TEXTURE_2D);
     }
@@ -329,6 +337,7 @@ void HudTextPass::drawHudPass(GLWin& window) {
         line(*font, 10, height - kTopRow, fpsRow, width);
     }
 
+    if (blocky) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnification);
     if (textured)
         glDisable(GL_ALPHA_TEST);
     else
