@@ -18,7 +18,7 @@ struct HelpBlock {
         bool windowLine;  // one of the window's own lines (drawn yellow)
         int y;
     };
-    Row rows[kMaxRows];
+    Row rows[kMaxRows] = {};
     int count = 0;
     int speech1Y = 0, speech2Y = 0;
     int speechStep = 0;  // at least this far under the row above (a status line broken in two)
