@@ -91,8 +91,10 @@ bool framePass(GLApp* app, uintptr_t& lastParameter) {
     gElapsedTime += gFrameTime;
 
     app->update();
-    app->renderFrame();
-    pf::swapBuffers(app->deviceContext);
+    if (!app->holdFrames) {
+        app->renderFrame();
+        pf::swapBuffers(app->deviceContext);
+    }
 
     EndQuestion q;
     if (gGameEnded && endOfGameQuestion(q)) {

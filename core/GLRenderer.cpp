@@ -1,5 +1,6 @@
 #include "core/GLRenderer.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdlib>
 #include <cstring>
@@ -291,6 +292,11 @@ void GLRenderer::releaseGL() {
     camera = nullptr;
 }
 
+int GLRenderer::overlayScale() const {
+    const int scale = std::min(width / kCanvasWidth, height / kCanvasHeight);
+    return scale > 1 ? scale : 1;
+}
+
 void GLRenderer::renderFrame() {
     if (world) renderWorld();
     bool text = hasOverlayText();
@@ -302,7 +308,8 @@ void GLRenderer::renderFrame() {
     glPushMatrix();
     glLoadIdentity();
     glViewport(0, 0, width, height);
-    glOrtho(0, width, 0, height, 0, camera ? camera->farDistance : 1.0);
+    const double farDistance = camera ? camera->farDistance : 1.0;
+    glOrtho(0, width, 0, height, 0, farDistance);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     if (items) {
@@ -310,6 +317,16 @@ void GLRenderer::renderFrame() {
         overlay->draw(camera);
     }
     if (text) {
+        // Items such as the crosshair stay in window pixels: the aim is the
+        // window's middle. The text's canvas is scaled in the projection, as
+        // a font may place its rows from the identity.
+        const int scale = overlayScale();
+        if (scale != 1) {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(0, double(width) / scale, 0, double(height) / scale, 0, farDistance);
+            glMatrixMode(GL_MODELVIEW);
+        }
         glLoadIdentity();
         drawHud();
     }

@@ -92,6 +92,12 @@ extern int (*wglSwapIntervalEXT)(int interval);
 // True when name is one of the space-separated words of the extension string.
 bool hasExtension(const char* extensions, const char* name);
 
+// The 2-D pass's text is laid out on a canvas of at least this size, scaled by
+// the largest whole number that keeps it inside the window, so that text is
+// as readable at 1080 lines as at 480 and its glyphs stay sharp. The window
+// allows no smaller client area, where the HUD would no longer fit.
+constexpr int kCanvasWidth = 640, kCanvasHeight = 480;
+
 class GLRenderer {
 public:
     uint8_t vsync = 0;
@@ -111,6 +117,12 @@ public:
     virtual void drawHud() {}
     virtual GLFont* getFont() { return nullptr; }
     virtual bool hasOverlayText() { return false; }
+
+    // The whole number the HUD canvas is scaled by (1 until the window holds
+    // the canvas twice over each way), and the canvas's size in its own pixels.
+    int overlayScale() const;
+    int canvasWidth() const { return width / overlayScale(); }
+    int canvasHeight() const { return height / overlayScale(); }
 
     bool initGL();
     void setSwapInterval();

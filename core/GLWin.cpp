@@ -52,6 +52,7 @@ bool GLWin::createWindow() {
         errorBox("Window Creation Error");
         return false;
     }
+    pf::setMinimumClientSize(windowHandle, kCanvasWidth, kCanvasHeight);
     deviceContext = pf::getDeviceContext(windowHandle);
     if (!deviceContext) {
         killWindow();

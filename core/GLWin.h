@@ -44,6 +44,10 @@ public:
     // The application has told the user why its start failed (initScene's
     // false): the window's own, vaguer box is not shown after it.
     uint8_t failureShown = 0;
+    // While set the frame loop updates but neither draws nor swaps, so the
+    // picture on the screen (the title) stays until the scene has a frame worth
+    // showing.
+    uint8_t holdFrames = 0;
 
     GLWin();
     virtual ~GLWin();

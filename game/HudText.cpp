@@ -31,6 +31,9 @@ constexpr float kRowStep = 20;
 constexpr int kMaxRows = 12;
 // The clock and the frame rate sit this far below the top.
 constexpr int kTopRow = 25;
+// Frame-rate timing, seconds: a longer pause between frames restarts the
+// count; the first figure's span and every later one's.
+constexpr float kFpsGap = 1.0f, kFpsFirstSpan = 0.5f, kFpsSpan = 2.0f;
 
 struct Row {
     float x, y;
@@ -136,6 +139,64 @@ float groundAngle(float x, float z) {
 
 }  // namespace
 
+HelpBlock layOutHelp(int helpMode, const char* const* sceneLines, int sceneCount, int canvasHeight, int h,
+                     bool maximized, int ceiling) {
+    HelpBlock block;
+    // The block stands under the status and speech lines, whether they show
+    // or not, so that it keeps its shape while messages come and go.
+    const int statusY = canvasHeight - 50;
+    block.speech1Y = canvasHeight - (maximized ? 80 : 70);
+    block.speech2Y = canvasHeight - (maximized ? 110 : 90);
+    block.speechStep = int(kRowStep);
+    if (helpMode != 2 && helpMode != 3) return block;
+    const int half = h >> 1;
+    // Mode 3's window lines (their first, empty line draws nothing) and an
+    // empty row, then the scene's lines.
+    struct Entry {
+        const char* text;
+        bool windowLine;
+    };
+    Entry all[HelpBlock::kMaxRows];
+    int n = 0;
+    if (helpMode == 3) {
+        for (int i = 1; i < 6; ++i) all[n++] = {kWindowHelp[i], true};
+        all[n++] = {nullptr, false};
+    }
+    for (int i = 0; i < sceneCount && n < HelpBlock::kMaxRows; ++i) all[n++] = {sceneLines[i], false};
+
+    // Mode 2's first line would sit on the money row.
+    int start = std::max(half + 2 * h + (helpMode == 3 ? h : 0), 30 + h);
+    bool blanks = true, keyless = true;
+    // The title, the address and the rules under them name no key.
+    const auto shows = [&](const Entry& e) { return e.text ? keyless || std::strstr(e.text, " - ") : blanks; };
+    const auto top = [&] { return std::min(block.speech2Y, ceiling); };
+    const auto fits = [&] { return start + int(std::count_if(all, all + n, shows)) * h <= top(); };
+    if (!fits()) {
+        // Short of room the block starts right over the money row, then gives
+        // up its empty row, then the lines that name no key, and at last the
+        // speech lines close up under the status line.
+        start = 30 + h;
+        if (!fits()) blanks = false;
+        if (!fits()) keyless = false;
+        if (!fits()) {
+            block.speech1Y = std::max(block.speech1Y, statusY - h);
+            block.speech2Y = std::max(block.speech2Y, statusY - 2 * h);
+            block.speechStep = h;
+        }
+    }
+    const int count = int(std::count_if(all, all + n, shows));
+    int pitch = h;
+    // Only messages broken into rows, or a canvas smaller than the window
+    // allows, get here: the rows close up.
+    if (!fits() && count > 1) pitch = std::max(1, (top() - start - h) / (count - 1));
+    for (int i = 0, y = start; i < n; ++i) {
+        if (!shows(all[i])) continue;
+        if (all[i].text) block.rows[block.count++] = {all[i].text, all[i].windowLine, y};
+        y += pitch;
+    }
+    return block;
+}
+
 void HudTextPass::drawHudPass(GLWin& window) {
     GLFont* font = window.getFont();
     if (!font) return;
@@ -143,10 +204,18 @@ void HudTextPass::drawHudPass(GLWin& window) {
     const int h = font->height;
     const int half = h >> 1;
     const bool textured = font->isTextured();
+    GLint magnification = 0;
+    // Scaled up, glyphs blend with their neighbours in the picture when
+    // filtered: each texel becomes a whole block of pixels instead.
+    const bool blocky = textured && window.overlayScale() > 1;
     if (textured) {
         GLTexture* glyphs = static_cast<GLTexturedFont*>(font)->texture;
         if (glyphs) glyphs->bind();
         glEnable(GL_ALPHA_TEST);
+        if (blocky) {
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magnification);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
     } else {
         glDisable(GL_TEXTURE_2D);
     }
@@ -154,7 +223,9 @@ void HudTextPass::drawHudPass(GLWin& window) {
     if (window.overlay && window.overlay->current)
         window.overlay->current->visible = gWeaponRaised && !gPlayerDead && !gFlyMode;
 
-    const float width = float(window.width), height = float(window.height);
+    // The layout is the canvas's: the renderer scales it to the window.
+    const int canvasWidth = window.canvasWidth(), canvasHeight = window.canvasHeight();
+    const float width = float(canvasWidth), height = float(canvasHeight);
     glColor3f(1, 1, 1);
     std::snprintf(clockRow, sizeof clockRow, "Day %d  %d:%02d", gDay, gHour, gMinute);
     line(*font, width - 130, height - kTopRow, clockRow, width);
@@ -181,7 +252,7 @@ void HudTextPass::drawHudPass(GLWin& window) {
         else
             glColor3f(bright, bright, bright);
     }
-    line(*font, float(window.width / 2 - 50), 10, ammoRow, width);
+    line(*font, float(canvasWidth / 2 - 50), 10, ammoRow, width);
 
     glColor3f(1, 1, 1);
     line(*font, 10, 30, moneyRow, width);
@@ -193,6 +264,14 @@ void HudTextPass::drawHudPass(GLWin& window) {
     else
         glColor3f(1, 1, 1);
     line(*font, width - 120, 10, energyRow, width);
+
+    const char* scene[HelpBlock::kMaxRows];
+    int lines = 0;
+    // The scenes' lists are short; the bound keeps a list without its null in check.
+    while (lines < HelpBlock::kMaxRows && (scene[lines] = window.helpLine(lines))) ++lines;
+    // The display-mode list stands in for the help.
+    const int helpMode = window.showDisplayModes ? 0 : window.helpMode;
+    HelpBlock help = layOutHelp(helpMode, scene, lines, canvasHeight, h, gMaximized);
 
     // A line broken into rows pushes the lines under it down.
     float lowest = height;
@@ -212,76 +291,75 @@ void HudTextPass::drawHudPass(GLWin& window) {
         else
             glColor3f(0.8f, 0.8f, 0);
         const float x = gMaximized ? 250 : 50;
-        lowest = line(*font, x, std::min(height - (gMaximized ? 80 : 70), lowest - kRowStep), gSpeechLine1, width);
-        line(*font, x, std::min(height - (gMaximized ? 110 : 90), lowest - kRowStep), gSpeechLine2, width);
+        const float step = float(help.speechStep);
+        lowest = line(*font, x, std::min(float(help.speech1Y), lowest - step), gSpeechLine1, width);
+        lowest = line(*font, x, std::min(float(help.speech2Y), lowest - step), gSpeechLine2, width);
     }
+    // Messages broken into rows reach lower than their places: the help stays under them.
+    if (help.count > 0 && int(lowest) < help.speech2Y)
+        help = layOutHelp(helpMode, scene, lines, canvasHeight, h, gMaximized, int(lowest));
 
-    drawHelp(window, *font, h, half);
+    if (window.showDisplayModes)
+        drawDisplayModes(window, *font, h, half);
+    else
+        for (int i = 0; i < help.count; ++i) {
+            const HelpBlock::Row& r = help.rows[i];
+            if (r.windowLine)
+                glColor3f(1, 1, 0);
+            else
+                glColor3f(1, 1, 1);
+            line(*font, float(half), float(r.y), r.text, width);
+        }
 
     if (window.showFps) {
-        if (!fpsStarted) {
+        const float now = gElapsedTime;
+        // A gap since the last frame drawn (the scene's build, a dialog, a
+        // minimized spell) is no frame rate: the count starts again after it.
+        if (!fpsStarted || now - fpsLastFrame > kFpsGap) {
             fpsStarted = 1;
-            fpsStamp = gElapsedTime;
-        }
-        ++frames;
-        if (gElapsedTime - fpsStamp >= 2.0f) {
-            std::snprintf(fpsRow, sizeof fpsRow, "%d fps   F1: Help", frames / 2);
+            fpsStamp = now;
             frames = 0;
-            fpsStamp = gElapsedTime;
+            fpsFirst = 1;
+        } else {
+            ++frames;
+        }
+        fpsLastFrame = now;
+        // The first figure half a second into play, then one every two
+        // seconds, each the frames over the time they really took.
+        const float span = now - fpsStamp;
+        if (frames > 0 && span >= (fpsFirst ? kFpsFirstSpan : kFpsSpan)) {
+            std::snprintf(fpsRow, sizeof fpsRow, "%d fps   F1: Help", int(float(frames) / span));
+            frames = 0;
+            fpsStamp = now;
+            fpsFirst = 0;
         }
         glColor3f(0.7f, 0.7f, 0.7f);
         line(*font, 10, height - kTopRow, fpsRow, width);
     }
 
+    if (blocky) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnification);
     if (textured)
         glDisable(GL_ALPHA_TEST);
     else
         glEnable(GL_TEXTURE_2D);
 }
 
-void HudTextPass::drawHelp(GLWin& window, GLFont& font, int h, int half) {
-    if (window.showDisplayModes) {
-        // Nothing in this program sets the flag; the walk stays within the list.
-        glColor3f(1, 1, 0);
-        const float x = float((window.width + half) / 2);
-        row(font, x, float(half), "[ESC] Cancel");
-        row(font, x, float(half + h), "[F11] Accept");
-        row(font, x, float(half + 2 * h), "[F12] Select");
-        glColor3f(1, 1, 1);
-        if (!window.displayModes) return;
-        char text[64];
-        for (int i = 0; i < window.displayModeCount; ++i) {
-            const int32_t* mode = window.displayModes + 3 * i;
-            std::snprintf(text, sizeof text, "  %s%dx%dx%d", i == window.selectedDisplayMode ? "--> " : "    ", mode[0],
-                          mode[1], mode[2]);
-            row(font, x, float(half + (3 + i) * h), text);
-        }
-        return;
-    }
-    if (window.helpMode != 2 && window.helpMode != 3) return;
-    // The scenes' lists are short; the bound keeps a list without its null in check.
-    int lines = 0;
-    while (lines < 256 && window.helpLine(lines)) ++lines;
-    // Rows from the block's foot: mode 3's six window lines (the first one
-    // empty) and an empty row, then the scene's lines.
-    const bool withWindowLines = window.helpMode == 3;
-    const int rows = (withWindowLines ? 7 : 0) + lines, first = withWindowLines ? 1 : 0;
-    int y = half + 2 * h + first * h, pitch = h;
-    // A block that would reach the frame rate and the clock comes down to the
-    // money row and closes up, so that it ends under them.
-    const int top = window.height - kTopRow, spans = rows - 1 - first;
-    if (spans > 0 && y + spans * h + h > top) {
-        y = std::min(y, 30 + h);
-        pitch = std::max(1, std::min(h, (top - h - y) / spans));
-    }
-    const float width = float(window.width);
-    if (withWindowLines) {
-        glColor3f(1, 1, 0);
-        for (int i = first; i < 6; ++i, y += pitch) line(font, float(half), float(y), kWindowHelp[i], width);
-        y += pitch;
-    }
+void HudTextPass::drawDisplayModes(GLWin& window, GLFont& font, int h, int half) {
+    // Nothing in this program sets the flag; the walk stays within the list.
+    glColor3f(1, 1, 0);
+    const float x = float((window.canvasWidth() + half) / 2);
+    row(font, x, float(half), "[ESC] Cancel");
+    row(font, x, float(half + h), "[F11] Accept");
+    row(font, x, float(half + 2 * h), "[F12] Select");
     glColor3f(1, 1, 1);
-    for (int i = 0; i < lines; ++i, y += pitch) line(font, float(half), float(y), window.helpLine(i), width);
+    if (!window.displayModes) return;
+    char text[64];
+    for (int i = 0; i < window.displayModeCount; ++i) {
+        const int32_t* mode = window.displayModes + 3 * i;
+        std::snprintf(text, sizeof text, "  %s%dx%dx%d", i == window.selectedDisplayMode ? "--> " : "    ", mode[0],
+                      mode[1], mode[2]);
+        row(font, x, float(half + (3 + i) * h), text);
+    }
 }
 
 const char* mainSceneHelpLine(int index) { return index >= 0 && index < 21 ? kMainSceneHelp[index] : nullptr; }

@@ -9,6 +9,28 @@
 class GLWin;
 class GLFont;
 
+// Where the help text goes on a canvas, and where the speech lines go beside
+// it: the lines that fit, bottom up, none over another HUD line.
+struct HelpBlock {
+    static constexpr int kMaxRows = 64;
+    struct Row {
+        const char* text;
+        bool windowLine;  // one of the window's own lines (drawn yellow)
+        int y;
+    };
+    Row rows[kMaxRows] = {};
+    int count = 0;
+    int speech1Y = 0, speech2Y = 0;
+    int speechStep = 0;  // at least this far under the row above (a status line broken in two)
+};
+
+// The help of the mode (2: the scene's lines, 3: the window's lines too, any
+// other: none) on a canvas of that height, with the font height h, its rows
+// all under the ceiling. The speech lines' places are filled whatever the
+// mode, as the window's state puts them.
+HelpBlock layOutHelp(int helpMode, const char* const* sceneLines, int sceneCount, int canvasHeight, int h,
+                     bool maximized, int ceiling = 1 << 30);
+
 class HudTextPass {
 public:
     // Called by the application's drawHud. Also decides whether the
@@ -21,13 +43,15 @@ public:
     char moneyRow[64] = {};
     char energyRow[64] = {};
     char ammoRow[64] = {};
-    char fpsRow[64] = {};  // empty until the first two seconds have passed
+    char fpsRow[64] = {};  // empty until the first figure
     int frames = 0;
     float fpsStamp = 0.0f;
-    uint8_t fpsStarted = 0;  // the time stamp was taken
+    float fpsLastFrame = 0.0f;  // the time of the last frame counted
+    uint8_t fpsStarted = 0;     // the time stamp was taken
+    uint8_t fpsFirst = 0;       // the count runs towards its first, short span
 
 private:
-    void drawHelp(GLWin& window, GLFont& font, int h, int half);
+    void drawDisplayModes(GLWin& window, GLFont& font, int h, int half);
 };
 
 // The main scene's help lines, index 0 drawn lowest; null past the last.

@@ -131,6 +131,9 @@ bool MainScene::enter(GLApp* app) {
     }
     report(app, built);
     entered = built;
+    // Until the first frame that places the camera and the clock, the title
+    // stays up: the frames before it would show the sky from where no one stands.
+    app->holdFrames = built ? 1 : 0;
     return built;
 }
 
@@ -408,6 +411,7 @@ void MainScene::releaseWeapons() {
 
 void MainScene::exit(GLApp* app) {
     app->helpMode = 0;
+    app->holdFrames = 0;
     if (GLWorld* world = app->world) {
         world->transparentObjects.clear();
         world->opaqueObjects.clear();
@@ -441,6 +445,7 @@ int MainScene::update(GLApp* app) {
     updateAI(app, dt);
     leaveOutBodiesInCameraWay(camera);
     expireMessages();
+    if (app) app->holdFrames = 0;
     pf::sleepMilliseconds(2);
     return gNextScene;
 }

@@ -62,6 +62,8 @@ unsigned totalSleptMilliseconds();
 int cursorCounter();
 void cursorClientPos(int& x, int& y);
 int swapCount();
+// The bound setMinimumClientSize gave the window (recorded; the headless window keeps its size).
+bool minimumClientSize(int& width, int& height);
 bool swapIntervalSupported();
 void setSwapIntervalSupported(bool supported);
 

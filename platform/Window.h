@@ -38,6 +38,9 @@ bool isWindowClassRegistered(const char* className);
 WindowHandle createWindow(const char* className, const char* title, int width, int height, bool maximized,
                           void* createParam);
 bool destroyWindow(WindowHandle window);
+// The smallest client area the user or the window manager can give the
+// window; a shown window that is smaller grows to it. 0 x 0 lifts the bound.
+void setMinimumClientSize(WindowHandle window, int width, int height);
 
 // Shows the window; the procedure receives activate and size messages.
 void showWindow(WindowHandle window);

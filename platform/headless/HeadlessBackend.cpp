@@ -29,6 +29,7 @@ struct WindowRecord {
     WindowProc proc = nullptr;
     DialogProc dialogProc = nullptr;  // set for dialogs
     int width = 0, height = 0;
+    int minWidth = 0, minHeight = 0;
     bool shown = false;
     // Dialog state.
     DialogRecord* dialog = nullptr;                       // set for dialogs
@@ -143,6 +144,12 @@ bool destroyWindow(WindowHandle window) {
     s.window = nullptr;
     delete window;
     return true;
+}
+
+void setMinimumClientSize(WindowHandle window, int width, int height) {
+    if (!window || window != state().window) return;
+    window->minWidth = width < 0 ? 0 : width;
+    window->minHeight = height < 0 ? 0 : height;
 }
 
 void showWindow(WindowHandle window) {
@@ -478,6 +485,13 @@ void cursorClientPos(int& x, int& y) {
     y = state().cursorY;
 }
 int swapCount() { return state().swaps; }
+
+bool minimumClientSize(int& width, int& height) {
+    const WindowRecord* w = state().window;
+    width = w ? w->minWidth : 0;
+    height = w ? w->minHeight : 0;
+    return w != nullptr;
+}
 bool swapIntervalSupported() { return state().swapInterval; }
 void setSwapIntervalSupported(bool supported) { state().swapInterval = supported; }
 void failAt(Fail step) { state().fail = step; }

@@ -20,9 +20,10 @@ struct WindowRecord {
     std::string title;
     WindowProc proc = nullptr;
     int iconResource = 0;
-    bool maximized = false;     // asked for at creation
-    int width = 0, height = 0;  // the restored size the engine asked for, in window units
-    SDL_Window* sdl = nullptr;  // made once the pixel format is chosen
+    bool maximized = false;           // asked for at creation
+    int width = 0, height = 0;        // the restored size the engine asked for, in window units
+    int minWidth = 0, minHeight = 0;  // the smallest client area, in drawable pixels
+    SDL_Window* sdl = nullptr;        // made once the pixel format is chosen
     bool shown = false;
     // Dialogs and their controls.
     DialogRecord* dialog = nullptr;

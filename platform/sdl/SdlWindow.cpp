@@ -98,6 +98,7 @@ bool makeSdlWindow(WindowRecord* w, const PixelFormatRequest& request) {
         return false;
     }
     setIcon(w);
+    if (w->minWidth > 0 || w->minHeight > 0) SDL_SetWindowMinimumSize(w->sdl, w->minWidth, w->minHeight);
     return true;
 }
 
@@ -168,6 +169,18 @@ bool destroyWindow(WindowHandle window) {
     s.queue.clear();
     delete window;
     return true;
+}
+
+void setMinimumClientSize(WindowHandle window, int width, int height) {
+    if (!window || window != state().window) return;
+    window->minWidth = std::clamp(width, 0, 16384);
+    window->minHeight = std::clamp(height, 0, 16384);
+    if (!window->sdl) return;  // made later, with the bound
+    SDL_SetWindowMinimumSize(window->sdl, window->minWidth, window->minHeight);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->sdl, &w, &h);
+    if (w < window->minWidth || h < window->minHeight)
+        SDL_SetWindowSize(window->sdl, std::max(w, window->minWidth), std::max(h, window->minHeight));
 }
 
 void showWindow(WindowHandle window) {

@@ -157,6 +157,24 @@ TEST_F(Renderer, TwoDPassIsSkippedWhenThereIsNothingToDraw) {
     EXPECT_EQ(intOf(GL_MATRIX_MODE), GL_MODELVIEW);
 }
 
+// The HUD canvas grows by whole numbers only once the window holds it twice
+// each way; the canvas never falls under its own size on a large window.
+TEST(RendererCanvas, ScaleIsTheWholeNumberTheWindowHolds) {
+    const struct {
+        int width, height, scale, canvasWidth, canvasHeight;
+    } cases[] = {{320, 240, 1, 320, 240},   {640, 480, 1, 640, 480},   {1024, 768, 1, 1024, 768},
+                 {1280, 720, 1, 1280, 720}, {1279, 960, 1, 1279, 960}, {1280, 960, 2, 640, 480},
+                 {1920, 1080, 2, 960, 540}, {2560, 1440, 3, 853, 480}, {3840, 2160, 4, 960, 540}};
+    for (const auto& c : cases) {
+        test::TestApp app;
+        app.width = c.width;
+        app.height = c.height;
+        EXPECT_EQ(app.overlayScale(), c.scale) << c.width << "x" << c.height;
+        EXPECT_EQ(app.canvasWidth(), c.canvasWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(app.canvasHeight(), c.canvasHeight) << c.width << "x" << c.height;
+    }
+}
+
 TEST(RendererRelease, WithoutInitDoesNothing) {
     test::TestApp app;
     app.releaseGL();

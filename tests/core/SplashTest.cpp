@@ -57,6 +57,16 @@ TEST_F(Splash, CentredInTheWindowThenShown) {
     expectColour(30, 28, 0, 0, 0);
 }
 
+// A window the screen maximized has drawn no frame that set the viewport to
+// its size: the picture is still centred in the whole window.
+TEST_F(Splash, CentredWhateverViewportWasLeft) {
+    glViewport(0, 0, 32, 24);
+    quadrants(16, 8)->showSplash(0);
+    expectColour(25, 21, 255, 0, 0);
+    expectColour(38, 26, 255, 255, 255);
+    expectColour(9, 9, 0, 0, 0);
+}
+
 TEST_F(Splash, LargerThanTheWindowShowsItsMiddle) {
     std::unique_ptr<DRImage> image = quadrants(128, 96);
     image->showSplash(0);
@@ -65,6 +75,29 @@ TEST_F(Splash, LargerThanTheWindowShowsItsMiddle) {
     expectColour(63, 0, 0, 255, 0);
     expectColour(0, 47, 0, 0, 255);
     expectColour(63, 47, 255, 255, 255);
+}
+
+// On a window that holds the HUD canvas twice each way, the picture grows as
+// the HUD does, by the whole number, and stays centred.
+TEST(SplashScaled, GrowsWithTheHudScale) {
+    test::TestApp app;
+    app.width = 1280;
+    app.height = 960;
+    ASSERT_TRUE(app.createWindow());
+    ASSERT_EQ(app.overlayScale(), 2);
+    quadrants(16, 8)->showSplash(0);
+    // 32 x 16 pixels from (624, 472).
+    const struct {
+        int x, y, r, g, b;
+    } probes[] = {{624, 472, 255, 0, 0}, {655, 472, 0, 255, 0}, {624, 487, 0, 0, 255}, {655, 487, 255, 255, 255},
+                  {623, 472, 0, 0, 0},   {656, 487, 0, 0, 0},   {640, 488, 0, 0, 0},   {640, 471, 0, 0, 0}};
+    for (const auto& p : probes) {
+        const test::Rgba c = test::pixelAt(p.x, p.y);
+        EXPECT_EQ(c.r, p.r) << p.x << "," << p.y;
+        EXPECT_EQ(c.g, p.g) << p.x << "," << p.y;
+        EXPECT_EQ(c.b, p.b) << p.x << "," << p.y;
+    }
+    app.killWindow();
 }
 
 }  // namespace

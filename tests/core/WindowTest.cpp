@@ -52,6 +52,11 @@ TEST_F(Window, CreationStateAndTheSizeMessage) {
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 50);
     EXPECT_EQ(app->log.events.front(), "initScene");
+    // The window allows no client area too small for the HUD.
+    int minWidth = 0, minHeight = 0;
+    ASSERT_TRUE(headless::minimumClientSize(minWidth, minHeight));
+    EXPECT_EQ(minWidth, 640);
+    EXPECT_EQ(minHeight, 480);
 
     EXPECT_EQ(send(MSG_SIZE, SIZE_RESTORED, makeLParam(320, 0)), 0);
     EXPECT_EQ(app->width, 320);

@@ -189,7 +189,7 @@ TEST_P(WholeGame, StartsPlaysEndsAndShutsDown) {
     EXPECT_EQ(gDailyWage, c.startWage);
     EXPECT_EQ(app->helpMode, 1);
     EXPECT_NE(app->helpLine(0), nullptr);
-    EXPECT_EQ(pf::headless::swapCount(), swaps + 2) << "the title picture, then the frame";
+    EXPECT_EQ(pf::headless::swapCount(), swaps + 1) << "the title picture; the town waits for its first update";
     EXPECT_FLOAT_EQ(app->camera->fieldOfView, 60);
     EXPECT_FLOAT_EQ(app->camera->nearDistance, 3);
     EXPECT_FLOAT_EQ(app->camera->farDistance, 12000);
@@ -345,10 +345,11 @@ TEST(TitlePicture, FollowsTheRoll) {
 }
 
 // The roll is the generator's: a roll that picks a picture the archive lacks
-// shows none and goes on, one beside it shows its picture.
+// shows none and goes on, one beside it shows its picture (and nothing else
+// is shown in the entry's frame).
 TEST_F(Game, TheTitleRollComesFromTheGeneratorAndAMissingPictureIsSkipped) {
     useArchive(without(standinEntries(), "images/TitleScreen3.jpg"));
-    for (const auto& c : {std::pair<int, int>{139, 1}, std::pair<int, int>{238, 2}}) {
+    for (const auto& c : {std::pair<int, int>{139, 0}, std::pair<int, int>{238, 1}}) {
         pf::scriptRandom({c.first});  // r = 40 (the third picture), then r = 39 (the second)
         start();
         const int swaps = pf::headless::swapCount();
@@ -359,6 +360,35 @@ TEST_F(Game, TheTitleRollComesFromTheGeneratorAndAMissingPictureIsSkipped) {
         close();
         resetProgramState();
     }
+}
+
+// The frames after the build would show the sky from where no one stands, at
+// Day 0 0:00: the title stays up until the scene's first update has put the
+// camera behind the player and started the clock.
+TEST_F(Game, TheTitleStaysUpUntilTheTownsFirstUpdate) {
+    scriptDifficulty(1001);
+    start(640, 480);
+    frame(0);
+    ASSERT_TRUE(mainScene()->entered);
+    const int swaps = pf::headless::swapCount();
+    const auto shown = [&] {
+        const std::vector<test::Rgba> p = test::readPixels(app->width, app->height);
+        return std::string(reinterpret_cast<const char*>(p.data()), p.size() * sizeof(test::Rgba));
+    };
+    const std::string title = shown();
+    frame(2.5);  // the frame after the build: a hitch, skipped
+    frame(0.1);
+    EXPECT_EQ(pf::headless::swapCount(), swaps) << "no frame drawn yet";
+    EXPECT_TRUE(shown() == title) << "the title is still up";
+    EXPECT_EQ(gDay, 0);
+    frame(0.02);
+    EXPECT_EQ(pf::headless::swapCount(), swaps + 1);
+    EXPECT_FALSE(shown() == title);
+    EXPECT_GT(gDay, 0) << "the clock runs from the first frame drawn";
+    const M3tVectorf eye(app->camera->m[12], app->camera->m[13], app->camera->m[14]);
+    EXPECT_LT((eye - gPlayerPos).length(), 150.0f) << "the camera is behind the player";
+    frame(0.02);
+    EXPECT_EQ(pf::headless::swapCount(), swaps + 2);
 }
 
 // The missing font is named in the game's one box; the game goes on in the window's font.

@@ -1,4 +1,5 @@
-// The HUD's lines fit the canvas at every window size the game runs at. The
+// The HUD's lines fit the canvas at every window size the game runs at (the
+// canvas is the window over its whole-number scale). The
 // pass draws into a larger buffer with the canvas set in it, so that ink past
 // the canvas's edges shows in the read-back. Its font is a block font of the
 // game's metrics (16-pixel cells 10 apart): each glyph one solid block and a
@@ -141,8 +142,9 @@ std::string show(const std::vector<int>& words) {
 
 struct Canvas {
     const char* name;
-    int width, height;
+    int width, height;  // the window's
     uint8_t maximized;
+    bool wholeHelp;  // the help's canvas has room for its lines that name no key
 };
 
 class HudFit : public ::testing::TestWithParam<Canvas> {
@@ -169,11 +171,12 @@ protected:
         resetProgramState();
     }
 
-    // The pass on the canvas of the case's size, read back with what lies around it.
+    // The pass on the canvas of the case's window, read back with what lies around it.
     Picture draw() {
         const Canvas& c = GetParam();
         window_->width = c.width;
         window_->height = c.height;
+        // The renderer scales the canvas to the window; here it is read back unscaled.
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_LIGHTING);
@@ -187,8 +190,8 @@ protected:
         window_->pass.drawHudPass(*window_);
         Picture p;
         p.pixels = test::readPixels(kBufferWidth, kBufferHeight);
-        p.width = c.width;
-        p.height = c.height;
+        p.width = window_->canvasWidth();
+        p.height = window_->canvasHeight();
         return p;
     }
 
@@ -220,7 +223,10 @@ protected:
 
 TEST_P(HudFit, EveryStatusTextWholeInsideTheCanvas) {
     const Canvas& c = GetParam();
-    const int x = c.maximized ? 270 : 50, y = c.height - 50;
+    window_->width = c.width;
+    window_->height = c.height;
+    const int canvasWidth = window_->canvasWidth();
+    const int x = c.maximized ? 270 : 50, y = window_->canvasHeight() - 50;
     // Each text once, the second texts too: those of the rifle in hand and
     // those of the pubs without money.
     for (int id = 0; id <= 68; ++id)
@@ -238,7 +244,7 @@ TEST_P(HudFit, EveryStatusTextWholeInsideTheCanvas) {
             EXPECT_EQ(show(words(p, Ink::Alarm, &rows)), show(wordsOf(text))) << what;
             // Where it fits, it stands where it always did.
             const size_t lead = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
-            if (rows.empty() || x + 10 * int(last) + 15 > c.width) continue;
+            if (rows.empty() || x + 10 * int(last) + 15 > canvasWidth) continue;
             EXPECT_EQ(rows.size(), 1u) << what;
             EXPECT_EQ(rows[0].y0, y + kInkFoot) << what;
             EXPECT_EQ(rows[0].runs[0].x0, x + 10 * int(lead)) << what;
@@ -299,42 +305,54 @@ TEST_P(HudFit, ClockValuesAmmunitionAndFrameRate) {
     EXPECT_EQ(show(words(p, Ink::Grey)), show(wordsOf("120 fps   F1: Help")));
 }
 
-TEST_P(HudFit, HelpStaysUnderTheFrameRateAndTheClock) {
+// The help between the values at the foot and the messages at the top, all of
+// them up at once; where the canvas is short, the help keeps the lines that
+// name a key.
+TEST_P(HudFit, HelpStandsBetweenTheValuesAndTheMessages) {
     const Canvas& c = GetParam();
     window_->showFps = 1;
     std::strcpy(window_->pass.fpsRow, "120 fps   F1: Help");
     window_->pass.fpsStarted = 1;
     gDay = 1, gHour = 9;
+    gStatusSticky = 0;
+    showMessageFor(1, 18, 0, 3500, 1000, 150);  // the longest pub offer
+    gStatusAlarm = 1;
+    say2("Neutrals are OK, but watch for those hostile bartenders.",
+         "They might even call Draxo or Police against you.", 10);
+    gSpeakerKind = 0;
     std::string windowLines, sceneLines;
     for (const char* text :
          {"  Pause, Quit           - Esc", "  Release/Acquire Mouse - F10", "  Gamma Correction -5% (at daytime) - F5",
           "  Gamma Correction +5% (at daytime) - F6", "  Show/Hide Help        - F1"})
         windowLines = std::string(text) + " " + windowLines;
-    for (int i = 20; i >= 0; --i) sceneLines += std::string(mainSceneHelpLine(i)) + " ";
-    for (int mode : {2, 3}) {
-        window_->helpMode = mode;
-        const std::string what = "help mode " + std::to_string(mode);
+    for (int i = 20; i >= 0; --i)
+        if (c.wholeHelp || std::strstr(mainSceneHelpLine(i), " - "))
+            sceneLines += std::string(mainSceneHelpLine(i)) + " ";
+    window_->helpMode = 3;  // F1's
+    {
+        const std::string what = "help";
         const Picture p = draw();
         expectFitted(p, what);
-        EXPECT_EQ(show(words(p, Ink::WindowHelp)), show(wordsOf(mode == 3 ? windowLines : ""))) << what;
-        // The scene's lines, under the clock, above the money and the skill.
+        EXPECT_EQ(show(words(p, Ink::WindowHelp)), show(wordsOf(windowLines))) << what;
+        EXPECT_EQ(show(words(p, Ink::Alarm)), show(wordsOf(gStatusText))) << what;
+        EXPECT_EQ(show(words(p, Ink::Speech)), show(wordsOf(std::string(gSpeechLine1) + " " + gSpeechLine2))) << what;
         EXPECT_EQ(show(words(p, Ink::White)),
                   show(wordsOf("Day 1  9:00 " + sceneLines + "MONEY 0  HEALTH 100 SHOOTING SKILL 0  ENERGY 100")))
             << what;
         const std::vector<Band> bands = p.bands();
         ASSERT_GE(bands.size(), 3u);
         // The top band holds the frame rate and the clock alone, at their place.
-        EXPECT_EQ(bands[0].y0, c.height - 25 + kInkFoot) << what;
+        EXPECT_EQ(bands[0].y0, p.height - 25 + kInkFoot) << what;
         EXPECT_EQ(bands[0].runs.front().ink, Ink::Grey) << what;
-        EXPECT_EQ(bands[1].runs.front().ink, Ink::White) << what << ": the scene's last line, right under them";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HudFit,
-                         ::testing::Values(Canvas{"Restored640x480", 640, 480, 0},
-                                           Canvas{"Maximized1024x768", 1024, 768, 1},
-                                           Canvas{"Maximized1280x1024", 1280, 1024, 1},
-                                           Canvas{"Maximized1920x1080", 1920, 1080, 1}),
+                         ::testing::Values(Canvas{"Restored640x480", 640, 480, 0, false},
+                                           Canvas{"Maximized1024x768", 1024, 768, 1, true},
+                                           Canvas{"Maximized1280x1024", 1280, 1024, 1, false},
+                                           Canvas{"Maximized1920x1080", 1920, 1080, 1, false},
+                                           Canvas{"Maximized2560x1440", 2560, 1440, 1, false}),
                          [](const ::testing::TestParamInfo<Canvas>& info) { return std::string(info.param.name); });
 
 }  // namespace

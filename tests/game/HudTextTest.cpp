@@ -54,7 +54,7 @@ GLTexturedFont* makeFont() {
 class HudWindow : public test::RendererWindow {
 public:
     HudTextPass pass;
-    HudWindow() : RendererWindow(kWidth, kHeight) {}
+    HudWindow(int width = kWidth, int height = kHeight) : RendererWindow(width, height) {}
     void drawHud() override { pass.drawHudPass(*this); }
     const char* helpLine(int index) override { return mainSceneHelpLine(index); }
 };
@@ -294,27 +294,112 @@ TEST_F(HudPass, WithoutAFontNothingIsDrawn) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(HudPass, FrameRateAfterTwoSeconds) {
+// The first figure half a second into play, the frames over the time they
+// took; then one every two seconds; a pause between frames (a build, a dialog)
+// is left out and the count starts again after it.
+TEST_F(HudPass, FrameRateFromTheFirstSecond) {
     window_->showFps = 1;
     const Box fps = rowBox(10, kHeight - 25, 16);
-    for (int i = 0; i < 4; ++i) {
-        gElapsedTime = 0.5f * float(i);
+    const struct {
+        float from, step, to;
+        const char* before;  // the text up to the step that reaches "to"
+        const char* after;
+    } spans[] = {
+        {0.0f, 0.125f, 0.5f, "", "8 fps   F1: Help"},
+        {0.75f, 0.25f, 2.5f, "8 fps   F1: Help", "4 fps   F1: Help"},
+        {6.0f, 0.0625f, 6.5f, "4 fps   F1: Help", "16 fps   F1: Help"},  // 3.5 s after the last frame
+    };
+    for (const auto& s : spans) {
+        for (float t = s.from; t < s.to; t += s.step) {
+            gElapsedTime = t;
+            frame();
+            EXPECT_STREQ(window_->pass.fpsRow, s.before) << t;
+        }
+        gElapsedTime = s.to;
         frame();
-        EXPECT_STREQ(window_->pass.fpsRow, "") << gElapsedTime;
+        EXPECT_STREQ(window_->pass.fpsRow, s.after) << s.to;
     }
-    EXPECT_FALSE(inked(fps));
-    gElapsedTime = 2.0f;
-    frame();
-    EXPECT_STREQ(window_->pass.fpsRow, "2 fps   F1: Help") << "five frames in two seconds";
     expectColour(ink(fps), 0.7f, 0.7f, 0.7f, "fps");
-    for (int i = 1; i <= 7; ++i) {
-        gElapsedTime = 2.0f + 0.25f * float(i);
-        frame();
+}
+
+// At 1080 lines the renderer draws the HUD at twice its size: the only
+// warning of Draxo reads with glyphs at least 14 pixels high, at twice its
+// place on the canvas.
+TEST(HudScaled, ReadableAt1080Lines) {
+    constexpr int kW = 1920, kH = 1080;
+    test::OffscreenContext context(kW, kH);
+    ASSERT_TRUE(context.ok());
+    resetProgramState();
+    const uint8_t savedMaximized = gMaximized;
+    {
+        HudWindow window(kW, kH);
+        GLTexturedFont* font = makeFont();
+        ASSERT_NE(font, nullptr) << "the stand-in font's face is missing";
+        window.setFont(font);
+        window.showFps = 0;
+        gMaximized = 1;
+        gPlayerHealth = gPlayerEnergy = 100;
+        std::strcpy(gStatusText, "YOU HEAR A RIFLE SHOT!");
+        gStatusShown = gStatusAlarm = 1;
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        window.renderFrame();
+        const std::vector<test::Rgba> pixels = test::readPixels(kW, kH);
+        // The alarm's colour is the only red with some green in it.
+        int x0 = kW, y0 = kH, x1 = -1, y1 = -1;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const test::Rgba& p = pixels[size_t(y) * kW + size_t(x)];
+                if (p.r < 160 || p.g < 20 || p.g > 90 || p.b > 90) continue;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        ASSERT_GE(x1, 0) << "no alarm drawn";
+        EXPECT_GE(y1 - y0 + 1, 14) << "capitals of a 16-pixel font, doubled";
+        EXPECT_GE(x1 - x0 + 1, 2 * 200) << "22 glyphs 10 apart, doubled";
+        EXPECT_GE(x0, 2 * 270);
+        EXPECT_LE(x0, 2 * 270 + 8);
+        EXPECT_GE(y0, kH - 2 * 50);
+        EXPECT_LE(y1, kH - 2 * 50 + 2 * 16);
+        window.setFont(nullptr);
     }
-    EXPECT_STREQ(window_->pass.fpsRow, "2 fps   F1: Help");
-    gElapsedTime = 4.0f;
-    frame();
-    EXPECT_STREQ(window_->pass.fpsRow, "4 fps   F1: Help");
+    gMaximized = savedMaximized;
+    resetProgramState();
+}
+
+// Scaled up, a glyph takes nothing from its neighbours in the font picture:
+// an empty glyph amid solid ones draws nothing.
+TEST(HudScaled, GlyphsKeepToTheirCells) {
+    constexpr int kW = 1280, kH = 960;
+    test::OffscreenContext context(kW, kH);
+    ASSERT_TRUE(context.ok());
+    resetProgramState();
+    const uint8_t savedMaximized = gMaximized;
+    {
+        HudWindow window(kW, kH);
+        ASSERT_EQ(window.overlayScale(), 2);
+        // Every cell solid but that of 'A' (column 1 of row 2, counted from either end).
+        std::vector<uint8_t> rgba(256 * 256 * 4, 255);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 16; x < 32; ++x)
+                if (y / 16 == 2 || y / 16 == 13) std::fill_n(&rgba[(size_t(y) * 256 + size_t(x)) * 4], 4, uint8_t(0));
+        DRImage image(256, 256, rgba.data(), true, false, false);
+        window.setFont(new GLTexturedFont(16, 16, 10, new GLTexture(image, false, true, GL_TEXTURE_2D)));
+        window.showFps = 0;
+        gMaximized = 0;
+        std::strcpy(gStatusText, "A");
+        gStatusShown = 1;
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        window.renderFrame();
+        const std::vector<test::Rgba> pixels = test::readPixels(kW, kH);
+        int lit = 0;
+        for (int y = 2 * (480 - 50); y < 2 * (480 - 50 + 16); ++y)
+            for (int x = 2 * 50; x < 2 * (50 + 16); ++x) lit += pixels[size_t(y) * kW + size_t(x)].r > 8;
+        EXPECT_EQ(lit, 0);
+        window.setFont(nullptr);
+    }
+    gMaximized = savedMaximized;
+    resetProgramState();
 }
 
 TEST(HelpLines, MainSceneListsTwentyOneLines) {

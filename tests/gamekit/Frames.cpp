@@ -13,11 +13,13 @@ void FrameClock::frame(GLApp* app, double dt) {
     const int64_t whole = int64_t(wallFraction_);
     pf::headless::advanceWallClock(whole);
     wallFraction_ -= double(whole);
-    const int swaps = pf::headless::swapCount();
     uintptr_t last = 0;
-    // A frame's input comes as messages, one a pass.
-    for (int i = 0; i < 256 && pf::headless::swapCount() == swaps && app->running; ++i)
-        if (!framePass(app, last)) break;
+    // A frame's input comes as messages, one a pass; the pass that finds none
+    // waiting is the frame (drawn or, while the scene holds its frames, not).
+    for (int i = 0; i < 256 && app->running; ++i) {
+        const bool message = pf::headless::pendingMessages() > 0;
+        if (!framePass(app, last) || !message) break;
+    }
 }
 
 }  // namespace gamekit

@@ -1,6 +1,6 @@
 // Frames of a whole game on the headless backend: the counter stepped by the
 // frame time, the wall clock following the summed frame time in whole
-// seconds, and the frame loop run (messages first) until it draws.
+// seconds, and the frame loop run (messages first) until its frame pass.
 #pragma once
 
 class GLApp;
@@ -9,7 +9,7 @@ namespace gamekit {
 
 class FrameClock {
 public:
-    // One pass of the loop that draws a frame; stops early when the loop ends.
+    // The loop's passes up to the one that runs a frame; stops early when the loop ends.
     void frame(GLApp* app, double dt);
 
 private:

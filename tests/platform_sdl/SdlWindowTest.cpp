@@ -168,6 +168,30 @@ TEST_F(SdlWindow, OpensAsTheEngineAsksAndSaysWhatItGot) {
     EXPECT_TRUE(pf::swapBuffers(dc));
 }
 
+// The bound holds on the SDL window made later and on one already there: a
+// smaller size is refused and the procedure hears the size the window kept.
+TEST_F(SdlWindow, MinimumClientSizeHoldsBeforeAndAfterTheWindowIsMade) {
+    ASSERT_TRUE(pf::registerWindowClass("test", recordingProc, 1));
+    window = pf::createWindow("test", "Sallowmere test", 640, 480, false, &recorder);
+    ASSERT_NE(window, nullptr) << "no display: run under xvfb-run";
+    pf::setMinimumClientSize(window, 600, 400);
+    pf::showWindow(window);
+    SDL_Window* sdl = pf::sdl::state().window->sdl;
+    ASSERT_NE(sdl, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowMinimumSize(sdl, &w, &h);
+    EXPECT_EQ(w, 600);
+    EXPECT_EQ(h, 400);
+    pf::setMinimumClientSize(window, 640, 480);
+    SDL_SetWindowSize(sdl, 320, 200);
+    recorder.messages.clear();
+    drain();
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    for (const pf::Message& m : take(pf::MSG_SIZE)) EXPECT_EQ(m.lParam, pf::makeLParam(640, 480));
+}
+
 void pushWindowEvent(Uint8 event) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
