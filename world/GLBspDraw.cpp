@@ -162,12 +162,15 @@ private:
             // Wholly outside the view it would give no pixel.
             if (rect.empty(width_, height_)) return;
             // Where only the base level of the lightmap is sampled, its copy gives the same pixels for less.
+            // The face's place follows the copy it may take, in use or not.
             GLBspBatches::State state = boundState_;
             float side = 0;
-            const GLuint base = state.lightmap ? buffers_->baseLevelOf(face.lightmap, state.lightmapName, side) : 0;
-            if (base && baseLevelOnly(number, plane, side)) state.lightmapName = base;
+            const GLuint base =
+                state.lightmap ? buffers_->baseLevelOf(face.lightmap, state.lightmapName, side, true) : 0;
+            const GLuint order = base && baseLevelOnly(number, plane, side) ? base : state.lightmapName;
+            if (buffers_->baseLevels) state.lightmapName = order;
             buffers_->batches().hold({state, r.first, r.count, rect, number, buffers_->walkPlaces()[size_t(number)],
-                                      buffers_->tieGroup(number)});
+                                      buffers_->tieGroup(number), order});
         } else if (buffers_) {
             if (number < buffers_->faceCount()) buffers_->queue(buffers_->range(number));
         } else if (face.type == GLBspFace::PATCH) {
@@ -357,19 +360,43 @@ private:
     void batchHeld() {
         GLBspBatches& batches = buffers_->batches();
         std::vector<GLBspBatches::Held>& faces = batches.ordered();
+        if (nearFirst_) {
+            batchByState(batches, faces);
+            return;
+        }
+        for (const GLBspBatches::Held& h : faces) batches.add(h.state, h.first, h.count, h.rect);
+    }
+
+    // Under a depth test that lets the nearer face show the faces go into one
+    // batch a state (byState). Each face's test is chosen for the order they
+    // are then drawn in; within a batch the faces that win ties against those
+    // before them come first and those that lose them after: between two such
+    // faces the one that wins still wins, so the answers hold in that order too.
+    void batchByState(GLBspBatches& batches, const std::vector<GLBspBatches::Held>& faces) {
+        const std::vector<GLBspBatches::Placed>& placed = batches.byState();
         std::vector<int32_t>& at = buffers_->drawnAt();
-        for (size_t i = 0; i < faces.size(); ++i) at[size_t(faces[i].face)] = int32_t(i);
-        for (size_t i = 0; i < faces.size(); ++i) {
-            const GLBspBatches::Held& h = faces[i];
-            GLBspBatches::State state = h.state;
-            if (nearFirst_) {
-                // Winning ties against those drawn before: GL_LEQUAL. Faces of
-                // its group, which may meet it over areas, are drawn before it
-                // only when they come before it in the walk, and decide.
-                const Asked a = asked(h, int32_t(i));
-                state.lessDepth = a.grouped ? depthFunc_ == GL_LESS : a.losses > a.wins;
-            }
-            batches.add(state, h.first, h.count, h.rect);
+        for (size_t k = 0; k < placed.size(); ++k) at[size_t(faces[placed[k].held].face)] = int32_t(k);
+        std::vector<uint8_t>& lessDepth = buffers_->lessDepths();
+        lessDepth.resize(placed.size());
+        for (size_t k = 0; k < placed.size(); ++k) {
+            const GLBspBatches::Held& h = faces[placed[k].held];
+            // Faces of its group, which may meet it over areas, are drawn
+            // before it only when they come before it in the walk, and decide.
+            const Asked a = asked(h, int32_t(k));
+            lessDepth[k] = a.grouped ? depthFunc_ == GL_LESS : a.losses > a.wins;
+        }
+        for (size_t start = 0; start < placed.size();) {
+            size_t end = start;
+            while (end < placed.size() && placed[end].batch == placed[start].batch) ++end;
+            for (bool less : {false, true})
+                for (size_t k = start; k < end; ++k) {
+                    if (bool(lessDepth[k]) != less) continue;
+                    const GLBspBatches::Held& h = faces[placed[k].held];
+                    GLBspBatches::State state = h.state;
+                    state.lessDepth = less;
+                    batches.add(state, h.first, h.count, batches.batchCount() - 1);
+                }
+            start = end;
         }
         for (const GLBspBatches::Held& h : faces) at[size_t(h.face)] = -1;
     }
