@@ -20,11 +20,19 @@
 // ms of game time (a game day is some 2,600 frames: the hours at work and
 // asleep pass in a jump). The characters' bodies are drawn as the game shows
 // them, at most N of those in view, nearest first (--drawn). Summaries per part
-// of the day (morning, afternoon, evening, night) and for the whole run: mean,
-// median, p99 and worst; the frame rate; and the busiest street, the 100 frames
-// running with the most bodies in view.
+// of the day (morning, afternoon, evening, night), per day and for the whole
+// run: mean, median, p99 and worst; the frame rate; and the busiest outdoor run
+// and the busiest pub run apart, each the 100 frames running with the most
+// bodies in view while the player is out of doors (in no room) or in a pub.
+// Those two also give what was sent and what put a pixel on the screen: the
+// bodies drawn and those with a sample that passed (an occlusion query around
+// each body's draw in the pass, which draws the bodies nearest first), and the
+// level's draw calls and those of them with a pixel in the finished frame (each
+// of the level's batches drawn again after the pass under an occlusion query,
+// depth test only, outside the timed parts; it waits for the rasteriser, which
+// the present then need not). --no-queries leaves both out.
 //
-//   town_frame_bench [--size WxH] [--drawn N] [--minutes M] [--shots]
+//   town_frame_bench [--size WxH] [--drawn N] [--days D] [--minutes M] [--shots] [--no-queries]
 //   town_frame_bench --matrix [--minutes M]
 //
 // --matrix runs every size (640x480, 1024x768), count of bodies (0, 50, 200)
@@ -43,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +70,8 @@
 #include "tests/support/Offscreen.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
+#include "world/GLBspBatches.h"
+#include "world/GLBspBuffers.h"
 #include "world/GLWorld.h"
 
 #ifdef SALLOWMERE_TOWN_BENCH_WINDOW
@@ -113,13 +124,30 @@ Phase phaseAt(int hour) {
     return kNight;
 }
 
+// Where the player is, by the scene's room flags (at home, in the club, the
+// gym, at work, in the district's three pubs).
+enum Where { kOutdoors, kInPub, kInRoom };
+constexpr int kRoomFlags = 7, kFirstPubFlag = 4, kPubFlags = 3;
+Where whereIs(const MainScene& scene) {
+    for (int i = kFirstPubFlag; i < kFirstPubFlag + kPubFlags; ++i)
+        if (scene.pubFlags[i]) return kInPub;
+    for (int i = 0; i < kRoomFlags; ++i)
+        if (scene.pubFlags[i]) return kInRoom;
+    return kOutdoors;
+}
+
 struct Frame {
     Measure part[kParts];
     Phase phase = kMorning;
+    Where where = kOutdoors;
     int day = 0, hour = 0, minute = 0;
     // Characters' bodies the game would draw this frame (in view, whatever the
     // cap), and those the pass drew.
     int inView = 0, drawn = 0;
+    // With the queries: the bodies the pass drew (the player's too) and those
+    // with a sample that passed; the level's draw calls and those with a
+    // pixel in the finished frame.
+    int bodiesSent = 0, bodiesSeen = 0, levelSent = 0, levelSeen = 0;
     std::string doing;
     // The whole frame: its parts added up.
     Measure total() const {
@@ -170,6 +198,121 @@ public:
 void putFirst(DSSortableArray<GLObject>& list, GLObject* object) {
     list.add(object);
     std::swap(list.data[0], list.data[list.count - 1]);
+}
+
+// ---- what put a pixel on the screen ----------------------------------------------------
+
+// Occlusion queries, from the driver; none when it has no such queries.
+struct Queries {
+    PFNGLGENQUERIESARBPROC gen = nullptr;
+    PFNGLBEGINQUERYARBPROC begin = nullptr;
+    PFNGLENDQUERYARBPROC end = nullptr;
+    PFNGLGETQUERYOBJECTUIVARBPROC result = nullptr;
+    std::vector<GLuint> names;  // made as needed, kept for the run
+    size_t used = 0;            // this frame's
+
+    bool load() {
+        gen = reinterpret_cast<PFNGLGENQUERIESARBPROC>(pf::getProcAddress("glGenQueriesARB"));
+        begin = reinterpret_cast<PFNGLBEGINQUERYARBPROC>(pf::getProcAddress("glBeginQueryARB"));
+        end = reinterpret_cast<PFNGLENDQUERYARBPROC>(pf::getProcAddress("glEndQueryARB"));
+        result = reinterpret_cast<PFNGLGETQUERYOBJECTUIVARBPROC>(pf::getProcAddress("glGetQueryObjectuivARB"));
+        return gen && begin && end && result;
+    }
+    // Begins the next query of the frame; returns its number in the frame.
+    size_t start() {
+        if (used == names.size()) {
+            names.push_back(0);
+            gen(1, &names.back());
+        }
+        begin(GL_SAMPLES_PASSED_ARB, names[used]);
+        return used++;
+    }
+    void stop() { end(GL_SAMPLES_PASSED_ARB); }
+    bool passed(size_t i) const {
+        GLuint samples = 0;
+        result(names[i], GL_QUERY_RESULT_ARB, &samples);
+        return samples > 0;
+    }
+};
+
+// A body in the world's opaque list for one frame: clipped as the body, sorted
+// as the body, and drawn as the body inside an occlusion query. The pass draws
+// opaque objects nearest first, so a body's samples are those the level and
+// the nearer bodies leave it.
+class QueriedBody : public GLObject {
+public:
+    QueriedBody(GLObject* body, Queries& queries) : body_(body), queries_(queries) {
+        visible = body->visible;
+        translucent = body->translucent;
+        copyFrom(*body);
+    }
+    bool clip(GLCamera* camera, const M3tMatrixf* parent) override {
+        const bool out = body_->clip(camera, parent);
+        copyFrom(*body_);
+        clipped = body_->clipped;
+        viewDistance = body_->viewDistance;
+        return out;
+    }
+    void draw(GLCamera* camera) override {
+        query_ = int(queries_.start());
+        body_->draw(camera);
+        queries_.stop();
+    }
+    GLObject* body() const { return body_; }
+    int query() const { return query_; }  // -1: not drawn
+
+private:
+    GLObject* body_;
+    Queries& queries_;
+    int query_ = -1;
+};
+
+// The level's batches of the frame just drawn, again, each in one query:
+// depth test only, no colour and no depth written, so that a batch's samples
+// are its pixels in the finished frame. The state is the pass's again after.
+void queryLevelBatches(GLBsp& level, GLCamera* camera, Queries& queries, Frame& f) {
+    if (!level.buffers || !gHasVertexBufferObject) return;
+    const GLBspBatches& batches = level.buffers->batches();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (camera->orthographic)
+        camera->applyOrthographic();
+    else
+        camera->applyPerspective();
+    camera->lookAt();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);  // as the level is drawn
+    glEnableClientState(GL_VERTEX_ARRAY);
+    level.buffers->bind(false);
+    const size_t first = queries.used;
+    for (int32_t b = 0; b < batches.batchCount(); ++b) {
+        queries.start();
+        for (int32_t r = batches.batch(b).head; r >= 0; r = batches.run(r).next)
+            glDrawElements(GL_TRIANGLES, GLsizei(batches.run(r).count), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(uintptr_t(batches.run(r).first) * sizeof(uint32_t)));
+        queries.stop();
+    }
+    GLBspBuffers::unbind();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+    f.levelSent = batches.batchCount();
+    for (size_t i = first; i < queries.used; ++i) f.levelSeen += queries.passed(i);
 }
 
 // ---- summaries --------------------------------------------------------------------------
@@ -226,16 +369,32 @@ void printTable(const char* title, const std::vector<const Frame*>& frames) {
         [](const Frame& f) { return double(f.total().states); });
 }
 
+// What the run's frames sent and what of it put a pixel on the screen, a frame.
+void printSeen(const std::vector<const Frame*>& frames) {
+    if (frames.empty()) return;
+    const Summary bodiesSent = summariseBy(frames, [](const Frame& f) { return double(f.bodiesSent); });
+    const Summary bodiesSeen = summariseBy(frames, [](const Frame& f) { return double(f.bodiesSeen); });
+    const Summary levelSent = summariseBy(frames, [](const Frame& f) { return double(f.levelSent); });
+    const Summary levelSeen = summariseBy(frames, [](const Frame& f) { return double(f.levelSeen); });
+    std::printf(
+        "  sent and seen a frame (mean, most): bodies %.1f, %.0f sent, %.1f, %.0f with a pixel; "
+        "level draws %.1f, %.0f sent, %.1f, %.0f with a pixel\n",
+        bodiesSent.mean, bodiesSent.worst, bodiesSeen.mean, bodiesSeen.worst, levelSent.mean, levelSent.worst,
+        levelSeen.mean, levelSeen.worst);
+}
+
 // The run of this many frames with the most bodies in view: the same frames
 // whatever the cap, since the cap changes nothing the game does.
+// Only runs whose frames are all in one place count; frames.size() when there is none.
 constexpr size_t kBusyRun = 100;
-size_t busiestStart(const std::vector<Frame>& frames) {
-    size_t best = 0;
+size_t busiestStart(const std::vector<Frame>& frames, Where where) {
+    size_t best = frames.size(), inPlace = 0;
     long sum = 0, bestSum = -1;
     for (size_t i = 0; i < frames.size(); ++i) {
         sum += frames[i].inView;
         if (i >= kBusyRun) sum -= frames[i - kBusyRun].inView;
-        if (i + 1 >= kBusyRun && sum > bestSum) {
+        inPlace = frames[i].where == where ? inPlace + 1 : 0;
+        if (inPlace >= kBusyRun && sum > bestSum) {
             bestSum = sum;
             best = i + 1 - kBusyRun;
         }
@@ -248,8 +407,10 @@ size_t busiestStart(const std::vector<Frame>& frames) {
 struct Options {
     int width = 640, height = 480;
     int drawn = 200;
-    double minutes = 0;  // 0: the whole day
+    int days = 2;        // from 08:00 of the first until the morning after the last
+    double minutes = 0;  // 0: the whole days
     bool shots = false;
+    bool queries = true;
 };
 
 // The characters' bodies the game shows this frame: those in view (inside this
@@ -393,8 +554,11 @@ int run(const Options& o) {
     int startDay = -1;  // the day of the first frame
     int busiestShot = 0;
     // The town clock turns 15 game minutes every 10 real seconds: a day is 960 s.
-    const double limit = o.minutes > 0 ? o.minutes * 10.0 / 15.0 : 26 * 60 * 10.0 / 15.0;
-    while (played < limit && !(o.minutes <= 0 && startDay >= 0 && gDay > startDay && gHour >= 8)) {
+    const double limit = o.minutes > 0 ? o.minutes * 10.0 / 15.0 : (o.days * 24 + 2) * 60 * 10.0 / 15.0;
+    Queries queries;
+    const bool querying = o.queries && queries.load();
+    std::vector<std::unique_ptr<QueriedBody>> queried;
+    while (played < limit && !(o.minutes <= 0 && startDay >= 0 && gDay >= startDay + o.days && gHour >= 8)) {
         roll = roll * 1103515245u + 12345u;
         const float dt = 0.05f + float((roll >> 16) % 50) / 1000.0f;
         Frame f;
@@ -421,10 +585,21 @@ int run(const Options& o) {
         // The frame belongs to the game time its update reached.
         f.day = gDay, f.hour = gHour, f.minute = gMinute;
         f.phase = phaseAt(gHour);
+        f.where = whereIs(*scene);
         if (startDay < 0) startDay = gDay;
 
         // The bench's own work, outside the parts.
         const std::vector<GLBot*> hidden = capBodies(*scene, app->camera, o.drawn, f.inView);
+
+        // The bodies in the opaque list, each in its query, for this frame.
+        queried.clear();
+        queries.used = 0;
+        if (querying)
+            for (int i = 0; i < world->opaqueObjects.count; ++i)
+                if (GLObject* body = world->opaqueObjects.data[i]; dynamic_cast<GLBot*>(body)) {
+                    queried.push_back(std::make_unique<QueriedBody>(body, queries));
+                    world->opaqueObjects.data[i] = queried.back().get();
+                }
 
         gPass = PassStamps();
         const Stamp renderStart = stamp();
@@ -432,6 +607,16 @@ int run(const Options& o) {
         world->render(app->camera);
         const Stamp rendered = stamp();
         bench::atNextDraw(nullptr);
+        if (querying) {
+            for (int i = 0; i < world->opaqueObjects.count; ++i)
+                if (auto* q = dynamic_cast<QueriedBody*>(world->opaqueObjects.data[i])) {
+                    world->opaqueObjects.data[i] = q->body();
+                    f.bodiesSent += q->query() >= 0;
+                    f.bodiesSeen += q->query() >= 0 && queries.passed(size_t(q->query()));
+                }
+            if (scene->level) queryLevelBatches(*scene->level, app->camera, queries, f);
+        }
+        const Stamp hudStart = querying ? stamp() : rendered;
         // The 2-D pass alone: the renderer's frame without its world.
         app->world = nullptr;
         app->renderFrame();
@@ -448,7 +633,7 @@ int run(const Options& o) {
         f.part[kLevel] = between(gPass.firstDraw, gPass.opaque);
         f.part[kBodies] = between(gPass.opaque, gPass.translucent);
         f.part[kEmitters] = between(gPass.translucent, rendered);
-        f.part[kHud] = between(rendered, hud);
+        f.part[kHud] = between(hudStart, hud);
         f.part[kPresent] = between(hud, presented);
         f.drawn = bodiesDrawn(*scene, app->camera);
         for (GLBot* b : hidden) b->visible = 1;
@@ -477,21 +662,40 @@ int run(const Options& o) {
     const TownPlayer::Tally& t = player.tally();
     std::printf("the player: %d work days, %d pub visits, %d trips, %d sleeps, %d times stuck%s\n", t.workDays,
                 t.pubVisits, t.trips, t.sleeps, t.stuck, gPlayerDead ? ", killed" : "");
-    std::vector<const Frame*> all, byPhase[kPhases], busy;
+    std::vector<const Frame*> all, byPhase[kPhases];
+    std::vector<std::vector<const Frame*>> byDay;
     for (const Frame& f : frames) {
         all.push_back(&f);
         byPhase[f.phase].push_back(&f);
+        // A day runs from 08:00 to 08:00.
+        const size_t day = size_t(std::max(0, f.day - frames.front().day - (f.hour < 8 ? 1 : 0)));
+        if (byDay.size() <= day) byDay.resize(day + 1);
+        byDay[day].push_back(&f);
     }
-    const size_t busiest = busiestStart(frames);
-    for (size_t i = busiest; i < frames.size() && i < busiest + kBusyRun; ++i) busy.push_back(&frames[i]);
     printTable("whole run", all);
+    if (querying) printSeen(all);
+    for (size_t d = 0; d < byDay.size(); ++d) {
+        char title[64];
+        std::snprintf(title, sizeof title, "day %zu from 08:00", d + 1);
+        printTable(title, byDay[d]);
+    }
     for (int p = 0; p < kPhases; ++p) printTable(kPhaseNames[p], byPhase[p]);
-    if (!busy.empty()) {
+    // The busiest outdoor run and the busiest pub run.
+    std::vector<const Frame*> busy, busyPub;
+    for (Where where : {kOutdoors, kInPub}) {
+        std::vector<const Frame*>& run = where == kOutdoors ? busy : busyPub;
+        const size_t start = busiestStart(frames, where);
+        for (size_t i = start; i < frames.size() && i < start + kBusyRun; ++i) run.push_back(&frames[i]);
+        if (run.empty()) {
+            std::printf("\nno %s run of %zu frames\n", where == kOutdoors ? "outdoor" : "pub", kBusyRun);
+            continue;
+        }
         char title[160];
-        std::snprintf(title, sizeof title, "busiest street (frames %zu to %zu, day %d %02d:%02d, %s)", busiest,
-                      busiest + busy.size() - 1, busy.front()->day, busy.front()->hour, busy.front()->minute,
-                      busy.front()->doing.c_str());
-        printTable(title, busy);
+        std::snprintf(title, sizeof title, "busiest %s run (frames %zu to %zu, day %d %02d:%02d, %s)",
+                      where == kOutdoors ? "outdoor" : "pub", start, start + run.size() - 1, run.front()->day,
+                      run.front()->hour, run.front()->minute, run.front()->doing.c_str());
+        printTable(title, run);
+        if (querying) printSeen(run);
     }
 
     // One line for --matrix.
@@ -600,13 +804,17 @@ int main(int argc, char** argv) {
             o.drawn = std::atoi(argv[++i]);
         else if (a == "--minutes" && more)
             o.minutes = std::atof(argv[++i]);
+        else if (a == "--days" && more)
+            o.days = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--no-queries")
+            o.queries = false;
         else if (a == "--shots")
             o.shots = true;
         else if (a == "--matrix")
             all = true;
         else {
             std::fprintf(stderr,
-                         "usage: %s [--size WxH] [--drawn N] [--minutes M] [--shots]\n"
+                         "usage: %s [--size WxH] [--drawn N] [--days D] [--minutes M] [--shots] [--no-queries]\n"
                          "       %s --matrix [--minutes M]\n",
                          argv[0], argv[0]);
             return 2;

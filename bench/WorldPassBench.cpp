@@ -3,8 +3,9 @@
 // each seen from its first spawn point, the level drawn from its buffer
 // objects and from client memory; and the visibility walk of those frames
 // alone. Each frame reports its time, the CPU time of the submission (up to
-// the last GL call, before glFinish), the level's draw calls and the texture
-// states among them (the fewest batches the frame could have), and the
+// the last GL call, before glFinish), the level's draw calls, its batches and
+// the texture states among them (the fewest batches the frame could have),
+// the GL draw and state-setting calls of the whole pass a frame, and the
 // fragments that passed the depth test per pixel of the view (an occlusion
 // query over one frame: how often each pixel was shaded and written), and the
 // CPU time of all the process's threads a frame (the rasteriser's included).
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GLCallCounter.h"
 #include "core/DRZipFile.h"
 #include "core/GLRenderer.h"
 #include "core/GLTexture.h"
@@ -68,6 +70,7 @@ public:
         pf::headless::setUnscriptedBoxHandler([](const pf::headless::BoxRecord&) {});
 #endif
         window_ = std::make_unique<test::RendererWindow>(kWidth, kHeight);
+        bench::countExtensionCalls();
         realmaps::Spawn spawn;
         if (place == kTown) {
             DRZipFile zip(SALLOWMERE_STANDIN_ARCHIVE);
@@ -129,6 +132,10 @@ public:
         }
         return n;
     }
+    // The batches of the last frame (one-pass frames from the buffers).
+    int batches() const {
+        return level_->buffers && gHasVertexBufferObject ? level_->buffers->batches().batchCount() : 0;
+    }
     // The fragments one frame wrote, per pixel of the view; 0 without occlusion queries.
     double writtenPerPixel() {
         return double(test::fragmentsWritten([this] { frame(); })) / (double(kWidth) * kHeight);
@@ -172,7 +179,9 @@ void worldPass(benchmark::State& state) {
     scene.frame();
     double submit = 0;
     const double cpuStart = processSeconds();
+    const bench::GLCallCounts callsStart = bench::glCallCounts();
     for (auto _ : state) submit += scene.frame();
+    const bench::GLCallCounts calls = bench::glCallCounts() - callsStart;
     const double cpu = processSeconds() - cpuStart;
     state.SetLabel(std::string(kPlaces[place].label) + (buffers ? " buffers" : " client"));
     const double frames = double(state.iterations());
@@ -180,8 +189,11 @@ void worldPass(benchmark::State& state) {
     state.counters["submit_ms"] = submit * 1000 / frames;
     state.counters["cpu_ms"] = cpu * 1000 / frames;
     state.counters["draws"] = scene.drawCalls();
+    state.counters["gl_draws"] = double(calls.draws) / frames;
+    state.counters["state_calls"] = double(calls.states) / frames;
     state.counters["leaves"] = scene.visibleLeaves();
     if (buffers) state.counters["states"] = scene.batchStates();
+    if (buffers) state.counters["batches"] = scene.batches();
     state.counters["written"] = scene.writtenPerPixel();
 }
 

@@ -78,6 +78,7 @@ public:
     GLBspBuffers* buffers = nullptr;
     int32_t drawCalls = 0;
     std::vector<GLBspSortEntry> sortScratch;  // kept between frames: the sorts allocate nothing
+    std::vector<int32_t> sortSlots;
     // The one-pass frame from the buffers: the visible leaves in the tree's
     // order from the eye, and the walk's stack; each node's and leaf's parent
     // (-1 at the root; made at the first walk) and the frame number that last
@@ -91,6 +92,26 @@ public:
     // tests the leaves in their own order, which the memory holds them in, and
     // then marks the depth-ordered slots from this. Kept between frames.
     std::vector<uint8_t> leafSeen;
+    // The leaves a view may see while it stays near the one they were found
+    // for: the same viewer cluster, each side plane of the frustum turned and
+    // moved within bounds. The frustum test of a frame then runs over these
+    // alone and marks the same leaves as over all of them. Kept between frames.
+    struct ViewCache {
+        bool valid = false;
+        int32_t cluster = 0;
+        float planes[4][4] = {};          // the side planes it was found for
+        M3tVectorf eye;                   // the eye it was found for
+        std::vector<int32_t> candidates;  // leaves, ascending
+        std::vector<int32_t> leafSlot;    // by leaf: its slot in leafOrder
+        std::vector<int32_t> shown;       // the slots the last frame marked visible
+        uint32_t builds = 0;              // how often the set was found anew
+        bool used = false;                // by the last visibility walk
+    };
+    // The slots the last visibility walk marked visible, ascending, when it
+    // went through the view cache; else null (every slot must be looked at).
+    const std::vector<int32_t>* shownSlots() const { return viewCache.used ? &viewCache.shown : nullptr; }
+    ViewCache viewCache;
+    bool cacheVisibleSet = true;  // off: every frame tests every leaf (the tests compare)
     // Entity positions, world axes.
     DSStaticArray<M3tVectorf> playerStarts{8};
     DSStaticArray<M3tVectorf> healthItems{1};
@@ -116,6 +137,10 @@ public:
     // The visibility walk of a frame: the camera's cluster, then which leaves
     // it sees inside the frustum, their depths and their order, farthest first.
     void findVisibleLeaves(GLCamera* camera);
+    // Whether the view cache holds for the camera's view from that cluster, and
+    // finding it anew (false when it cannot be used for this level or view).
+    bool viewCacheHolds(const GLCamera& camera, int32_t viewer) const;
+    bool buildViewCache(const GLCamera& camera, int32_t viewer);
     // The leaves findVisibleLeaves found, into treeOrder nearest first by the
     // tree: from node 0, at each node the child on the eye's side of its plane
     // before the other. Leaves are convex and apart, so a leaf can only hide

@@ -20,10 +20,44 @@ void GLBspBatches::begin(int32_t width, int32_t height) {
     columns_ = (width_ + kTile - 1) / kTile;
     rows_ = (height_ + kTile - 1) / kTile;
     tiles_.assign(size_t(columns_) * size_t(rows_), -1);
+    held_.clear();
+    clearBatches();
+}
+
+void GLBspBatches::clearBatches() {
     batches_.clear();
     runs_.clear();
-    held_.clear();
     std::fill(slots_.begin(), slots_.end(), -1);
+}
+
+const std::vector<GLBspBatches::Placed>& GLBspBatches::byState() {
+    clearBatches();
+    placed_.clear();
+    for (size_t i = 0; i < ordered_.size(); ++i) {
+        const Held& h = ordered_[i];
+        State state = h.state;
+        state.lessDepth = false;
+        if (h.orderLightmap) state.lightmapName = h.orderLightmap;
+        int32_t after = -1;
+        if (h.group >= 0) {
+            if (size_t(h.group) >= groupBatch_.size()) groupBatch_.resize(size_t(h.group) + 1, -1);
+            after = groupBatch_[size_t(h.group)];
+        }
+        const int32_t b = batchFor(state, after);
+        if (h.group >= 0) groupBatch_[size_t(h.group)] = b;
+        placed_.push_back({uint32_t(i), b});
+    }
+    for (const Held& h : ordered_)
+        if (h.group >= 0) groupBatch_[size_t(h.group)] = -1;
+    // By batch, each batch's faces in the order they came: a counting sort.
+    std::vector<uint32_t>& starts = starts_;
+    starts.assign(batches_.size() + 1, 0);
+    for (const Placed& p : placed_) ++starts[size_t(p.batch) + 1];
+    for (size_t b = 0; b < batches_.size(); ++b) starts[b + 1] += starts[b];
+    sorted_.resize(placed_.size());
+    for (const Placed& p : placed_) sorted_[starts[size_t(p.batch)]++] = p;
+    clearBatches();
+    return sorted_;
 }
 
 std::vector<GLBspBatches::Held>& GLBspBatches::ordered() {
@@ -86,31 +120,44 @@ int32_t GLBspBatches::add(const State& state, uint32_t first, uint32_t count, co
     for (int32_t y = ty0; y <= cy1; ++y)
         for (int32_t x = tx0; x <= cx1; ++x) after = std::max(after, tiles_[size_t(y) * size_t(columns_) + size_t(x)]);
 
-    int32_t b = latestOf(state);
-    if (b < 0 || b < after) {
-        b = int32_t(batches_.size());
-        batches_.push_back({state, -1, -1});
-        remember(state, b);
-    }
-    Batch& batch = batches_[size_t(b)];
-    if (batch.tail >= 0 && runs_[size_t(batch.tail)].first + runs_[size_t(batch.tail)].count == first) {
-        runs_[size_t(batch.tail)].count += count;
-    } else {
-        const int32_t r = int32_t(runs_.size());
-        runs_.push_back({first, count, -1});
-        if (batch.tail >= 0)
-            runs_[size_t(batch.tail)].next = r;
-        else
-            batch.head = r;
-        batch.tail = r;
-    }
-
+    const int32_t b = add(state, first, count, after);
     for (int32_t y = ty0; y <= cy1; ++y)
         for (int32_t x = tx0; x <= cx1; ++x) {
             int32_t& t = tiles_[size_t(y) * size_t(columns_) + size_t(x)];
             t = std::max(t, b);
         }
     return b;
+}
+
+int32_t GLBspBatches::add(const State& state, uint32_t first, uint32_t count, int32_t after) {
+    const int32_t b = batchFor(state, after);
+    append(b, first, count);
+    return b;
+}
+
+int32_t GLBspBatches::batchFor(const State& state, int32_t after) {
+    int32_t b = latestOf(state);
+    if (b < 0 || b < after) {
+        b = int32_t(batches_.size());
+        batches_.push_back({state, -1, -1});
+        remember(state, b);
+    }
+    return b;
+}
+
+void GLBspBatches::append(int32_t b, uint32_t first, uint32_t count) {
+    Batch& batch = batches_[size_t(b)];
+    if (batch.tail >= 0 && runs_[size_t(batch.tail)].first + runs_[size_t(batch.tail)].count == first) {
+        runs_[size_t(batch.tail)].count += count;
+        return;
+    }
+    const int32_t r = int32_t(runs_.size());
+    runs_.push_back({first, count, -1});
+    if (batch.tail >= 0)
+        runs_[size_t(batch.tail)].next = r;
+    else
+        batch.head = r;
+    batch.tail = r;
 }
 
 GLBspBatches::Rect GLBspBatches::project(const double clip[16], const float box[6], int32_t width, int32_t height) {

@@ -1,9 +1,12 @@
 // The opaque faces of a one-pass frame gathered into batches, one texture
-// state each, to be drawn batch by batch once the walk is done. A face joins
-// the latest batch of its state only when no face of a later batch may touch
-// its pixels; else it opens a new batch. Without blending, faces that share no
-// pixel give the same picture in either order, and faces that may share one
-// keep theirs.
+// state each, to be drawn batch by batch once the walk is done. Under a depth
+// test that lets the nearer face show, the order of opaque faces changes
+// nothing but where two faces meet at exactly one depth: there a face joins the
+// latest batch of its state unless one of its tie group went into a later one
+// (byState). Without such a test a face joins the latest batch of its state
+// only when no face of a later batch may touch its pixels (add with a
+// rectangle): faces that share no pixel give the same picture in either order,
+// and faces that may share one keep theirs.
 //
 // The faces come held in the order they are to be drawn (nearest first, so
 // that the depth test turns away the hidden fragments of farther faces before
@@ -70,6 +73,9 @@ public:
         int32_t face;           // its number
         int32_t walk;           // its place in the walk
         int32_t group;          // faces that may tie over areas share one; -1 for none
+        // The lightmap that places the face in byState (0: the state's), so
+        // that whether a copy of its base level is drawn changes no face's place.
+        GLuint orderLightmap;
     };
     void hold(const Held& face) { held_.push_back(face); }
     // The held faces in the order to draw them: as held, but for each
@@ -78,6 +84,24 @@ public:
     std::vector<Held>& ordered();
     // The face's run under that state, touching that rectangle; returns its batch.
     int32_t add(const State& state, uint32_t first, uint32_t count, const Rect& rect);
+    // The face's run under that state in the latest batch of the state when
+    // that batch is not before `after` (-1: any), else in a new one; returns its batch.
+    int32_t add(const State& state, uint32_t first, uint32_t count, int32_t after);
+
+    // A face of ordered() (by its number there) and the batch of its state it
+    // falls in when the faces are gathered by state alone.
+    struct Placed {
+        uint32_t held;
+        int32_t batch;
+    };
+    // The faces of ordered() (which must have been called this frame) in the
+    // order of drawing them gathered by state, each state's depth test left
+    // aside and its lightmap by orderLightmap: every face in the latest batch of its state, so that the faces of
+    // a state keep their order, but after the batch of the last face of its
+    // tie group before it, so that a group keeps the walk's order. Batches come
+    // in the order they were opened. Leaves no batch; the list is valid until
+    // the next call.
+    const std::vector<Placed>& byState();
 
     int32_t batchCount() const { return int32_t(batches_.size()); }
     const Batch& batch(int32_t i) const { return batches_[size_t(i)]; }
@@ -89,6 +113,9 @@ public:
     static Rect project(const double clip[16], const float box[6], int32_t width, int32_t height);
 
 private:
+    int32_t batchFor(const State& state, int32_t after);
+    void append(int32_t batch, uint32_t first, uint32_t count);
+    void clearBatches();
     int32_t latestOf(const State& state) const;
     void remember(const State& state, int32_t batch);
     void place(const State& state, int32_t batch);
@@ -101,4 +128,7 @@ private:
     std::vector<int32_t> slots_;  // open addressing: batch numbers by state, -1 empty
     std::vector<Held> held_, ordered_;
     std::vector<uint32_t> places_, members_;  // held_ numbers
+    std::vector<Placed> placed_, sorted_;
+    std::vector<uint32_t> starts_;     // byState: where each batch begins in sorted_
+    std::vector<int32_t> groupBatch_;  // by group: the batch of its last face placed, -1 for none
 };

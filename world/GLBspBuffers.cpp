@@ -88,6 +88,47 @@ GLBspBuffers::LightmapSpread spreadOf(const std::vector<float>& vertices, const 
     return spread;
 }
 
+// Overlaps thinner than this (in units, across the plane) are taken for the
+// rounding of faces that only share an edge.
+constexpr double kOverlapSlack = 1.0 / 32;
+
+// A triangle seen along a plane's normal: its corners on the two other axes.
+struct Flat {
+    double x[3], y[3];
+};
+
+Flat flatten(const std::vector<float>& vertices, const std::vector<uint32_t>& elements, size_t t, int dropped) {
+    const int u = dropped == 0 ? 1 : 0, v = dropped == 2 ? 1 : 2;
+    Flat f;
+    for (size_t k = 0; k < 3; ++k) {
+        const float* p = &vertices[size_t(elements[t + k]) * GLBspBezierPatch::kFloats];
+        f.x[k] = p[u], f.y[k] = p[v];
+    }
+    return f;
+}
+
+// Whether two flat triangles share more than a sliver: no edge of either
+// parts them with less than the slack between (separating axes).
+bool flatOverlap(const Flat& a, const Flat& b) {
+    for (const Flat* edges : {&a, &b})
+        for (int e = 0; e < 3; ++e) {
+            const int f = (e + 1) % 3;
+            const double nx = edges->y[f] - edges->y[e], ny = edges->x[e] - edges->x[f];
+            const double length = std::sqrt(nx * nx + ny * ny);
+            if (!(length > 1e-9)) return false;  // no area, no inside
+            double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+            for (int which = 0; which < 2; ++which) {
+                const Flat& t = which ? b : a;
+                for (int k = 0; k < 3; ++k) {
+                    const double d = (t.x[k] * nx + t.y[k] * ny) / length;
+                    lo[which] = std::min(lo[which], d), hi[which] = std::max(hi[which], d);
+                }
+            }
+            if (hi[0] - lo[1] <= kOverlapSlack || hi[1] - lo[0] <= kOverlapSlack) return false;
+        }
+    return true;
+}
+
 int32_t rootOf(std::vector<int32_t>& parent, int32_t i) {
     while (parent[size_t(i)] != i) i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
     return i;
@@ -196,7 +237,7 @@ void GLBspBuffers::fill(const GLBsp& level, size_t vertexCount, size_t elementCo
         }
     }
 
-    groupTies(corners);
+    groupTies(corners, vertices, elements);
     vertexCount_ = uint32_t(vertices.size() / GLBspBezierPatch::kFloats);
     elementCount_ = uint32_t(elements.size());
     dmHold(vertices_, new GLVertexBuffer(int(vertices.size() * sizeof(float)), vertices.data()));
@@ -231,7 +272,8 @@ bool GLBspBuffers::planeOf(const std::vector<float>& vertices, const std::vector
     return true;
 }
 
-void GLBspBuffers::groupTies(const std::vector<std::vector<std::array<int64_t, 3>>>& corners) {
+void GLBspBuffers::groupTies(const std::vector<std::vector<std::array<int64_t, 3>>>& corners,
+                             const std::vector<float>& vertices, const std::vector<uint32_t>& elements) {
     const int32_t n = int32_t(ranges_.size());
     std::vector<int32_t> parent(static_cast<size_t>(n)), bySide;
     for (int32_t i = 0; i < n; ++i) {
@@ -252,6 +294,23 @@ void GLBspBuffers::groupTies(const std::vector<std::vector<std::array<int64_t, 3
         if (!p.planar || !q.planar) return true;
         const float d = p.normal[0] * q.normal[0] + p.normal[1] * q.normal[1] + p.normal[2] * q.normal[2];
         return d > kSameNormal && std::fabs(p.dist - q.dist) <= kTieReach;
+    };
+    // Faces of one plane meet at one depth over an area only where they lie
+    // one over the other; beside each other they share at most an edge's
+    // pixels, which the neighbours' weights settle.
+    auto overlapping = [&](int32_t a, int32_t b) {
+        const Plane &p = planes_[size_t(a)], &q = planes_[size_t(b)];
+        if (!p.planar || !q.planar) return true;
+        int dropped = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::fabs(p.normal[k]) > std::fabs(p.normal[dropped])) dropped = k;
+        const Range &ra = ranges_[size_t(a)], &rb = ranges_[size_t(b)];
+        for (size_t s = ra.first; s + 2 < size_t(ra.first) + ra.count; s += 3) {
+            const Flat fa = flatten(vertices, elements, s, dropped);
+            for (size_t t = rb.first; t + 2 < size_t(rb.first) + rb.count; t += 3)
+                if (flatOverlap(fa, flatten(vertices, elements, t, dropped))) return true;
+        }
+        return false;
     };
     // Shared corners mark a shared edge, whose pixels may tie: a pair weighs
     // one and the length the shared corners span, in units.
@@ -284,7 +343,7 @@ void GLBspBuffers::groupTies(const std::vector<std::vector<std::array<int64_t, 3
             const int32_t weight = 1 + int32_t(std::min(shared(a, b), 1e6));
             pairs.push_back({a, {b, weight}});
             pairs.push_back({b, {a, weight}});
-            if (!alike(a, b)) continue;
+            if (!alike(a, b) || !overlapping(a, b)) continue;
             const int32_t ra = rootOf(parent, a), rb = rootOf(parent, b);
             if (ra != rb) parent[size_t(std::max(ra, rb))] = std::min(ra, rb);
         }
@@ -362,8 +421,8 @@ void GLBspBuffers::copyBaseLevels(const GLBsp& level) {
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
-GLuint GLBspBuffers::baseLevelOf(int32_t lightmap, GLuint name, float& side) const {
-    if (!baseLevels || lightmap < 0 || size_t(lightmap) >= baseLevels_.size()) return 0;
+GLuint GLBspBuffers::baseLevelOf(int32_t lightmap, GLuint name, float& side, bool copyMade) const {
+    if (!(baseLevels || copyMade) || lightmap < 0 || size_t(lightmap) >= baseLevels_.size()) return 0;
     const BaseLevel& b = baseLevels_[size_t(lightmap)];
     if (!b.copy || b.of != name) return 0;
     side = b.side;

@@ -61,10 +61,12 @@ public:
     // copy of that level alone, which the rasteriser samples without choosing
     // a level each time. The copy of the lightmap of that index while it is
     // still the texture of that name, or 0; side: its larger side in texels.
-    GLuint baseLevelOf(int32_t lightmap, GLuint name, float& side) const;
+    // (copyMade: the copy whether or not the copies are in use.)
+    GLuint baseLevelOf(int32_t lightmap, GLuint name, float& side, bool copyMade = false) const;
     bool baseLevels = true;  // the copies in use (tests compare the pictures without them)
     // Faces that may meet at exactly one depth over more than a line's pixels
-    // share a number: faces nearly in one plane whose boxes meet, and a face
+    // share a number: faces nearly in one plane that lie one over the other
+    // (seen along the plane, by more than a sliver), and a face
     // with no plane with every face its box meets, taken together as far as
     // the relation reaches. -1 for a face that meets no other so.
     int32_t tieGroup(int32_t face) const { return tieGroups_[size_t(face)]; }
@@ -85,6 +87,9 @@ public:
     std::vector<int32_t>& drawnAt() { return drawnAt_; }
     // Each face's place in the walk of this frame, for the one-pass reordering.
     std::vector<int32_t>& walkPlaces() { return walkPlaces_; }
+    // Scratch of the one-pass reordering: whether each face drawn loses ties
+    // to those drawn before it.
+    std::vector<uint8_t>& lessDepths() { return lessDepths_; }
     uint32_t vertexCount() const { return vertexCount_; }
     uint32_t elementCount() const { return elementCount_; }
 
@@ -112,8 +117,10 @@ private:
     // The plane of the face's triangles, elements [first, end), when they have one.
     static bool planeOf(const std::vector<float>& vertices, const std::vector<uint32_t>& elements, size_t first,
                         size_t end, Plane& plane);
-    // corners: each face's corner positions, sorted, on a fine grid.
-    void groupTies(const std::vector<std::vector<std::array<int64_t, 3>>>& corners);
+    // corners: each face's corner positions, sorted, on a fine grid; the
+    // vertices and elements: what goes into the buffers.
+    void groupTies(const std::vector<std::vector<std::array<int64_t, 3>>>& corners, const std::vector<float>& vertices,
+                   const std::vector<uint32_t>& elements);
     // Makes the base-level copies of the level's lightmaps that allow one.
     void copyBaseLevels(const GLBsp& level);
 
@@ -138,6 +145,7 @@ private:
     std::vector<Neighbour> neighbourList_;
     std::vector<int32_t> drawnAt_;
     std::vector<int32_t> walkPlaces_;
+    std::vector<uint8_t> lessDepths_;
     // The batch, kept from frame to frame so that drawing allocates nothing.
     std::vector<GLsizei> counts_;
     std::vector<const void*> offsets_;

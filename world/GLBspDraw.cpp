@@ -24,25 +24,40 @@ bool combines() {
     return gHasTextureEnvCombine && gHasMultitexture && ext::glActiveTextureARB && ext::glClientActiveTextureARB;
 }
 
-// Sorts the marked entries of a run, largest key first, in the slots the marked
-// entries hold; the others keep their places. Ties keep their order, as an
+// Sorts the entries in the given slots (ascending), largest key first, in
+// those slots; the others keep their places. Ties keep their order, as an
 // exchange sort would leave them, but in n log n even after a fast turn. The
 // scratch is the level's, kept between frames: the sort allocates nothing.
-template <typename T, typename Marked, typename Key>
-void sortMarkedFarthestFirst(T* entries, int32_t count, Marked marked, Key key, std::vector<GLBspSortEntry>& items) {
+template <typename T, typename Key>
+void sortSlotsFarthestFirst(T* entries, const std::vector<int32_t>& slots, Key key,
+                            std::vector<GLBspSortEntry>& items) {
     items.clear();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!marked(entries[i])) continue;
+    for (int32_t i : slots) {
         const float k = key(entries[i]);
         items.push_back({std::isnan(k) ? -INFINITY : k, i, uint32_t(entries[i])});
     }
-    std::sort(items.begin(), items.end(), [](const GLBspSortEntry& a, const GLBspSortEntry& b) {
+    auto before = [](const GLBspSortEntry& a, const GLBspSortEntry& b) {
         return a.key > b.key || (a.key == b.key && a.slot < b.slot);
-    });
-    // The marked slots are still the marked ones, in order.
-    size_t next = 0;
-    for (int32_t i = 0; i < count && next < items.size(); ++i)
-        if (marked(entries[i])) entries[i] = T(items[next++].value);
+    };
+    // Last frame's order is mostly this one's: an insertion sort finishes it
+    // in about n steps, unless a fast turn moved too much, when the sort does.
+    size_t moves = 0;
+    const size_t budget = 8 * items.size() + 64;
+    for (size_t i = 1; i < items.size() && moves <= budget; ++i)
+        for (size_t j = i; j > 0 && before(items[j], items[j - 1]) && moves <= budget; --j, ++moves)
+            std::swap(items[j], items[j - 1]);
+    if (moves > budget) std::sort(items.begin(), items.end(), before);
+    for (size_t next = 0; next < items.size(); ++next) entries[slots[next]] = T(items[next].value);
+}
+
+// The same over the marked entries of a run.
+template <typename T, typename Marked, typename Key>
+void sortMarkedFarthestFirst(T* entries, int32_t count, Marked marked, Key key, std::vector<GLBspSortEntry>& items,
+                             std::vector<int32_t>& slots) {
+    slots.clear();
+    for (int32_t i = 0; i < count; ++i)
+        if (marked(entries[i])) slots.push_back(i);
+    sortSlotsFarthestFirst(entries, slots, key, items);
 }
 
 // The face a leaf list names, or null for a number past the faces or an empty slot.
@@ -162,12 +177,15 @@ private:
             // Wholly outside the view it would give no pixel.
             if (rect.empty(width_, height_)) return;
             // Where only the base level of the lightmap is sampled, its copy gives the same pixels for less.
+            // The face's place follows the copy it may take, in use or not.
             GLBspBatches::State state = boundState_;
             float side = 0;
-            const GLuint base = state.lightmap ? buffers_->baseLevelOf(face.lightmap, state.lightmapName, side) : 0;
-            if (base && baseLevelOnly(number, plane, side)) state.lightmapName = base;
+            const GLuint base =
+                state.lightmap ? buffers_->baseLevelOf(face.lightmap, state.lightmapName, side, true) : 0;
+            const GLuint order = base && baseLevelOnly(number, plane, side) ? base : state.lightmapName;
+            if (buffers_->baseLevels) state.lightmapName = order;
             buffers_->batches().hold({state, r.first, r.count, rect, number, buffers_->walkPlaces()[size_t(number)],
-                                      buffers_->tieGroup(number)});
+                                      buffers_->tieGroup(number), order});
         } else if (buffers_) {
             if (number < buffers_->faceCount()) buffers_->queue(buffers_->range(number));
         } else if (face.type == GLBspFace::PATCH) {
@@ -357,19 +375,43 @@ private:
     void batchHeld() {
         GLBspBatches& batches = buffers_->batches();
         std::vector<GLBspBatches::Held>& faces = batches.ordered();
+        if (nearFirst_) {
+            batchByState(batches, faces);
+            return;
+        }
+        for (const GLBspBatches::Held& h : faces) batches.add(h.state, h.first, h.count, h.rect);
+    }
+
+    // Under a depth test that lets the nearer face show the faces go into one
+    // batch a state (byState). Each face's test is chosen for the order they
+    // are then drawn in; within a batch the faces that win ties against those
+    // before them come first and those that lose them after: between two such
+    // faces the one that wins still wins, so the answers hold in that order too.
+    void batchByState(GLBspBatches& batches, const std::vector<GLBspBatches::Held>& faces) {
+        const std::vector<GLBspBatches::Placed>& placed = batches.byState();
         std::vector<int32_t>& at = buffers_->drawnAt();
-        for (size_t i = 0; i < faces.size(); ++i) at[size_t(faces[i].face)] = int32_t(i);
-        for (size_t i = 0; i < faces.size(); ++i) {
-            const GLBspBatches::Held& h = faces[i];
-            GLBspBatches::State state = h.state;
-            if (nearFirst_) {
-                // Winning ties against those drawn before: GL_LEQUAL. Faces of
-                // its group, which may meet it over areas, are drawn before it
-                // only when they come before it in the walk, and decide.
-                const Asked a = asked(h, int32_t(i));
-                state.lessDepth = a.grouped ? depthFunc_ == GL_LESS : a.losses > a.wins;
-            }
-            batches.add(state, h.first, h.count, h.rect);
+        for (size_t k = 0; k < placed.size(); ++k) at[size_t(faces[placed[k].held].face)] = int32_t(k);
+        std::vector<uint8_t>& lessDepth = buffers_->lessDepths();
+        lessDepth.resize(placed.size());
+        for (size_t k = 0; k < placed.size(); ++k) {
+            const GLBspBatches::Held& h = faces[placed[k].held];
+            // Faces of its group, which may meet it over areas, are drawn
+            // before it only when they come before it in the walk, and decide.
+            const Asked a = asked(h, int32_t(k));
+            lessDepth[k] = a.grouped ? depthFunc_ == GL_LESS : a.losses > a.wins;
+        }
+        for (size_t start = 0; start < placed.size();) {
+            size_t end = start;
+            while (end < placed.size() && placed[end].batch == placed[start].batch) ++end;
+            for (bool less : {false, true})
+                for (size_t k = start; k < end; ++k) {
+                    if (bool(lessDepth[k]) != less) continue;
+                    const GLBspBatches::Held& h = faces[placed[k].held];
+                    GLBspBatches::State state = h.state;
+                    state.lessDepth = less;
+                    batches.add(state, h.first, h.count, batches.batchCount() - 1);
+                }
+            start = end;
         }
         for (const GLBspBatches::Held& h : faces) at[size_t(h.face)] = -1;
     }
@@ -519,15 +561,20 @@ const GLBspLeaf* leafOfSlot(const GLBsp& level, int32_t slot) {
 void numberWalk(GLBsp& level) {
     std::vector<int32_t>& places = level.buffers->walkPlaces();
     int32_t next = 0;
-    for (int32_t s = level.leafOrder.count - 1; s >= 0; --s) {
+    auto number = [&](int32_t s) {
         const GLBspLeaf* leaf = leafOfSlot(level, level.leafOrder[s]);
-        if (!leaf) continue;
+        if (!leaf) return;
         for (int32_t k = leaf->firstLeafFace + leaf->leafFaceCount - 1; k >= leaf->firstLeafFace; --k) {
-            const uint32_t number = level.leafFaces[k];
-            if (number >= places.size() || level.drawnFaces.test(int32_t(number))) continue;
-            level.drawnFaces.set(int32_t(number));
-            places[number] = next++;
+            const uint32_t face = level.leafFaces[k];
+            if (face >= places.size() || level.drawnFaces.test(int32_t(face))) continue;
+            level.drawnFaces.set(int32_t(face));
+            places[face] = next++;
         }
+    };
+    if (const std::vector<int32_t>* shown = level.shownSlots()) {
+        for (auto s = shown->rbegin(); s != shown->rend(); ++s) number(*s);
+    } else {
+        for (int32_t s = level.leafOrder.count - 1; s >= 0; --s) number(s);
     }
     level.drawnFaces.clearAll();
 }
@@ -577,6 +624,91 @@ bool GLBsp::boxInFrustum(const GLFrustum& frustum, const float mins[3], const fl
     return true;
 }
 
+namespace {
+
+// The view cache holds while each side plane's unit normal moves at most this
+// far and its distances, from the eye the cache was found for, at most this
+// many units; the slack covers the rounding of the frustum test.
+constexpr float kTurnBound = 0.1f;
+constexpr float kMoveBound = 32.0f;
+constexpr double kCacheSlack = 1.0;
+constexpr int kSidePlanes = 4;  // right, left, bottom, top: through the eye
+
+// How far a side plane's distances may have changed since the cache's: at a
+// point p, by at most turn |p - eye| + move.
+void planeChange(const float* now, const float* then, const M3tVectorf& eye, double& turn, double& move) {
+    const double at[3] = {eye.x, eye.y, eye.z};
+    double d2 = 0, e = double(now[3]) - then[3];
+    for (int a = 0; a < 3; ++a) {
+        const double dn = double(now[a]) - then[a];
+        d2 += dn * dn;
+        e += dn * at[a];
+    }
+    turn = std::sqrt(d2), move = std::fabs(e);
+}
+
+}  // namespace
+
+bool GLBsp::viewCacheHolds(const GLCamera& camera, int32_t viewer) const {
+    const ViewCache& c = viewCache;
+    if (!c.valid || c.cluster != viewer || c.leafSlot.size() != size_t(leaves.count)) return false;
+    for (int k = 0; k < kSidePlanes; ++k) {
+        double turn = 0, move = 0;
+        planeChange(camera.planes[k], c.planes[k], c.eye, turn, move);
+        if (!(turn <= kTurnBound) || !(move <= kMoveBound)) return false;
+    }
+    return true;
+}
+
+bool GLBsp::buildViewCache(const GLCamera& camera, int32_t viewer) {
+    ViewCache& c = viewCache;
+    c.valid = false;
+    ++c.builds;
+    // Every leaf's slot: the order must be a permutation of the leaves.
+    c.leafSlot.assign(size_t(leaves.count), -1);
+    for (int32_t s = 0; s < leafOrder.count; ++s) {
+        const int32_t index = std::abs(leafOrder[s]) - 1;
+        if (!leaves.inRange(index) || c.leafSlot[size_t(index)] >= 0) return false;
+        c.leafSlot[size_t(index)] = s;
+    }
+    const M3tVectorf eye = cameraPosition(&camera);
+    const double at[3] = {eye.x, eye.y, eye.z};
+    c.candidates.clear();
+    for (int32_t index = 0; index < leaves.count; ++index) {
+        const GLBspLeaf& leaf = leaves[index];
+        if (visBits && viewer >= 0 && !(leaf.cluster >= 0 && clusterVisible(viewer, leaf.cluster))) continue;
+        if (leaf.mins[0] <= leaf.maxs[0] && leaf.mins[1] <= leaf.maxs[1] && leaf.mins[2] <= leaf.maxs[2]) continue;
+        // The farthest corner from the eye, and per side plane the largest
+        // distance of a corner: under every view the cache holds for, a leaf
+        // further out than the bounds allow stays outside that plane.
+        double far2 = 0;
+        for (int a = 0; a < 3; ++a) {
+            const double d = std::max(std::fabs(leaf.mins[a] - at[a]), std::fabs(leaf.maxs[a] - at[a]));
+            far2 += d * d;
+        }
+        const double reach = double(kTurnBound) * std::sqrt(far2) + kMoveBound + kCacheSlack;
+        bool candidate = true;
+        for (int k = 0; k < kSidePlanes && candidate; ++k) {
+            const float* p = camera.planes[k];
+            double most = p[3];
+            for (int a = 0; a < 3; ++a) most += std::max(double(p[a]) * leaf.mins[a], double(p[a]) * leaf.maxs[a]);
+            candidate = most + reach > 0;
+        }
+        if (candidate) c.candidates.push_back(index);
+    }
+    for (int k = 0; k < kSidePlanes; ++k)
+        for (int a = 0; a < 4; ++a) c.planes[k][a] = camera.planes[k][a];
+    c.eye = eye;
+    c.cluster = viewer;
+    // Every slot as the full walk would leave it before this frame's marks.
+    c.shown.clear();
+    for (int32_t s = 0; s < leafOrder.count; ++s) {
+        if (leafOrder[s] > 0) c.shown.push_back(s);
+    }
+    c.valid = true;
+    return true;
+}
+
 void GLBsp::findVisibleLeaves(GLCamera* camera) {
     const M3tVectorf eye = cameraPosition(camera), axis = viewingAxis(camera);
     const int viewerLeaf = findLeaf(eye.x, eye.y, eye.z);
@@ -585,6 +717,38 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
     const int32_t viewer = camera->viewerCluster;
     const int32_t slots = std::min(leafOrder.count, leaves.count);
     const bool depths = leafDepth.count >= leaves.count;
+    auto depthOf = [&](const GLBspLeaf& leaf) {
+        const M3tVectorf centre((leaf.mins[0] + leaf.maxs[0]) * 0.5f, (leaf.mins[1] + leaf.maxs[1]) * 0.5f,
+                                (leaf.mins[2] + leaf.maxs[2]) * 0.5f);
+        return (centre - eye).dot(axis);
+    };
+    auto depthKey = [this](int32_t v) { return leafDepth[v - 1]; };
+
+    // Through the view cache: only its leaves are tested, and only the slots
+    // marked last frame and this one are touched.
+    if (cacheVisibleSet && depths && leafOrder.count == leaves.count && !camera->orthographic &&
+        (viewCacheHolds(*camera, viewer) || buildViewCache(*camera, viewer))) {
+        ViewCache& c = viewCache;
+        for (int32_t s : c.shown) leafOrder[s] = -std::abs(leafOrder[s]);
+        c.shown.clear();
+        for (int32_t index : c.candidates) {
+            const GLBspLeaf& leaf = leaves[index];
+            const float mins[3] = {float(leaf.mins[0]), float(leaf.mins[1]), float(leaf.mins[2])};
+            const float maxs[3] = {float(leaf.maxs[0]), float(leaf.maxs[1]), float(leaf.maxs[2])};
+            if (!boxInFrustum(*camera, mins, maxs)) continue;
+            const int32_t s = c.leafSlot[size_t(index)];
+            leafOrder[s] = index + 1;
+            c.shown.push_back(s);
+            leafDepth[index] = depthOf(leaf);
+        }
+        std::sort(c.shown.begin(), c.shown.end());
+        sortSlotsFarthestFirst(leafOrder.data, c.shown, depthKey, sortScratch);
+        for (int32_t s : c.shown) c.leafSlot[size_t(leafOrder[s] - 1)] = s;
+        c.used = true;
+        return;
+    }
+    viewCache.valid = viewCache.used = false;
+
     leafSeen.assign(size_t(leaves.count), 0);
     for (int32_t index = 0; index < leaves.count; ++index) {
         const GLBspLeaf& leaf = leaves[index];
@@ -597,11 +761,7 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
             seen = boxInFrustum(*camera, mins, maxs);
         }
         leafSeen[size_t(index)] = seen;
-        if (seen && depths) {
-            const M3tVectorf centre((leaf.mins[0] + leaf.maxs[0]) * 0.5f, (leaf.mins[1] + leaf.maxs[1]) * 0.5f,
-                                    (leaf.mins[2] + leaf.maxs[2]) * 0.5f);
-            leafDepth[index] = (centre - eye).dot(axis);
-        }
+        if (seen && depths) leafDepth[index] = depthOf(leaf);
     }
     for (int32_t s = 0; s < slots; ++s) {
         const int32_t value = std::abs(leafOrder[s]);
@@ -610,8 +770,7 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
     }
     if (!depths) return;
     sortMarkedFarthestFirst(
-        leafOrder.data, slots, [](int32_t v) { return v > 0; }, [this](int32_t v) { return leafDepth[v - 1]; },
-        sortScratch);
+        leafOrder.data, slots, [](int32_t v) { return v > 0; }, depthKey, sortScratch, sortSlots);
 }
 
 void GLBsp::orderVisibleLeaves(const M3tVectorf& eye) {
@@ -634,12 +793,17 @@ void GLBsp::orderVisibleLeaves(const M3tVectorf& eye) {
         std::fill(leafMarks.begin(), leafMarks.end(), 0);
         treeFrame = 1;
     }
-    for (int32_t s = 0; s < leafOrder.count; ++s) {
-        if (leafOrder[s] <= 0 || !leaves.inRange(leafOrder[s] - 1)) continue;
+    auto mark = [&](int32_t s) {
+        if (leafOrder[s] <= 0 || !leaves.inRange(leafOrder[s] - 1)) return;
         leafMarks[size_t(leafOrder[s] - 1)] = treeFrame;
         for (int32_t n = leafParents[size_t(leafOrder[s] - 1)]; n >= 0 && nodeMarks[size_t(n)] != treeFrame;
              n = nodeParents[size_t(n)])
             nodeMarks[size_t(n)] = treeFrame;
+    };
+    if (const std::vector<int32_t>* shown = shownSlots()) {
+        for (int32_t s : *shown) mark(s);
+    } else {
+        for (int32_t s = 0; s < leafOrder.count; ++s) mark(s);
     }
     // The loader checked that the nodes form a tree of bounded depth.
     if (nodeMarks[0] != treeFrame) return;
@@ -713,7 +877,7 @@ void GLBsp::drawOpaque(GLCamera* camera) {
         }
         sortMarkedFarthestFirst(
             list, leaf->leafFaceCount, translucent, [this](uint32_t number) { return faceOf(*this, number)->depth; },
-            sortScratch);
+            sortScratch, sortSlots);
         // Translucent faces stay unmarked for the second pass.
         for (int32_t k = leaf->leafFaceCount - 1; k >= 0; --k)
             if (!translucent(list[k])) pass.drawUnmarked(list[k]);

@@ -54,26 +54,37 @@ TEST(RayCaster, FindsWhatLiesOnASegmentAndNothingBeside) {
     EXPECT_FALSE(caster.inside({110, 300, 0}));
 }
 
+// Rectangles of many sizes, alone, with keys, and with keys and groups: every
+// one on a page apart from the others, and no page holding two keys.
 TEST(LightmapAtlas, PlacesEveryRectangleOnAPageApartFromTheOthers) {
-    std::vector<AtlasSize> sizes;
-    for (int i = 0; i < 300; ++i) sizes.push_back({1 + (i * 37) % 128, 1 + (i * 53) % 60});
-    int pages = 0;
-    const std::vector<AtlasSpot> spots = packLightmaps(sizes, pages);
-    ASSERT_EQ(spots.size(), sizes.size());
-    std::vector<std::vector<uint16_t>> owner(size_t(pages), std::vector<uint16_t>(128 * 128, 0));
-    for (size_t i = 0; i < spots.size(); ++i) {
-        const AtlasSpot& s = spots[i];
-        ASSERT_GE(s.page, 0);
-        ASSERT_LT(s.page, pages);
-        ASSERT_LE(s.x + sizes[i].width, 128);
-        ASSERT_LE(s.y + sizes[i].height, 128);
-        for (int y = s.y; y < s.y + sizes[i].height; ++y)
-            for (int x = s.x; x < s.x + sizes[i].width; ++x) {
-                uint16_t& o = owner[size_t(s.page)][size_t(y * 128 + x)];
-                ASSERT_EQ(o, 0) << "rectangles " << o - 1 << " and " << i << " overlap";
-                o = uint16_t(i + 1);
+    for (int keys : {1, 3, 7})
+        for (int groups : {1, 5}) {
+            SCOPED_TRACE(testing::Message() << keys << " keys, " << groups << " groups");
+            std::vector<AtlasSize> sizes;
+            for (int i = 0; i < 300; ++i)
+                sizes.push_back({1 + (i * 37) % 128, 1 + (i * 53) % 60, (i * 11) % keys, (i * 13) % groups});
+            int pages = 0;
+            const std::vector<AtlasSpot> spots = packLightmaps(sizes, pages);
+            ASSERT_EQ(spots.size(), sizes.size());
+            std::vector<std::vector<uint16_t>> owner(size_t(pages), std::vector<uint16_t>(128 * 128, 0));
+            std::vector<int> keyOf(size_t(pages), -1);
+            for (size_t i = 0; i < spots.size(); ++i) {
+                const AtlasSpot& s = spots[i];
+                ASSERT_GE(s.page, 0);
+                ASSERT_LT(s.page, pages);
+                ASSERT_LE(s.x + sizes[i].width, 128);
+                ASSERT_LE(s.y + sizes[i].height, 128);
+                int& key = keyOf[size_t(s.page)];
+                if (key < 0) key = sizes[i].key;
+                EXPECT_EQ(key, sizes[i].key) << "page " << s.page << " holds two keys";
+                for (int y = s.y; y < s.y + sizes[i].height; ++y)
+                    for (int x = s.x; x < s.x + sizes[i].width; ++x) {
+                        uint16_t& o = owner[size_t(s.page)][size_t(y * 128 + x)];
+                        ASSERT_EQ(o, 0) << "rectangles " << o - 1 << " and " << i << " overlap";
+                        o = uint16_t(i + 1);
+                    }
             }
-    }
+        }
 }
 
 Material named(const char* texture) {
@@ -129,10 +140,17 @@ TEST(LevelLighting, TheSunCastsShadowsAndTheLampsLightUnderRoofs) {
     const double corner = floorLight(l, 830, -30);
     EXPECT_LT(corner, 0.5 * sunlit);
     EXPECT_GT(floorLight(l, 900, -100), corner + 4);
-    // Every lightmapped face is lit from its own texels: no two share one.
+    // Every lightmapped face is lit from its own texels: no two share one;
+    // and the faces of one picture have pages of their own.
     std::vector<int> owner(size_t(l.lightmapCount) * 128 * 128, -1);
+    std::vector<int> pictureOf(size_t(l.lightmapCount), -1);
     for (size_t f = 0; f < l.faces.size(); ++f) {
         const testlevel::Face& face = l.faces[f];
+        if (face.lightmap >= 0 && face.type == 1) {
+            int& picture = pictureOf[size_t(face.lightmap)];
+            if (picture < 0) picture = face.texture;
+            EXPECT_EQ(picture, face.texture) << "lightmap " << face.lightmap << " under two pictures";
+        }
         float s0 = 1, s1 = 0, t0 = 1, t1 = 0;
         for (int k = 0; k < face.vertexCount; ++k) {
             const testlevel::Vertex& v = l.vertices[size_t(face.firstVertex + k)];

@@ -235,6 +235,93 @@ TEST_F(LevelBuffers, ALightmapSeenAtItsBaseLevelOnlyIsDrawnFromACopyOfThatLevel)
     EXPECT_EQ(buffers.baseLevelOf(0, lightmap->name + 1000, side), 0u);
 }
 
+// Faces facing up over the floor of a room (one picture but for one of them,
+// no lightmaps): two tiles side by side at one height, a decal on the first, a
+// slab one unit over the second, and over both a plate of another picture with
+// a plate of the first picture over it. Returns the faces' numbers in that order.
+struct UpFaces {
+    int32_t tileA = -1, tileB = -1, decal = -1, slab = -1, lower = -1, upper = -1;
+};
+
+class StackedFaces : public LevelBuffers {
+protected:
+    GLBsp* loadStack(UpFaces& faces) {
+        LevelBuilder b;
+        Material paint, other;
+        paint.texture = "textures/test/paint";
+        paint.lightmap = other.lightmap = level::kNoLightmap;
+        other.texture = "textures/test/other";
+        test::addRoom(b, {0, 0, 0}, {256, 128, 256}, paint);
+        struct Up {
+            double x0, z0, x1, z1, y;
+            const Material& material;
+            int32_t UpFaces::*slot;
+        };
+        const Up ups[] = {
+            {32, 32, 128, 224, 8, paint, &UpFaces::tileA},  {128, 32, 224, 224, 8, paint, &UpFaces::tileB},
+            {48, 64, 96, 128, 8, paint, &UpFaces::decal},   {144, 64, 208, 128, 9, paint, &UpFaces::slab},
+            {40, 40, 216, 216, 24, other, &UpFaces::lower}, {96, 96, 160, 160, 40, paint, &UpFaces::upper}};
+        for (const Up& u : ups)
+            EXPECT_TRUE(
+                b.addPolygon({{u.x0, u.y, u.z0}, {u.x1, u.y, u.z0}, {u.x1, u.y, u.z1}, {u.x0, u.y, u.z1}}, u.material));
+        GLBsp* level = load(
+            b, {test::picture("textures/test/paint", 100, 150, 200), test::picture("textures/test/other", 0, 90, 0)});
+        if (!level || !level->buffers) return level;
+        // Each face by its box.
+        for (int32_t i = 0; i < level->buffers->faceCount(); ++i) {
+            const float* box = level->buffers->bounds(i);
+            for (const Up& u : ups)
+                if (box[1] == float(u.y) && box[4] == float(u.y) && box[0] == float(u.x0) && box[3] == float(u.x1) &&
+                    box[2] == float(u.z0) && box[5] == float(u.z1))
+                    faces.*u.slot = i;
+        }
+        return level;
+    }
+};
+
+TEST_F(StackedFaces, FacesOfOnePlaneTieOverAnAreaOnlyWhereOneLiesOverTheOther) {
+    UpFaces f;
+    GLBsp* level = loadStack(f);
+    ASSERT_TRUE(level);
+    ASSERT_TRUE(level->buffers);
+    for (int32_t face : {f.tileA, f.tileB, f.decal, f.slab, f.lower, f.upper}) ASSERT_GE(face, 0);
+    const GLBspBuffers& buffers = *level->buffers;
+    EXPECT_GE(buffers.tieGroup(f.tileA), 0);
+    EXPECT_EQ(buffers.tieGroup(f.decal), buffers.tieGroup(f.tileA)) << "a decal on its wall";
+    EXPECT_GE(buffers.tieGroup(f.tileB), 0);
+    EXPECT_EQ(buffers.tieGroup(f.slab), buffers.tieGroup(f.tileB)) << "a unit apart, over each other";
+    EXPECT_NE(buffers.tieGroup(f.tileA), buffers.tieGroup(f.tileB)) << "side by side, sharing an edge";
+    EXPECT_EQ(buffers.tieGroup(f.upper), -1);
+}
+
+// Seen from above, the plates and the tiles lie over each other in the view:
+// the faces of each picture still go to the driver in one run, and the
+// picture is that of client memory.
+TEST_F(StackedFaces, FacesOfOnePictureAreDrawnInOneRunOverFacesOfAnother) {
+    UpFaces f;
+    GLBsp* level = loadStack(f);
+    ASSERT_TRUE(level);
+    ASSERT_TRUE(level->buffers);
+    lookIntoTheRoom();
+    const std::vector<test::Rgba> client = frame(false);
+    const std::vector<test::Rgba> buffered = frame(true);
+    EXPECT_TRUE(samePixels(client, buffered));
+    size_t otherPixels = 0;
+    for (const test::Rgba& p : buffered) otherPixels += p.r == 0 && p.b == 0 && p.g > 0;
+    EXPECT_GT(otherPixels, 0u) << "the lower plate shows around the upper one";
+    const GLBspBatches& batches = level->buffers->batches();
+    std::vector<GLBspBatches::State> runs;
+    for (int32_t i = 0; i < batches.batchCount(); ++i) {
+        GLBspBatches::State s = batches.batch(i).state;
+        s.lessDepth = false;
+        if (runs.empty() || !(runs.back() == s)) runs.push_back(s);
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_FALSE(runs[0] == runs[1]);
+    EXPECT_EQ(level->drawCalls, batches.batchCount());
+    expectWorldState();
+}
+
 // The one-pass reordering: a face joins the latest batch of its state only
 // when no later batch touched its tiles; each case lists the faces in the
 // walk's order and the batch each must land in.
@@ -315,10 +402,59 @@ TEST(LevelBatches, TieGroupsKeepTheWalksOrderInTheirPlaces) {
         batches.begin(64, 64);
         for (size_t i = 0; i < c.held.size(); ++i)
             batches.hold({GLBspBatches::State{}, uint32_t(i * 12), 6, GLBspBatches::Rect{}, int32_t(i), c.held[i].walk,
-                          c.held[i].group});
+                          c.held[i].group, 0});
         std::vector<int32_t> drawn;
         for (const GLBspBatches::Held& h : batches.ordered()) drawn.push_back(h.walk);
         EXPECT_EQ(drawn, c.walksDrawn);
+    }
+}
+
+// Gathered by state under a depth test that leaves the order free: each face
+// in the latest batch of its state whatever lies between, but a tie group's
+// faces in the walk's order. Each case lists the faces as held and the held
+// faces in the order they are drawn, with their batch.
+TEST(LevelBatches, ByStateOneBatchAStateButTieGroupsInTheWalksOrder) {
+    struct Face {
+        int state, group;
+        bool lessDepth = false;
+        GLuint orderLightmap = 0;
+        GLuint lightmap = 0;  // 0: the state's number
+    };
+    struct Case {
+        const char* label;
+        std::vector<Face> held;
+        std::vector<std::pair<uint32_t, int32_t>> drawn;  // held number, batch
+    };
+    const Case cases[] = {
+        {"one batch a state over faces between", {{1, -1}, {2, -1}, {1, -1}}, {{0, 0}, {2, 0}, {1, 1}}},
+        {"a group across states keeps its order",
+         {{1, 5}, {2, 5}, {1, 5}, {1, -1}, {2, -1}},
+         {{0, 0}, {1, 1}, {4, 1}, {2, 2}, {3, 2}}},
+        {"a group binds only its own", {{1, 5}, {2, 5}, {1, 6}}, {{0, 0}, {2, 0}, {1, 1}}},
+        {"the depth test left aside", {{1, -1, false}, {2, -1}, {1, -1, true}}, {{0, 0}, {2, 0}, {1, 1}}},
+        {"placed by the lightmap that orders, not the one drawn",
+         {{1, -1, false, 9, 3}, {1, -1, false, 9, 4}, {1, -1, false, 8, 3}},
+         {{0, 0}, {1, 0}, {2, 1}}},
+    };
+    GLBspBatches batches;
+    GLTexture* pictures = reinterpret_cast<GLTexture*>(uintptr_t(0x1000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        batches.begin(64, 64);
+        for (size_t i = 0; i < c.held.size(); ++i) {
+            const Face& f = c.held[i];
+            GLBspBatches::State state;
+            state.shown = pictures + f.state;
+            state.lightmapName = f.lightmap ? f.lightmap : GLuint(f.state);
+            state.lessDepth = f.lessDepth;
+            batches.hold({state, uint32_t(i * 12), 6, GLBspBatches::Rect{0, 0, 64, 64}, int32_t(i), int32_t(i), f.group,
+                          f.orderLightmap});
+        }
+        batches.ordered();
+        std::vector<std::pair<uint32_t, int32_t>> drawn;
+        for (const GLBspBatches::Placed& p : batches.byState()) drawn.push_back({p.held, p.batch});
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(batches.batchCount(), 0);
     }
 }
 

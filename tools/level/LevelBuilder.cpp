@@ -30,6 +30,8 @@ constexpr double kMinPieceArea = 1e-3;
 // the border ring of each face).
 constexpr double kMaxLitSpan = 120;
 constexpr uint8_t kUnusedTexel = 128;
+// Lit faces whose centres share a square this wide (x by z) share lightmap rows.
+constexpr double kLightmapGroupSide = 2048;
 
 double component(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 double& component(Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
@@ -698,8 +700,17 @@ void LevelBuilder::bakeLightmaps(Assembly& a) const {
     const LightModel& model = *a.light;
     const double texel = lighting_.texelSize;
 
+    // Each picture on pages of its own, and faces near each other in the same
+    // rows: a view then needs few pairs of picture and lightmap.
     std::vector<AtlasSize> sizes;
-    for (const LitFace& lf : a.lit) sizes.push_back({lf.width + 2, lf.height + 2});
+    for (const LitFace& lf : a.lit) {
+        Vec3 centre(0, 0, 0);
+        for (const Vec3& p : lf.winding) centre = centre + p;
+        centre = centre * (1.0 / double(std::max<size_t>(lf.winding.size(), 1)));
+        const int group =
+            int(std::floor(centre.x / kLightmapGroupSide)) * 65536 + int(std::floor(centre.z / kLightmapGroupSide));
+        sizes.push_back({lf.width + 2, lf.height + 2, a.file.faces[size_t(lf.face)].texture, group});
+    }
     int pages = 0;
     const std::vector<AtlasSpot> spots = packLightmaps(sizes, pages);
     const int first = int(a.file.lightmaps.size());

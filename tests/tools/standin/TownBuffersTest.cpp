@@ -4,6 +4,7 @@
 // first, with the sky's hidden pixels not shaded.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -72,6 +73,60 @@ TEST_F(StandinTown, BuffersDrawTheSamePixelsAsClientMemoryFromThePlayersStart) {
             << "facing " << facing.x << " " << facing.z;
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A walk from the player's start: small steps and slow turns, then fast turns,
+// then long strides through walls and across the town. The level that keeps
+// its visible set between frames marks, orders and draws what the level that
+// tests every leaf each frame does, frame by frame; and it finds the set anew
+// only now and then.
+TEST_F(StandinTown, TheVisibleSetKeptBetweenFramesMarksAndDrawsWhatEveryLeafTestedDoes) {
+    GLWorld fresh;
+    GLBsp* everyLeaf = loadBsp(zip, "maps/kob_full_map.bsp", 2.5f, nullptr);
+    ASSERT_TRUE(everyLeaf);
+    everyLeaf->showBareMeshes = everyLeaf->showBarePatches = 1;
+    dmHold(everyLeaf->fallbackTexture, zip.loadTexture("textures/kob_draxo/asphalt.jpg", true, true, GL_TEXTURE_2D));
+    everyLeaf->visible = 1;
+    everyLeaf->cacheVisibleSet = false;
+    fresh.setScenery(everyLeaf);
+    setFloat4(fresh.ambient, 0.2f, 0.2f, 0.2f, 1);
+
+    // Each leg with the most and the fewest times it may find the set anew.
+    struct Leg {
+        int frames;
+        float step, turnDegrees;
+        uint32_t fewestBuilds, mostBuilds;
+    };
+    const Leg legs[] = {{40, 6, 0.5f, 1, 10}, {10, 2, 12, 10, 10}, {20, 60, 1, 10, 20}};
+    float heading = 0;
+    M3tVectorf at = start.origin;
+    int frames = 0;
+    for (const Leg& leg : legs) {
+        const uint32_t builds = level->viewCache.builds;
+        for (int i = 0; i < leg.frames; ++i, ++frames) {
+            SCOPED_TRACE(testing::Message() << "frame " << frames);
+            heading += leg.turnDegrees * 3.14159265f / 180;
+            start.facing = M3tVectorf(std::cos(heading), 0, std::sin(heading));
+            at = at + start.facing * leg.step;
+            start.origin = at;
+            start.placeEye(camera());
+            std::vector<test::Rgba> pictures[2];
+            for (int kept = 0; kept < 2; ++kept) {
+                (kept ? world : fresh).render(&camera());
+                pictures[kept] = test::readPixels(kWidth, kHeight);
+            }
+            ASSERT_EQ(level->leafOrder.count, everyLeaf->leafOrder.count);
+            ASSERT_EQ(std::memcmp(level->leafOrder.data, everyLeaf->leafOrder.data,
+                                  size_t(level->leafOrder.count) * sizeof(int32_t)),
+                      0)
+                << "the leaves marked or their order differ";
+            EXPECT_EQ(std::memcmp(pictures[0].data(), pictures[1].data(), pictures[0].size() * sizeof(test::Rgba)), 0);
+        }
+        EXPECT_GE(level->viewCache.builds - builds, leg.fewestBuilds) << "leg of " << leg.frames << " frames";
+        EXPECT_LE(level->viewCache.builds - builds, leg.mostBuilds) << "leg of " << leg.frames << " frames";
+    }
+    EXPECT_EQ(everyLeaf->viewCache.builds, 0u);
+    fresh.clear();
 }
 
 // The game's sky, drawn first as the world pass did before it could draw it behind.
