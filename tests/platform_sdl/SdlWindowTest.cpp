@@ -547,8 +547,46 @@ TEST_P(SdlFrameTarget, ShowsTheSamePixelsAsTheCopiedFrame) {
 
 INSTANTIATE_TEST_SUITE_P(StencilBits, SdlFrameTarget, ::testing::Values(8, 0));
 
+// A box opened while the frames go to the target is drawn in the window, over the
+// last frame through the ramp, and the frames go back to the target after it.
+TEST_F(SdlWindow, ABoxUnderARampShowsInTheWindowAndTheFramesGoBackToTheTarget) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    pf::ContextRecord* c = pf::sdl::state().current;
+    pf::GammaRamp ramp;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 256; ++i) ramp[k][i] = uint16_t((255 - i) * 257);
+    ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
+    ASSERT_TRUE(pf::swapBuffers(dc));
+    ASSERT_TRUE(c->target.bound);
+    glViewport(0, 0, 640, 480);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(pf::swapBuffers(dc));
+
+    // A box is sized in its first frame and shown from its second: the second box shows at once.
+    for (int box = 0; box < 2; ++box) {
+        pushKey(true, SDLK_RETURN, SDL_SCANCODE_RETURN);
+        EXPECT_EQ(pf::messageBox(window, "Are you sure you want to quit?", "Game Paused", pf::BOX_OK), pf::ID_OK);
+    }
+    uint8_t corner[3] = {}, centre[3] = {};
+    readShown(5, 5, 1, 1, GL_RGB, corner);
+    readShown(320, 240, 1, 1, GL_RGB, centre);
+    EXPECT_EQ(corner[0], 255);  // green through the inverting ramp
+    EXPECT_EQ(corner[1], 0);
+    EXPECT_FALSE(centre[0] == 255 && centre[1] == 0 && centre[2] == 255) << "no box in the window";
+    EXPECT_TRUE(c->target.bound);
+    // The next test starts at the identity.
+    for (int i = 0; i < 256; ++i) ramp[0][i] = ramp[1][i] = ramp[2][i] = uint16_t(i * 257);
+    ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
+}
+
 TEST_F(SdlWindow, AResizedWindowTellsItsRealSizeAndShowsTheFrameUnscaled) {
     ASSERT_NO_FATAL_FAILURE(open(false));
+    // The frames go to the target when the size changes: it follows the window.
+    pf::GammaRamp ramp;
+    for (int i = 0; i < 256; ++i) ramp[0][i] = ramp[1][i] = ramp[2][i] = uint16_t((255 - i) * 257);
+    ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
+    ASSERT_TRUE(pf::swapBuffers(dc));
     // As the screen would resize it: the procedure hears the new drawable size.
     SDL_Window* sdlWindow = pf::sdl::state().window->sdl;
     SDL_SetWindowSize(sdlWindow, 1000, 500);
@@ -564,13 +602,16 @@ TEST_F(SdlWindow, AResizedWindowTellsItsRealSizeAndShowsTheFrameUnscaled) {
 
     // A frame drawn at that size is shown as drawn, pixel for pixel: a
     // one-pixel column and row survive at the far edges, through a ramp too.
-    pf::GammaRamp ramp;
-    for (const bool identity : {true, false}) {
+    for (const bool identity : {false, true}) {
         SCOPED_TRACE(identity ? "identity" : "ramp");
         for (int i = 0; i < 256; ++i)
             ramp[0][i] = ramp[1][i] = ramp[2][i] = uint16_t(identity ? i * 257 : (255 - i) * 257);
         ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
-        ASSERT_TRUE(pf::swapBuffers(dc));  // the first swap after a resize gives the driver its new buffers
+        // The first swap after a resize gives the driver its new buffers; the
+        // target, made anew when the size was told, needs none.
+        if (identity) {
+            ASSERT_TRUE(pf::swapBuffers(dc));
+        }
         glViewport(0, 0, 1000, 500);
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 1, 1);
