@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "core/GLCamera.h"
 #include "core/GLHeaders.h"
 #include "core/GLMaterial.h"
 #include "core/GLRenderer.h"
@@ -100,4 +101,15 @@ void GLDrawRun::suspend() {
     if (texture2D_ == Known::Off) glEnable(GL_TEXTURE_2D);
     texture2D_ = Known::Unknown;
     coloursKnown_ = false;
+}
+
+GLDrawRun::Outside::Outside(GLCamera* camera, bool outside)
+    : camera_(camera), run_(outside && camera ? camera->drawRun : nullptr) {
+    if (!run_) return;
+    run_->suspend();
+    camera_->drawRun = nullptr;
+}
+
+GLDrawRun::Outside::~Outside() {
+    if (run_) camera_->drawRun = run_;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 class GLBasicMaterial;
+class GLCamera;
 
 class GLDrawRun {
 public:
@@ -26,6 +27,20 @@ public:
     // Applies the colours that differ from the material bound before and its texture.
     void bindMaterial(const GLBasicMaterial& material);
     void suspend();
+
+    // While it lives, an object that is not a keyframe model draws as outside a run:
+    // the camera's run is suspended and hidden from it and from whatever it holds.
+    class Outside {
+    public:
+        Outside(GLCamera* camera, bool outside);
+        ~Outside();
+        Outside(const Outside&) = delete;
+        Outside& operator=(const Outside&) = delete;
+
+    private:
+        GLCamera* camera_;
+        GLDrawRun* run_;
+    };
 
 private:
     enum class Known { Unknown, On, Off };

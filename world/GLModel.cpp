@@ -277,11 +277,10 @@ void GLModel::drawAttached(GLCamera* camera) {
     glPushMatrix();
     if (turned()) glMultMatrixf(m);
     drawSurfaces(camera);
-    GLDrawRun* run = camera ? camera->drawRun : nullptr;
     for (int i = 0; bone && attachments && i < bone->tagCount; ++i) {
         if (!attachments[i]) continue;
         // Whatever else hangs here draws as outside a run.
-        if (run && !dynamic_cast<GLModel*>(attachments[i])) run->suspend();
+        const GLDrawRun::Outside outside(camera, !dynamic_cast<GLModel*>(attachments[i]));
         M3tMatrixf tag;
         tagTransform(i, tag);
         glPushMatrix();

@@ -60,7 +60,7 @@ void GLWorldPass::clipVisible(DSSortableArray<GLObject>* list) {
 void GLWorldPass::drawObjectInView(GLObject* object, GLScenery* scenery) {
     if (!object || object->clipped || !object->visible) return;
     // Only the keyframe models draw in the run's states.
-    if (camera_->drawRun && !dynamic_cast<GLModel*>(object)) camera_->drawRun->suspend();
+    const GLDrawRun::Outside outside(camera_, !dynamic_cast<GLModel*>(object));
     if (!scenery) {
         object->draw(camera_);
         return;

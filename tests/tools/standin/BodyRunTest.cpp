@@ -35,6 +35,9 @@ public:
         visible = 1;
     }
     void draw(GLCamera*) override {
+        // What it draws in: the states outside a run, or those a run left.
+        glGetIntegerv(GL_CULL_FACE_MODE, &cullSeen);
+        arraysSeen = glIsEnabled(GL_VERTEX_ARRAY) || glIsEnabled(GL_NORMAL_ARRAY);
         glPushMatrix();
         glMultMatrixf(m);
         glDisable(GL_TEXTURE_2D);
@@ -48,26 +51,28 @@ public:
         glEnable(GL_TEXTURE_2D);
         glPopMatrix();
     }
+    GLint cullSeen = 0;
+    bool arraysSeen = false;
 };
 
-// A body as the pass met every body before the run: not a keyframe model to the
-// pass, and drawn without the run.
-class AloneBody : public GLObject {
+// An object as the pass met it before the run: not a keyframe model to the
+// pass, and drawn without the run, whatever it holds.
+class Alone : public GLObject {
 public:
-    explicit AloneBody(GLBot* body) : body_(body) {
-        copyFrom(*body);
-        boundingRadius = body->boundingRadius;
+    explicit Alone(GLObject* object) : object_(object) {
+        copyFrom(*object);
+        boundingRadius = object->boundingRadius;
         visible = 1;
     }
     void draw(GLCamera* camera) override {
         GLDrawRun* run = camera->drawRun;
         camera->drawRun = nullptr;
-        body_->draw(camera);
+        object_->draw(camera);
         camera->drawRun = run;
     }
 
 private:
-    GLBot* body_;
+    GLObject* object_;
 };
 
 // A world that draws the test's objects and gives them back instead of deleting them.
@@ -163,16 +168,34 @@ TEST_F(BodyRun, DrawsTheSamePixelsAsEachBodyAlone) {
 
     LentWorld run, alone;
     for (GLWorld* w : {&run, &alone}) std::fill(w->ambient, w->ambient + 3, 0.2f);
-    std::vector<std::unique_ptr<AloneBody>> wrapped;
+    std::vector<std::unique_ptr<Alone>> wrapped;
     for (GLBot* b : {armed, coloured, seeThrough, plain, hunter}) {
         run.addObject(b);
-        wrapped.emplace_back(new AloneBody(b));
+        wrapped.emplace_back(new Alone(b));
         alone.addObject(wrapped.back().get());
     }
     run.addObject(others_[0].get());
     alone.addObject(others_[0].get());
+    // A group that holds a body and then a marker: what it holds draws as outside a run.
+    auto* group = new GLObjects;
+    group->visible = 1;
+    group->children.add(new GLBot(*hunter));
+    GLBot* held = static_cast<GLBot*>(group->children.firstObject());
+    held->m[0] = -1, held->m[5] = -1, held->m[12] = 60, held->m[13] = -110;
+    held->visible = 1;
+    held->computeRadius();
+    auto* grouped = new Marker(40, -105, 75);
+    group->children.add(grouped);
+    others_.emplace_back(group);
+    run.addObject(group);
+    wrapped.emplace_back(new Alone(group));
+    alone.addObject(wrapped.back().get());
 
     const std::vector<test::Rgba> inRun = render(run);
+    for (const Marker* marker : {static_cast<Marker*>(others_[0].get()), &hung, grouped}) {
+        EXPECT_EQ(marker->cullSeen, GL_BACK);
+        EXPECT_FALSE(marker->arraysSeen);
+    }
     EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
     EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
