@@ -168,6 +168,18 @@ void presentFrame();
 void directNextFrame();
 // The window's size changed: a target in use follows it before the next frame is drawn.
 void fitFrameTarget();
+// While it lives, GL queries go to the window's own buffers, even when the
+// engine's frames go to the target.
+class WindowBuffersBound {
+public:
+    WindowBuffersBound();
+    ~WindowBuffersBound();
+    WindowBuffersBound(const WindowBuffersBound&) = delete;
+    WindowBuffersBound& operator=(const WindowBuffersBound&) = delete;
+
+private:
+    ContextRecord* target_ = nullptr;  // the context whose target is bound again after
+};
 // A modal box's start: the picture last shown is kept to be drawn behind the box,
 // and the box draws into the window.
 void keepShownFrame();

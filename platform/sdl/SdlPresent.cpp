@@ -385,6 +385,17 @@ void fitFrameTarget() {
     useTarget(c);
 }
 
+WindowBuffersBound::WindowBuffersBound() {
+    ContextRecord* c = windowContext();
+    if (!c || !c->target.bound) return;
+    target_ = c;
+    framebufferEntries(c->caps).bindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+WindowBuffersBound::~WindowBuffersBound() {
+    if (target_) framebufferEntries(target_->caps).bindFramebuffer(GL_FRAMEBUFFER, target_->target.framebuffer);
+}
+
 void keepShownFrame() {
     State& s = state();
     ContextRecord* c = windowContext();

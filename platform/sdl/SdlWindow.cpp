@@ -228,6 +228,7 @@ bool setPixelFormat(DeviceContext dc, int format) {
 PixelFormatInfo describePixelFormat(DeviceContext dc) {
     PixelFormatInfo info;
     if (!dc || !state().current || state().current->window != dc->window) return info;
+    const sdl::WindowBuffersBound window;
     GLint v = 0;
     glGetIntegerv(GL_RED_BITS, &v), info.redBits = v;
     glGetIntegerv(GL_GREEN_BITS, &v), info.greenBits = v;

@@ -100,12 +100,8 @@ protected:
 // What the window shows after a swap: its own back buffer (the driver swaps by
 // copying under Xvfb), not the framebuffer the engine's next frame may go into.
 void readShown(int x, int y, int width, int height, GLenum format, void* out) {
-    static const auto bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
-    GLint target = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &target);
-    if (bind) bind(GL_READ_FRAMEBUFFER, 0);
+    const pf::sdl::WindowBuffersBound window;
     glReadPixels(x, y, width, height, format, GL_UNSIGNED_BYTE, out);
-    if (bind) bind(GL_READ_FRAMEBUFFER, GLuint(target));
 }
 
 void pushKey(bool down, SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE, bool repeat = false) {
@@ -506,6 +502,9 @@ TEST_P(SdlFrameTarget, ShowsTheSamePixelsAsTheCopiedFrame) {
         ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
         ASSERT_TRUE(pf::swapBuffers(dc));  // the frame before went to the back buffer
         EXPECT_EQ(c->target.bound, target);
+        // The window's pixel format is still the window's.
+        EXPECT_TRUE(pf::describePixelFormat(dc).doubleBuffer);
+        EXPECT_EQ(pf::describePixelFormat(dc).stencilBits, GetParam());
         drawBufferProbe();
         const long reads = test::readPixelsCalls();
         ASSERT_TRUE(pf::swapBuffers(dc));
