@@ -5,6 +5,8 @@
 
 #include "core/M3tMath.h"
 
+class GLDrawRun;
+
 class GLFrustum {
 public:
     enum Plane { RIGHT = 0, LEFT = 1, BOTTOM = 2, TOP = 3, FAR_PLANE = 4, NEAR_PLANE = 5 };
@@ -37,6 +39,8 @@ public:
     uint8_t mainLightSet = 0;
     float mainLightDirection[3] = {0, 0, 0};
     int32_t viewerCluster = -1;
+    // The states shared by the run of opaque objects the world pass is drawing; null outside one.
+    GLDrawRun* drawRun = nullptr;
 
     GLCamera() = default;
 

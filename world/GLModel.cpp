@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/GLCamera.h"
+#include "core/GLDrawRun.h"
 #include "core/GLFrame.h"
 #include "core/GLHeaders.h"
 #include "core/GLProgram.h"
@@ -277,6 +279,8 @@ void GLModel::drawAttached(GLCamera* camera) {
     drawSurfaces(camera);
     for (int i = 0; bone && attachments && i < bone->tagCount; ++i) {
         if (!attachments[i]) continue;
+        // Whatever else hangs here draws as outside a run.
+        const GLDrawRun::Outside outside(camera, !dynamic_cast<GLModel*>(attachments[i]));
         M3tMatrixf tag;
         tagTransform(i, tag);
         glPushMatrix();
@@ -287,7 +291,18 @@ void GLModel::drawAttached(GLCamera* camera) {
     glPopMatrix();
 }
 
-void GLModel::drawSurfaces(GLCamera*) {
+void GLModel::drawSurfaces(GLCamera* camera) {
+    GLDrawRun* run = camera ? camera->drawRun : nullptr;
+    if (run && !vertexBuffer && !translucent && GLDrawRun::binds(material)) {
+        // One pass of a plain material: the same pixels as drawSurfacePasses gives.
+        run->turnCullFace();
+        run->bindMaterial(*material);
+        run_ = run;
+        drawInterpolated(false);
+        run_ = nullptr;
+        return;
+    }
+    if (run) run->suspend();
     drawSurfacePasses(material, translucent != 0, [this](bool reuse) { drawInterpolated(reuse); });
 }
 
@@ -391,6 +406,10 @@ float* GLModel::decodeFrames(int a, int b, float t, bool positionsOnly) {
 void GLModel::drawArrays(const float* vertices, bool withTexCoords) {
     if (!vertices || !bone) return;
     const bool secondUnit = withTexCoords && gHasMultitexture && ext::glClientActiveTextureARB;
+    if (run_ && withTexCoords) {
+        drawArraysInRun(vertices, secondUnit);
+        return;
+    }
     int64_t first = 0;
     for (int s = 0; s < bone->surfaceCount; ++s) {
         const GLBoneSurface& surface = bone->surfaces[s];
@@ -422,6 +441,26 @@ void GLModel::drawArrays(const float* vertices, bool withTexCoords) {
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
             ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
         }
+    }
+}
+
+void GLModel::drawArraysInRun(const float* vertices, bool secondUnit) {
+    run_->useArrays(secondUnit);
+    int64_t first = 0;
+    for (int s = 0; s < bone->surfaceCount; ++s) {
+        const GLBoneSurface& surface = bone->surfaces[s];
+        const float* v = vertices + first * kDecodedFloats;
+        first += surface.vertexCount;
+        if (surface.vertexCount <= 0 || surface.triangleCount <= 0) continue;
+        if (secondUnit) {
+            ext::glClientActiveTextureARB(GL_TEXTURE1_ARB);
+            glTexCoordPointer(2, GL_FLOAT, 0, surface.texCoords);
+            ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
+        }
+        glTexCoordPointer(2, GL_FLOAT, 0, surface.texCoords);
+        glNormalPointer(GL_FLOAT, kDecodedFloats * sizeof(float), v);
+        glVertexPointer(3, GL_FLOAT, kDecodedFloats * sizeof(float), v + 3);
+        glDrawElements(GL_TRIANGLES, 3 * surface.triangleCount, GL_UNSIGNED_INT, surface.triangles);
     }
 }
 

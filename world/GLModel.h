@@ -12,6 +12,7 @@
 #include "world/GLAnimationSteps.h"
 
 class GLBone;
+class GLDrawRun;
 class GLVertexBuffer;
 
 class GLModel : public GLObject, public GLBasicMaterialOwner, public GLKeyframeAnimation {
@@ -85,6 +86,10 @@ private:
     bool turned() const { return turnAboutZ != 0.0f || turnAboutY != 0.0f; }
     void drawVertexBuffer(int frame, int blendTo);
     void drawArrays(const float* vertices, bool withTexCoords);
+    // The same, with the arrays the run keeps on: only their pointers are set.
+    void drawArraysInRun(const float* vertices, bool secondUnit);
+    // The run the model's surfaces are drawn in, while they are; null otherwise.
+    GLDrawRun* run_ = nullptr;
     // True once a draw has left this model's frame in its own scratch buffer.
     uint8_t ownScratchFilled = 0;
 };

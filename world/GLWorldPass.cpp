@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "core/GLCamera.h"
+#include "core/GLDrawRun.h"
 #include "core/GLHeaders.h"
 #include "core/GLObject.h"
 #include "core/GLRenderer.h"
 #include "world/GLBackground.h"
 #include "world/GLCloudLayer.h"
 #include "world/GLLight.h"
+#include "world/GLModel.h"
 #include "world/GLScenery.h"
 #include "world/GLShadow.h"
 #include "world/GLTerrain.h"
@@ -57,6 +59,8 @@ void GLWorldPass::clipVisible(DSSortableArray<GLObject>* list) {
 
 void GLWorldPass::drawObjectInView(GLObject* object, GLScenery* scenery) {
     if (!object || object->clipped || !object->visible) return;
+    // Only the keyframe models draw in the run's states.
+    const GLDrawRun::Outside outside(camera_, !dynamic_cast<GLModel*>(object));
     if (!scenery) {
         object->draw(camera_);
         return;
@@ -69,10 +73,15 @@ void GLWorldPass::drawObjectInView(GLObject* object, GLScenery* scenery) {
 void GLWorldPass::drawObjects(DSSortableArray<GLObject>* list, bool nearestFirst, GLScenery* scenery) {
     if (!list) return;
     // The sort leaves the farthest first.
-    if (nearestFirst)
+    if (nearestFirst) {
+        // The opaque objects, mostly bodies: the states they share are set once for all of them.
+        GLDrawRun run;
+        camera_->drawRun = &run;
         for (int i = list->count - 1; i >= 0; --i) drawObjectInView(list->data[i], scenery);
-    else
+        camera_->drawRun = nullptr;
+    } else {
         for (int i = 0; i < list->count; ++i) drawObjectInView(list->data[i], scenery);
+    }
 }
 
 void GLWorldPass::drawCloudLayers() {

@@ -51,6 +51,28 @@ struct ContextCaps {
     int vertexAttribs = 0;
     bool fogCoordArrays = false;
     int maxTextureSize = 64;
+    // Framebuffer objects with textures of any size: the frame can be drawn into one.
+    // The entry points are the core (or ARB) ones, else the EXT ones.
+    bool framebufferObject = false;
+    bool framebufferObjectExt = false;
+    bool packedDepthStencil = false;  // a depth and stencil renderbuffer in one
+};
+
+// A texture holding a picture of frameWidth x frameHeight at its bottom-left corner.
+struct FrameTexture {
+    unsigned name = 0;
+    int textureWidth = 0, textureHeight = 0;
+    int frameWidth = 0, frameHeight = 0;
+};
+
+// While a ramp is on, the engine draws its frame into this framebuffer object
+// instead of the back buffer, with a depth and stencil buffer like the window's;
+// the present step draws its texture through the ramp.
+struct FrameTarget {
+    unsigned framebuffer = 0, depthStencil = 0;
+    FrameTexture colour;
+    bool bound = false;   // the engine's drawing goes into it now
+    bool broken = false;  // the driver refused it, or the window's buffers have no match: copy instead
 };
 
 struct ContextRecord {
@@ -59,10 +81,11 @@ struct ContextRecord {
     bool probed = false;  // caps and swap control read once it is first current
     bool swapControl = false;
     ContextCaps caps;
-    // The picture on its way through the gamma ramp, and kept for the frames a modal box draws.
-    unsigned frameTexture = 0;
-    int textureWidth = 0, textureHeight = 0;
-    int frameWidth = 0, frameHeight = 0;
+    // The picture on its way through the gamma ramp, and kept for the frames a modal box
+    // draws: copied from the back buffer, or drawn by the engine into the target.
+    FrameTexture copy;
+    FrameTarget target;
+    bool frameInTarget = false;    // the last frame shown is the target's, not the copy's
     bool frameBeforeRamp = false;  // the texture holds the engine's last frame, not yet through the ramp
     // The ramp as a 256-texel texture and the fragment program that looks the picture up in it.
     unsigned rampTexture = 0, rampProgram = 0;
@@ -142,10 +165,29 @@ int sizeKind(WindowRecord* window);
 // The window's client area in drawable pixels (0 x 0 without a window).
 void drawableSize(int& width, int& height);
 
-// Before the engine's swap: the back buffer through the gamma ramp, on the GPU;
-// nothing at the identity. GL state is left as found.
+// Before the engine's swap: the frame through the gamma ramp, on the GPU, from the
+// target it was drawn into or else from a copy of the back buffer; nothing at the
+// identity. GL state is left as found, but for the window bound to draw into.
 void presentFrame();
-// A modal box's start: the picture last shown is kept to be drawn behind the box.
+// After the swap, and once a modal box is gone: while a ramp is on, the engine's next
+// frame goes into the target (made or fitted to the window's size); else into the window.
+void directNextFrame();
+// The window's size changed: a target in use follows it before the next frame is drawn.
+void fitFrameTarget();
+// While it lives, GL queries go to the window's own buffers, even when the
+// engine's frames go to the target.
+class WindowBuffersBound {
+public:
+    WindowBuffersBound();
+    ~WindowBuffersBound();
+    WindowBuffersBound(const WindowBuffersBound&) = delete;
+    WindowBuffersBound& operator=(const WindowBuffersBound&) = delete;
+
+private:
+    ContextRecord* target_ = nullptr;  // the context whose target is bound again after
+};
+// A modal box's start: the picture last shown is kept to be drawn behind the box,
+// and the box draws into the window.
 void keepShownFrame();
 // Draws the kept picture over a cleared back buffer, for a modal box's frames.
 void drawKeptFrame();

@@ -253,6 +253,8 @@ void sendSize(WindowRecord* w, bool minimized) {
     s.sizeKind = kind;
     s.clientWidth = width;
     s.clientHeight = height;
+    // The engine draws its next frame at the new size: a frame target follows at once.
+    fitFrameTarget();
     if (w->proc) w->proc(w, MSG_SIZE, WParam(kind), makeLParam(width, height));
 }
 

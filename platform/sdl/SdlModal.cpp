@@ -129,6 +129,8 @@ public:
     ~ModalLoop() {
         --state().modalDepth;
         applyMouseMode();
+        // The engine's drawing goes back where it went before the box.
+        if (state().modalDepth == 0) directNextFrame();
     }
 
     // Takes the waiting events, then draws one frame whose contents build makes.

@@ -246,6 +246,7 @@ bool setPixelFormat(DeviceContext dc, int format) {
 PixelFormatInfo describePixelFormat(DeviceContext dc) {
     PixelFormatInfo info;
     if (!dc || !state().current || state().current->window != dc->window) return info;
+    const sdl::WindowBuffersBound window;
     GLint v = 0;
     glGetIntegerv(GL_RED_BITS, &v), info.redBits = v;
     glGetIntegerv(GL_GREEN_BITS, &v), info.greenBits = v;
@@ -318,6 +319,7 @@ bool swapBuffers(DeviceContext dc) {
     if (!dc || !dc->window || !dc->window->sdl || !s.current || s.current->window != dc->window) return false;
     sdl::presentFrame();
     SDL_GL_SwapWindow(dc->window->sdl);
+    sdl::directNextFrame();
     return true;
 }
 
@@ -367,6 +369,11 @@ void probeContext(ContextRecord* c) {
     GLint size = 64;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     k.maxTextureSize = std::max(int(size), 64);
+    const bool anySize = version >= 20 || has("GL_ARB_texture_non_power_of_two");
+    const bool coreFramebuffers = version >= 30 || has("GL_ARB_framebuffer_object");
+    k.framebufferObject = anySize && (coreFramebuffers || has("GL_EXT_framebuffer_object"));
+    k.framebufferObjectExt = k.framebufferObject && !coreFramebuffers;
+    k.packedDepthStencil = coreFramebuffers || has("GL_EXT_packed_depth_stencil");
     while (glGetError() != GL_NO_ERROR) {
     }
 }

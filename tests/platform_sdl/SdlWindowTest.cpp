@@ -101,6 +101,13 @@ protected:
     }
 };
 
+// What the window shows after a swap: its own back buffer (the driver swaps by
+// copying under Xvfb), not the framebuffer the engine's next frame may go into.
+void readShown(int x, int y, int width, int height, GLenum format, void* out) {
+    const pf::sdl::WindowBuffersBound window;
+    glReadPixels(x, y, width, height, format, GL_UNSIGNED_BYTE, out);
+}
+
 void pushKey(bool down, SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE, bool repeat = false) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -395,7 +402,7 @@ TEST_F(SdlWindow, GammaRampShowsInTheReadBackAndLeavesTheEngineState) {
 
     uint8_t px[4] = {};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    readShown(320, 240, 1, 1, GL_RGBA, px);
     EXPECT_NEAR(px[0], 55, 1);
     EXPECT_NEAR(px[1], 50, 1);
     EXPECT_NEAR(px[2], 60, 1);
@@ -422,7 +429,7 @@ TEST_F(SdlWindow, GammaRampShowsInTheReadBackAndLeavesTheEngineState) {
     glViewport(0, 0, 640, 480);
     glClear(GL_COLOR_BUFFER_BIT);
     pf::swapBuffers(dc);
-    glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    readShown(320, 240, 1, 1, GL_RGBA, px);
     EXPECT_NEAR(px[0], 200, 1);
     EXPECT_NEAR(px[1], 100, 1);
 
@@ -474,7 +481,7 @@ TEST_F(SdlWindow, TheRampMapsEveryValueWithoutReadingTheFrameBack) {
 
     uint8_t shown[256 * 3] = {};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(100, 300, 256, 1, GL_RGB, GL_UNSIGNED_BYTE, shown);
+    readShown(100, 300, 256, 1, GL_RGB, shown);
     int wrong = 0;
     for (int i = 0; i < 256 * 3; ++i) wrong += shown[i] != ramp[i % 3][row[i]] >> 8;
     EXPECT_EQ(wrong, 0);
@@ -482,8 +489,163 @@ TEST_F(SdlWindow, TheRampMapsEveryValueWithoutReadingTheFrameBack) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A frame that shows where the engine's buffers differ from the window's: every
+// channel value, two faces a 24-bit depth buffer tells apart and a 16-bit one
+// does not, a stencilled quad, and a blend by the destination's alpha.
+void drawBufferProbe() {
+    glViewport(0, 0, 640, 480);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 640, 0, 480, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0.1f, 0.2f, 0.3f, 0);
+    glClearDepth(1);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    uint8_t row[256 * 3];
+    for (int i = 0; i < 256; ++i)
+        row[i * 3] = uint8_t(i), row[i * 3 + 1] = uint8_t(255 - i), row[i * 3 + 2] = uint8_t(i ^ 0x55);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glRasterPos2i(100, 300);
+    glDrawPixels(256, 1, GL_RGB, GL_UNSIGNED_BYTE, row);
+    auto quad = [](float x0, float y0, float x1, float y1, float z) {
+        glBegin(GL_QUADS);
+        glVertex3f(x0, y0, z), glVertex3f(x1, y0, z), glVertex3f(x1, y1, z), glVertex3f(x0, y1, z);
+        glEnd();
+    };
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glColor3f(1, 0, 0);
+    quad(10, 10, 110, 110, -0.5f);
+    glColor3f(0, 1, 0);
+    quad(10, 10, 110, 110, -0.5f + 4e-6f);  // glOrtho's far is -z: nearer by 2e-6 of the range
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    quad(200, 10, 260, 70, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilFunc(GL_EQUAL, 1, 0xFF);
+    glColor3f(0, 0, 1);
+    quad(180, 0, 280, 100, 0);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
+    glColor4f(1, 1, 1, 1);
+    quad(300, 10, 400, 110, 0);
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+}
+
+// The frame drawn into a framebuffer object and shown through the ramp gives the
+// same pixels as the frame copied out of the back buffer; the identity goes back
+// to a plain swap, and shows the last frame drawn into the target as it was drawn.
+// With and without a stencil buffer, whose depth buffers differ in kind.
+class SdlFrameTarget : public SdlWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SdlFrameTarget, ShowsTheSamePixelsAsTheCopiedFrame) {
+    ASSERT_NO_FATAL_FAILURE(open(false, GetParam()));
+    pf::ContextRecord* c = pf::sdl::state().current;
+    ASSERT_TRUE(c->caps.framebufferObject) << "the driver has no framebuffer objects";
+    pf::GammaRamp ramp, identity;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 256; ++i) {
+            ramp[k][i] = uint16_t(((i * 7 + k * 31) % 256) * 256 + 0x7F);
+            identity[k][i] = uint16_t(i * 257);
+        }
+    std::vector<uint8_t> shown[2];
+    for (const bool target : {true, false}) {
+        SCOPED_TRACE(target ? "target" : "copy");
+        c->caps.framebufferObject = target;
+        ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
+        ASSERT_TRUE(pf::swapBuffers(dc));  // the frame before went to the back buffer
+        EXPECT_EQ(c->target.bound, target);
+        // The window's pixel format is still the window's.
+        EXPECT_TRUE(pf::describePixelFormat(dc).doubleBuffer);
+        EXPECT_EQ(pf::describePixelFormat(dc).stencilBits, GetParam());
+        drawBufferProbe();
+        const long reads = test::readPixelsCalls();
+        ASSERT_TRUE(pf::swapBuffers(dc));
+        EXPECT_EQ(test::readPixelsCalls(), reads);
+        EXPECT_EQ(c->frameInTarget, target);
+        std::vector<uint8_t>& picture = shown[target ? 0 : 1];
+        picture.assign(640 * 480 * 3, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        readShown(0, 0, 640, 480, GL_RGB, picture.data());
+        // The nearer face, through the ramp.
+        const uint8_t* p = &picture[(50 * 640 + 50) * 3];
+        EXPECT_EQ(p[0], ramp[0][0] >> 8);
+        EXPECT_EQ(p[1], ramp[1][255] >> 8);
+        ASSERT_TRUE(pf::setGammaRamp(dc, identity));
+        ASSERT_TRUE(pf::swapBuffers(dc));
+        EXPECT_FALSE(c->target.bound);
+    }
+    int different = 0;
+    for (size_t i = 0; i < shown[0].size(); i += 3)
+        different +=
+            shown[0][i] != shown[1][i] || shown[0][i + 1] != shown[1][i + 1] || shown[0][i + 2] != shown[1][i + 2];
+    EXPECT_EQ(different, 0);
+
+    // A frame drawn into the target just before the ramp goes back to the identity.
+    c->caps.framebufferObject = true;
+    ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
+    ASSERT_TRUE(pf::swapBuffers(dc));
+    ASSERT_TRUE(c->target.bound);
+    drawBufferProbe();
+    ASSERT_TRUE(pf::setGammaRamp(dc, identity));
+    ASSERT_TRUE(pf::swapBuffers(dc));
+    uint8_t px[3] = {};
+    readShown(50, 50, 1, 1, GL_RGB, px);
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[1], 255);
+    EXPECT_FALSE(c->target.bound);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(StencilBits, SdlFrameTarget, ::testing::Values(8, 0));
+
+// A box opened while the frames go to the target is drawn in the window, over the
+// last frame through the ramp, and the frames go back to the target after it.
+TEST_F(SdlWindow, ABoxUnderARampShowsInTheWindowAndTheFramesGoBackToTheTarget) {
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    pf::ContextRecord* c = pf::sdl::state().current;
+    pf::GammaRamp ramp;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 256; ++i) ramp[k][i] = uint16_t((255 - i) * 257);
+    ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
+    ASSERT_TRUE(pf::swapBuffers(dc));
+    ASSERT_TRUE(c->target.bound);
+    glViewport(0, 0, 640, 480);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(pf::swapBuffers(dc));
+
+    // A box is sized in its first frame and shown from its second: the second box shows at once.
+    for (int box = 0; box < 2; ++box) {
+        pushKey(true, SDLK_RETURN, SDL_SCANCODE_RETURN);
+        EXPECT_EQ(pf::messageBox(window, "Are you sure you want to quit?", "Game Paused", pf::BOX_OK), pf::ID_OK);
+    }
+    uint8_t corner[3] = {}, centre[3] = {};
+    readShown(5, 5, 1, 1, GL_RGB, corner);
+    readShown(320, 240, 1, 1, GL_RGB, centre);
+    EXPECT_EQ(corner[0], 255);  // green through the inverting ramp
+    EXPECT_EQ(corner[1], 0);
+    EXPECT_FALSE(centre[0] == 255 && centre[1] == 0 && centre[2] == 255) << "no box in the window";
+    EXPECT_TRUE(c->target.bound);
+    // The next test starts at the identity.
+    for (int i = 0; i < 256; ++i) ramp[0][i] = ramp[1][i] = ramp[2][i] = uint16_t(i * 257);
+    ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
+}
+
 TEST_F(SdlWindow, AResizedWindowTellsItsRealSizeAndShowsTheFrameUnscaled) {
     ASSERT_NO_FATAL_FAILURE(open(false));
+    // The frames go to the target when the size changes: it follows the window.
+    pf::GammaRamp ramp;
+    for (int i = 0; i < 256; ++i) ramp[0][i] = ramp[1][i] = ramp[2][i] = uint16_t((255 - i) * 257);
+    ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
+    ASSERT_TRUE(pf::swapBuffers(dc));
     // As the screen would resize it: the procedure hears the new drawable size.
     SDL_Window* sdlWindow = pf::sdl::state().window->sdl;
     SDL_SetWindowSize(sdlWindow, 1000, 500);
@@ -499,13 +661,16 @@ TEST_F(SdlWindow, AResizedWindowTellsItsRealSizeAndShowsTheFrameUnscaled) {
 
     // A frame drawn at that size is shown as drawn, pixel for pixel: a
     // one-pixel column and row survive at the far edges, through a ramp too.
-    pf::GammaRamp ramp;
-    for (const bool identity : {true, false}) {
+    for (const bool identity : {false, true}) {
         SCOPED_TRACE(identity ? "identity" : "ramp");
         for (int i = 0; i < 256; ++i)
             ramp[0][i] = ramp[1][i] = ramp[2][i] = uint16_t(identity ? i * 257 : (255 - i) * 257);
         ASSERT_TRUE(pf::setGammaRamp(dc, ramp));
-        ASSERT_TRUE(pf::swapBuffers(dc));  // the first swap after a resize gives the driver its new buffers
+        // The first swap after a resize gives the driver its new buffers; the
+        // target, made anew when the size was told, needs none.
+        if (identity) {
+            ASSERT_TRUE(pf::swapBuffers(dc));
+        }
         glViewport(0, 0, 1000, 500);
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 1, 1);
@@ -525,7 +690,7 @@ TEST_F(SdlWindow, AResizedWindowTellsItsRealSizeAndShowsTheFrameUnscaled) {
         } const probes[] = {{999, 10, lit}, {998, 10, dark}, {10, 499, lit}, {10, 498, dark}, {0, 0, dark}};
         for (const Probe& p : probes) {
             uint8_t px[4] = {};
-            glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            readShown(p.x, p.y, 1, 1, GL_RGBA, px);
             EXPECT_EQ(px[0], p.red) << p.x << ", " << p.y;
         }
     }
