@@ -1,6 +1,7 @@
 #include "world/GLMD2Loader.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/DRZipFile.h"
@@ -20,13 +21,13 @@ bool loadMd2(DRZipFile& zip, GLBasicModel* model, const char* name, const char* 
 }
 
 GLBasicModel* loadMd2Model(DRZipFile& zip, const char* name, const char* skin, const char* alphaMask) {
-    GLBasicModel* model = nullptr;
+    std::unique_ptr<GLBasicModel> model;
     try {
-        model = new GLBasicModel();
+        model.reset(new GLBasicModel());
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (loadMd2(zip, model, name, skin, alphaMask)) return model;
-    delete model;
+    // Reading the entry can run out of memory too: the model goes with the throw.
+    if (loadMd2(zip, model.get(), name, skin, alphaMask)) return model.release();
     return nullptr;
 }

@@ -268,13 +268,13 @@ bool loadModelData(DRZipFile& zip, GLModel* model, const char* name, const char*
 }
 
 GLModel* loadModel(DRZipFile& zip, const char* name, const char* skin, const char* alphaMask, bool ownScratch) {
-    GLModel* model = nullptr;
+    std::unique_ptr<GLModel> model;
     try {
-        model = new GLModel(ownScratch);
+        model.reset(new GLModel(ownScratch));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (loadModelData(zip, model, name, skin, alphaMask)) return model;
-    delete model;
+    // Reading the entry can run out of memory too: the model goes with the throw.
+    if (loadModelData(zip, model.get(), name, skin, alphaMask)) return model.release();
     return nullptr;
 }
