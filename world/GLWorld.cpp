@@ -91,15 +91,20 @@ void GLWorld::render(GLCamera* camera) {
     const int width = std::max(0, int(camera->viewport[2])), height = std::max(0, int(camera->viewport[3]));
     const bool behind = baseCovers && skyBehindLevel(camera);
     float ground[4];
+    // The stencil goes with the depth: where the two share one buffer, a
+    // depth clear alone must keep every pixel's stencil bits (a read and a
+    // write of each), both together are a plain fill. Nothing reads the
+    // stencil before the shadows clear it again.
+    const GLbitfield depthAndStencil = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     if (camera->customViewport || !baseCovers) {
         glClearColor(clearColor[0], clearColor[1], clearColor[2], 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | depthAndStencil);
     } else if (behind && base->clearsTo(ground)) {
         // The colour the base layer lays first, now under the level.
         glClearColor(ground[0], ground[1], ground[2], ground[3]);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | depthAndStencil);
     } else {
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(depthAndStencil);
     }
     if (camera->customViewport) {
         glEnable(GL_SCISSOR_TEST);

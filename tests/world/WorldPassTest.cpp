@@ -173,8 +173,10 @@ TEST_F(WorldPass, ClearsAsTheLayersAsk) {
         camera().customViewport = c.customViewport;
         glClearColor(0, 0, 1, 1);
         glClearDepth(0.5);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearStencil(7);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glClearDepth(1.0);
+        glClearStencil(0);
 
         world.render(&camera());
         EXPECT_EQ(log.joined(), c.drawn);
@@ -184,6 +186,13 @@ TEST_F(WorldPass, ClearsAsTheLayersAsk) {
         float depth = 0;
         glReadPixels(48, 48, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
         EXPECT_EQ(depth, 1.0f);
+        // The stencil is cleared with the depth, one fill of the buffer they share.
+        GLint stencilBits = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+        ASSERT_GT(stencilBits, 0);
+        GLubyte stencil = 0xFF;
+        glReadPixels(48, 48, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+        EXPECT_EQ(stencil, 0);
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
         EXPECT_EQ(viewport[2], c.customViewport ? 32 : kSize);
