@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/GLCamera.h"
+#include "core/GLHeaders.h"
 #include "game/GameState.h"
 #include "platform/Gamma.h"
 #include "platform/Headless.h"
@@ -182,6 +183,37 @@ TEST_F(Window, GammaRampValues) {
         getGammaRamp(app->deviceContext, ramp);
         EXPECT_NEAR(ramp[0][c.index], c.entry, 1) << c.gamma << " at " << c.index;
         EXPECT_EQ(ramp[0][c.index], ramp[2][c.index]);
+    }
+}
+
+// The swap shows the picture through the ramp; a ramp that maps every byte to
+// itself (gamma 1 gives i * 256, not i * 257) leaves the picture untouched and
+// is not applied at all.
+TEST_F(Window, SwapAppliesOnlyARampThatChangesThePicture) {
+    const struct {
+        float gamma;
+        bool applied;
+    } cases[] = {{1.7f, true}, {1.0f, false}, {0.5f, true}};
+    const uint8_t grey[3] = {40, 128, 250};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gamma);
+        ASSERT_TRUE(app->setGamma(c.gamma));
+        GammaRamp ramp;
+        ASSERT_TRUE(getGammaRamp(app->deviceContext, ramp));
+        glClearColor(grey[0] / 255.0f, grey[1] / 255.0f, grey[2] / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const int before = headless::rampedSwapCount();
+        ASSERT_TRUE(swapBuffers(app->deviceContext));
+        EXPECT_EQ(headless::rampedSwapCount() - before, c.applied ? 1 : 0);
+        int w = 0, h = 0;
+        const uint8_t* p = headless::colourBuffer(w, h);
+        ASSERT_TRUE(p);
+        ASSERT_EQ(w * h, 200 * 100);
+        for (int i : {0, w * h / 2, w * h - 1})
+            for (int k = 0; k < 3; ++k) {
+                const int expected = c.applied ? ramp[k][grey[k]] >> 8 : grey[k];
+                EXPECT_EQ(p[4 * i + k], expected) << "pixel " << i << " channel " << k;
+            }
     }
 }
 
