@@ -82,6 +82,9 @@ struct State {
     // is nothing at all: the ramp at gamma 1 leaves every byte as it is, and the
     // swap then need not touch the picture.
     uint8_t rampBytes[3][256];
+    // Red and green of a pixel through the ramp at once, indexed by the pixel's first
+    // two bytes: one look-up in place of two for most of the picture.
+    std::vector<uint16_t> rampRedGreen;
     bool rampChangesPicture = false;
     int rampedSwaps = 0;
     uint8_t keyState[256] = {};
@@ -270,13 +273,15 @@ bool swapBuffers(DeviceContext dc) {
     glFinish();
     if (s.rampChangesPicture) {
         // The picture the user would see goes through the ramp.
-        const uint8_t(&bytes)[3][256] = s.rampBytes;
+        const uint16_t* redGreen = s.rampRedGreen.data();
+        const uint8_t* blue = s.rampBytes[2];
         uint8_t* p = s.current->buffer.data();
         const size_t n = size_t(s.current->width) * size_t(s.current->height);
         for (size_t i = 0; i < n; ++i, p += 4) {
-            p[0] = bytes[0][p[0]];
-            p[1] = bytes[1][p[1]];
-            p[2] = bytes[2][p[2]];
+            const uint16_t mapped = redGreen[p[0] | p[1] << 8];
+            p[0] = uint8_t(mapped);
+            p[1] = uint8_t(mapped >> 8);
+            p[2] = blue[p[2]];
         }
         ++s.rampedSwaps;
     }
@@ -364,6 +369,12 @@ bool setGammaRamp(DeviceContext dc, const GammaRamp ramp) {
             s.rampBytes[c][i] = uint8_t(ramp[c][i] >> 8);
             s.rampChangesPicture |= s.rampBytes[c][i] != i;
         }
+    if (s.rampChangesPicture) {
+        s.rampRedGreen.resize(65536);
+        for (int g = 0; g < 256; ++g)
+            for (int r = 0; r < 256; ++r)
+                s.rampRedGreen[size_t(r | g << 8)] = uint16_t(s.rampBytes[0][r] | s.rampBytes[1][g] << 8);
+    }
     return true;
 }
 

@@ -186,21 +186,31 @@ TEST_F(Window, GammaRampValues) {
     }
 }
 
-// The swap shows the picture through the ramp; a ramp that maps every byte to
-// itself (gamma 1 gives i * 256, not i * 257) leaves the picture untouched and
-// is not applied at all.
+// The swap shows the picture through the ramp, each channel through its own row;
+// a ramp that maps every byte to itself (gamma 1 gives i * 256, not i * 257)
+// leaves the picture untouched and is not applied at all.
 TEST_F(Window, SwapAppliesOnlyARampThatChangesThePicture) {
     const struct {
-        float gamma;
+        const char* name;
+        int (*entry)(int channel, int i);
         bool applied;
-    } cases[] = {{1.7f, true}, {1.0f, false}, {0.5f, true}};
-    const uint8_t grey[3] = {40, 128, 250};
+    } cases[] = {
+        {"gamma 1", [](int, int i) { return i * 256; }, false},
+        {"identity", [](int, int i) { return i * 256 + 255; }, false},
+        {"one row turned", [](int c, int i) { return (c == 1 ? 255 - i : i) * 256; }, true},
+        {"a row each", [](int c, int i) { return c == 0   ? 65535 - i * 257
+                                                 : c == 1 ? i * 128
+                                                          : (i / 2 + 128) * 256; },
+         true},
+    };
+    const uint8_t colour[3] = {40, 128, 250};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.gamma);
-        ASSERT_TRUE(app->setGamma(c.gamma));
+        SCOPED_TRACE(c.name);
         GammaRamp ramp;
-        ASSERT_TRUE(getGammaRamp(app->deviceContext, ramp));
-        glClearColor(grey[0] / 255.0f, grey[1] / 255.0f, grey[2] / 255.0f, 1.0f);
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 256; ++i) ramp[k][i] = uint16_t(c.entry(k, i));
+        ASSERT_TRUE(setGammaRamp(app->deviceContext, ramp));
+        glClearColor(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         const int before = headless::rampedSwapCount();
         ASSERT_TRUE(swapBuffers(app->deviceContext));
@@ -210,10 +220,8 @@ TEST_F(Window, SwapAppliesOnlyARampThatChangesThePicture) {
         ASSERT_TRUE(p);
         ASSERT_EQ(w * h, 200 * 100);
         for (int i : {0, w * h / 2, w * h - 1})
-            for (int k = 0; k < 3; ++k) {
-                const int expected = c.applied ? ramp[k][grey[k]] >> 8 : grey[k];
-                EXPECT_EQ(p[4 * i + k], expected) << "pixel " << i << " channel " << k;
-            }
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(p[4 * i + k], ramp[k][colour[k]] >> 8) << "pixel " << i << " channel " << k;
     }
 }
 
