@@ -163,7 +163,7 @@ void GLFont::callLists(const char* text, int length) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const int first = firstCode();
     if (first <= 0) {
-        glCallLists(length, GL_UNSIGNED_BYTE, bytes);
+        drawRun(bytes, length);
         return;
     }
     unsigned char run[256];
@@ -172,35 +172,57 @@ void GLFont::callLists(const char* text, int length) {
         if (bytes[i] < first) continue;
         run[n++] = bytes[i];
         if (n == int(sizeof run)) {
-            glCallLists(n, GL_UNSIGNED_BYTE, run);
+            drawRun(run, n);
             n = 0;
         }
     }
-    if (n) glCallLists(n, GL_UNSIGNED_BYTE, run);
+    if (n) drawRun(run, n);
 }
 
+void GLFont::drawRun(const unsigned char* codes, int n) { glCallLists(n, GL_UNSIGNED_BYTE, codes); }
+
 // ---- GLTexturedFont -------------------------------------------------------------
+
+namespace {
+
+constexpr float kCell = 1.0f / 16;
+
+// Cell c of the grid, its corners as its glyph list and drawRun give them.
+void glyphQuad(int cell, int width, int height, float penX) {
+    const float s0 = float(cell % 16) * kCell, t1 = 1.0f - float(cell / 16) * kCell, t0 = t1 - kCell;
+    glTexCoord2f(s0, t0);
+    glVertex2f(penX, 0);
+    glTexCoord2f(s0 + kCell, t0);
+    glVertex2f(penX + float(width - 1), 0);
+    glTexCoord2f(s0 + kCell, t1);
+    glVertex2f(penX + float(width - 1), float(height - 1));
+    glTexCoord2f(s0, t1);
+    glVertex2f(penX, float(height - 1));
+}
+
+}  // namespace
 
 GLTexturedFont::GLTexturedFont(int h, int w, int s, GLTexture* t) : GLFont(h, w, s) {
     if (t) texture = t->acquire();
     if (!listBase) return;
-    const float cell = 1.0f / 16;
     for (int i = 0; i < kCodes; ++i) {
-        const float s0 = float(i % 16) * cell, t1 = 1.0f - float(i / 16) * cell, t0 = t1 - cell;
         glNewList(listBase + GLuint(i), GL_COMPILE);
         glBegin(GL_QUADS);
-        glTexCoord2f(s0, t0);
-        glVertex2i(0, 0);
-        glTexCoord2f(s0 + cell, t0);
-        glVertex2i(width - 1, 0);
-        glTexCoord2f(s0 + cell, t1);
-        glVertex2i(width - 1, height - 1);
-        glTexCoord2f(s0, t1);
-        glVertex2i(0, height - 1);
+        glyphQuad(i, width, height, 0);
         glEnd();
         glTranslatef(float(spacing), 0, 0);
         glEndList();
     }
+}
+
+void GLTexturedFont::drawRun(const unsigned char* codes, int n) {
+    // Codes past the grid's last cell wrap into the font's lists as bind's base does.
+    glBegin(GL_QUADS);
+    for (int i = 0; i < n; ++i) glyphQuad(uint8_t(codes[i] - firstCharacter), width, height, float(i * spacing));
+    glEnd();
+    // The pen steps glyph by glyph as the lists step it, so that a turned or scaled
+    // matrix ends on the very same figures.
+    for (int i = 0; i < n; ++i) glTranslatef(float(spacing), 0, 0);
 }
 
 GLTexturedFont::~GLTexturedFont() { dmRelease(texture); }

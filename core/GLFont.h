@@ -37,6 +37,8 @@ protected:
     ~GLFont() override;
     // The lowest code that has a glyph list of this font's under bind's base.
     virtual int firstCode() const { return 0; }
+    // Draws the glyphs of a run of codes that all have one, moving the pen past them.
+    virtual void drawRun(const unsigned char* codes, int n);
 };
 
 // Glyphs cut from a 16 x 16 grid in one texture; cell 0 (top left) holds code 32.
@@ -59,6 +61,8 @@ public:
 protected:
     ~GLTexturedFont() override;
     int firstCode() const override { return firstCharacter; }
+    // The run's quads in one batch: a list a glyph costs the driver a draw each.
+    void drawRun(const unsigned char* codes, int n) override;
 };
 
 // Glyphs of a system face drawn as bitmaps at the raster position, which they advance.

@@ -62,6 +62,9 @@ unsigned totalSleptMilliseconds();
 int cursorCounter();
 void cursorClientPos(int& x, int& y);
 int swapCount();
+// The swaps whose picture the gamma ramp changed (a ramp that leaves every byte as it
+// is, as at gamma 1, is not applied).
+int rampedSwapCount();
 // The bound setMinimumClientSize gave the window (recorded; the headless window keeps its size).
 bool minimumClientSize(int& width, int& height);
 bool swapIntervalSupported();

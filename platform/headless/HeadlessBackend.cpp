@@ -78,6 +78,15 @@ struct State {
     headless::Fail fail = headless::Fail::None;
     uint16_t ramp[3][256];
     bool rampSet = false;
+    // What the ramp does to a byte of the picture (its high byte), and whether that
+    // is nothing at all: the ramp at gamma 1 leaves every byte as it is, and the
+    // swap then need not touch the picture.
+    uint8_t rampBytes[3][256];
+    // Red and green of a pixel through the ramp at once, indexed by the pixel's first
+    // two bytes: one look-up in place of two for most of the picture.
+    std::vector<uint16_t> rampRedGreen;
+    bool rampChangesPicture = false;
+    int rampedSwaps = 0;
     uint8_t keyState[256] = {};
     std::vector<DisplayMode> displayModes;
 };
@@ -262,12 +271,19 @@ bool swapBuffers(DeviceContext dc) {
     State& s = state();
     if (!dc || !s.current) return false;
     glFinish();
-    if (s.rampSet) {
-        // The picture the user would see goes through the ramp (its high byte).
+    if (s.rampChangesPicture) {
+        // The picture the user would see goes through the ramp.
+        const uint16_t* redGreen = s.rampRedGreen.data();
+        const uint8_t* blue = s.rampBytes[2];
         uint8_t* p = s.current->buffer.data();
-        size_t n = size_t(s.current->width) * size_t(s.current->height);
-        for (size_t i = 0; i < n; ++i, p += 4)
-            for (int c = 0; c < 3; ++c) p[c] = uint8_t(s.ramp[c][p[c]] >> 8);
+        const size_t n = size_t(s.current->width) * size_t(s.current->height);
+        for (size_t i = 0; i < n; ++i, p += 4) {
+            const uint16_t mapped = redGreen[p[0] | p[1] << 8];
+            p[0] = uint8_t(mapped);
+            p[1] = uint8_t(mapped >> 8);
+            p[2] = blue[p[2]];
+        }
+        ++s.rampedSwaps;
     }
     ++s.swaps;
     return true;
@@ -347,6 +363,18 @@ bool setGammaRamp(DeviceContext dc, const GammaRamp ramp) {
     State& s = state();
     std::memcpy(s.ramp, ramp, sizeof s.ramp);
     s.rampSet = true;
+    s.rampChangesPicture = false;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) {
+            s.rampBytes[c][i] = uint8_t(ramp[c][i] >> 8);
+            s.rampChangesPicture |= s.rampBytes[c][i] != i;
+        }
+    if (s.rampChangesPicture) {
+        s.rampRedGreen.resize(65536);
+        for (int g = 0; g < 256; ++g)
+            for (int r = 0; r < 256; ++r)
+                s.rampRedGreen[size_t(r | g << 8)] = uint16_t(s.rampBytes[0][r] | s.rampBytes[1][g] << 8);
+    }
     return true;
 }
 
@@ -445,6 +473,8 @@ void reset() {
     s.fail = Fail::None;
     s.displayModes.clear();
     s.rampSet = false;
+    s.rampChangesPicture = false;
+    s.rampedSwaps = 0;
     std::memset(s.keyState, 0, sizeof s.keyState);
 }
 
@@ -485,6 +515,7 @@ void cursorClientPos(int& x, int& y) {
     y = state().cursorY;
 }
 int swapCount() { return state().swaps; }
+int rampedSwapCount() { return state().rampedSwaps; }
 
 bool minimumClientSize(int& width, int& height) {
     const WindowRecord* w = state().window;

@@ -113,6 +113,52 @@ TEST_F(Fonts, TexturedGlyphsLandWhereTheSpacingSays) {
     grid->release();
 }
 
+// A run of textured glyphs is drawn in one batch; its picture and the pen after
+// it are those of the glyphs' own lists, wherever the matrix puts the text.
+TEST_F(Fonts, TexturedRunDrawsAsItsGlyphLists) {
+    GLTexture* grid = test::makeGlyphGrid([](int k) {
+                          return test::Rgba{uint8_t(k), uint8_t(255 - k), uint8_t(k * 7), 255};
+                      })->acquire();
+    GLTexturedFont* font = held(new GLTexturedFont(12, 9, 7, grid));
+    const struct {
+        float x, y, scale, angle;
+    } placements[] = {{1, 3, 1, 0}, {0.37f, 20.61f, 1, 0}, {-4.5f, 40.25f, 1.3f, 0}, {30.2f, 5.9f, 0.8f, 33}};
+    const char text[] = "Az 09!\x7f~\xc8";
+    for (const auto& p : placements) {
+        SCOPED_TRACE(testing::Message() << "at " << p.x << ", " << p.y << " scale " << p.scale << " angle " << p.angle);
+        std::vector<test::Rgba> pictures[2];
+        float pens[2][16];
+        for (int way = 0; way < 2; ++way) {
+            clear();
+            pixelProjection(kSize, kSize);
+            glEnable(GL_TEXTURE_2D);
+            glColor4f(1, 1, 1, 1);
+            font->texture->bind();
+            font->bind();
+            glTranslatef(p.x, p.y, 0);
+            glScalef(p.scale, p.scale, 1);
+            glRotatef(p.angle, 0, 0, 1);
+            if (way == 0)
+                glCallLists(int(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+            else
+                font->callLists(text, int(std::strlen(text)));
+            glGetFloatv(GL_MODELVIEW_MATRIX, pens[way]);
+            pictures[way] = test::readPixels(kSize, kSize);
+        }
+        int lit = 0, differ = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i) {
+            const test::Rgba &a = pictures[0][i], &b = pictures[1][i];
+            lit += a.r || a.g || a.b;
+            differ += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+        }
+        EXPECT_GT(lit, 100) << "the text is on the picture";
+        EXPECT_EQ(differ, 0);
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(pens[0][k], pens[1][k]) << "matrix entry " << k;
+    }
+    font->release();
+    grid->release();
+}
+
 TEST_F(Fonts, CodesBelowTheFirstCharacterCallNoOtherList) {
     // Lists reserved just before the font's: without care, codes 0 to 31 of a
     // textured font would land on them.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/GLCamera.h"
+#include "core/GLHeaders.h"
 #include "game/GameState.h"
 #include "platform/Gamma.h"
 #include "platform/Headless.h"
@@ -182,6 +183,45 @@ TEST_F(Window, GammaRampValues) {
         getGammaRamp(app->deviceContext, ramp);
         EXPECT_NEAR(ramp[0][c.index], c.entry, 1) << c.gamma << " at " << c.index;
         EXPECT_EQ(ramp[0][c.index], ramp[2][c.index]);
+    }
+}
+
+// The swap shows the picture through the ramp, each channel through its own row;
+// a ramp that maps every byte to itself (gamma 1 gives i * 256, not i * 257)
+// leaves the picture untouched and is not applied at all.
+TEST_F(Window, SwapAppliesOnlyARampThatChangesThePicture) {
+    const struct {
+        const char* name;
+        int (*entry)(int channel, int i);
+        bool applied;
+    } cases[] = {
+        {"gamma 1", [](int, int i) { return i * 256; }, false},
+        {"identity", [](int, int i) { return i * 256 + 255; }, false},
+        {"one row turned", [](int c, int i) { return (c == 1 ? 255 - i : i) * 256; }, true},
+        {"a row each", [](int c, int i) { return c == 0   ? 65535 - i * 257
+                                                 : c == 1 ? i * 128
+                                                          : (i / 2 + 128) * 256; },
+         true},
+    };
+    const uint8_t colour[3] = {40, 128, 250};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GammaRamp ramp;
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 256; ++i) ramp[k][i] = uint16_t(c.entry(k, i));
+        ASSERT_TRUE(setGammaRamp(app->deviceContext, ramp));
+        glClearColor(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const int before = headless::rampedSwapCount();
+        ASSERT_TRUE(swapBuffers(app->deviceContext));
+        EXPECT_EQ(headless::rampedSwapCount() - before, c.applied ? 1 : 0);
+        int w = 0, h = 0;
+        const uint8_t* p = headless::colourBuffer(w, h);
+        ASSERT_TRUE(p);
+        ASSERT_EQ(w * h, 200 * 100);
+        for (int i : {0, w * h / 2, w * h - 1})
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(p[4 * i + k], ramp[k][colour[k]] >> 8) << "pixel " << i << " channel " << k;
     }
 }
 
