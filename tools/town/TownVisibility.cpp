@@ -81,6 +81,55 @@ std::vector<PlanRect> blockingParts(const Building& b) {
     }
     return parts;
 }
+
+// A rectangle in a door's own axes: u along its wall, v outward from the
+// wall's outer face.
+struct DoorFrame {
+    const Door& door;
+    PlanRect outline;
+
+    PlanRect map(const PlanRect& r) const {
+        switch (door.side) {
+            case kWestWall:
+                return {r.z0, outline.x0 - r.x1, r.z1, outline.x0 - r.x0};
+            case kEastWall:
+                return {r.z0, r.x0 - outline.x1, r.z1, r.x1 - outline.x1};
+            case kNorthWall:
+                return {r.x0, outline.z0 - r.z1, r.x1, outline.z0 - r.z0};
+            default:
+                return {r.x0, r.z0 - outline.z1, r.x1, r.z1 - outline.z1};
+        }
+    }
+};
+
+// Whether a sightline from some point of a room's cell may leave through the
+// door and reach the target. Beyond the wall every such line keeps within
+// the wedge bounded by the steepest lines from the cell past the opening's
+// two ends; the walls of the doorway only narrow it further.
+bool throughDoor(const Building& b, const Door& d, const PlanRect& cell, const PlanRect& target) {
+    const DoorFrame frame{d, b.outlines()[size_t(d.room)]};
+    const PlanRect c = frame.map(cell), t = frame.map(target);
+    // x is along the wall and z outward in the mapped rectangles.
+    const double near = -c.z1, far = -c.z0;
+    if (near <= 0) return true;  // a cell beside the wall's line: no wedge
+    if (t.z1 < 0) return false;
+    const double low = d.from - c.x1, high = d.to - c.x0;
+    const double lowSlope = low / (low < 0 ? near : far), highSlope = high / (high > 0 ? near : far);
+    // The depths within the target where the wedge meets its width:
+    // d.from + lowSlope * depth <= t.x1 and d.to + highSlope * depth >= t.x0.
+    double lo = std::max(0.0, t.z0), hi = t.z1;
+    auto keep = [&](double a, double slope) {  // a + slope * depth <= 0
+        if (slope > 0)
+            hi = std::min(hi, -a / slope);
+        else if (slope < 0)
+            lo = std::max(lo, -a / slope);
+        else if (a > 0)
+            hi = -1;
+    };
+    keep(d.from - t.x1, lowSlope);
+    keep(t.x0 - d.to, -highSlope);
+    return lo <= hi + 1e-6;
+}
 }  // namespace
 
 VisibilityRows townVisibility(const TownPlan& plan, const TownClusters& clusters, int threads) {
@@ -129,29 +178,40 @@ VisibilityRows townVisibility(const TownPlan& plan, const TownClusters& clusters
             if (outdoors.get(region, s)) rows.set(row, first + s);
     };
     for (int s = 0; s < streetCount; ++s) addOutdoors(first + s, s);
-    // A viewer in a doorway, or inside, sees out only across the mouths.
-    for (size_t i = 0; i < plan.buildings.size(); ++i)
-        for (int m : mouths[i]) {
+    // A viewer in a doorway sees out only across the building's mouths, and
+    // from a room's cell only what lies also within the wedge through the door.
+    const std::vector<std::vector<PlanRect>> mouthRects = [&] {
+        std::vector<std::vector<PlanRect>> out;
+        for (const Building& b : plan.buildings) out.push_back(doorMouths(b));
+        return out;
+    }();
+    for (size_t i = 0; i < plan.buildings.size(); ++i) {
+        const Building& b = plan.buildings[i];
+        for (size_t k = 0; k < mouths[i].size(); ++k) {
+            const int m = mouths[i][k];
+            const Door& door = b.doors[k];
             for (int e : entries[i]) addOutdoors(first + e, m);
-            for (int c : clusters.buildingClusters[i]) addOutdoors(c, m);
+            for (int c : clusters.buildingClusters[i]) {
+                const PlanRect& cell = clusters.buildingBoxes[size_t(c)];
+                for (int s = 0; s < streetCount; ++s)
+                    if (outdoors.get(m, s) && throughDoor(b, door, cell, clusters.streets[size_t(s)]))
+                        rows.set(c, first + s);
+                // The rooms of another building are seen across both mouths.
+                for (size_t j = 0; j < plan.buildings.size(); ++j) {
+                    if (j == i) continue;
+                    bool sees = false;
+                    for (size_t w = 0; w < mouths[j].size() && !sees; ++w)
+                        sees = outdoors.get(m, mouths[j][w]) && throughDoor(b, door, cell, mouthRects[j][w]);
+                    if (sees)
+                        for (int o : clusters.buildingClusters[j]) rows.set(c, o);
+                }
+            }
         }
-    for (size_t i = 0; i < plan.buildings.size(); ++i)
         for (int c : clusters.buildingClusters[i]) {
             for (int e : entries[i]) rows.set(c, first + e);
-            for (int d : clusters.buildingClusters[i]) rows.set(c, d);
+            for (int o : clusters.buildingClusters[i]) rows.set(c, o);
         }
-
-    // The rooms of two buildings see each other when a mouth of one sees a
-    // mouth of the other.
-    for (size_t i = 0; i < plan.buildings.size(); ++i)
-        for (int m : mouths[i])
-            for (size_t j = 0; j < plan.buildings.size(); ++j) {
-                bool sees = j == i;
-                for (int w : mouths[j]) sees |= outdoors.get(m, w);
-                if (!sees) continue;
-                for (int c : clusters.buildingClusters[i])
-                    for (int d : clusters.buildingClusters[j]) rows.set(c, d);
-            }
+    }
 
     // The air over the roofs sees everything and is seen from everywhere.
     for (int r = 0; r < n; ++r) {
