@@ -38,7 +38,7 @@ inline constexpr double kPostHalfWidth = 3, kPostStep = 24;
 inline constexpr double kClusterSide = 350;
 
 // Rooms are cut into cells of at most this side, a cluster each.
-inline constexpr double kRoomCellSide = 100;
+inline constexpr double kRoomCellSide = 200;
 
 // Where the town's clusters are: one per room cell of each building, then the
 // street squares, then the air over the roofs.
