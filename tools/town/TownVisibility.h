@@ -10,7 +10,7 @@
 namespace town {
 
 // Viewpoints on the streets are taken this far apart.
-inline constexpr double kViewpointSpacing = 100;
+inline constexpr double kViewpointSpacing = 50;
 
 level::VisibilityRows townVisibility(const TownPlan& plan, const TownClusters& clusters, int threads = 0);
 
