@@ -1,6 +1,7 @@
-// Which cluster of the town level may see which. Buildings whose doors are
-// all in one wall hide what lies behind them; a room is seen through its
-// doors; the air over the roofs sees and is seen from everywhere.
+// Which cluster of the town level may see which. Buildings hide what lies
+// behind them but for the lines through two of their doors; a room's cell is
+// seen through the doors, within the wedge each opening leaves it; the air
+// over the roofs sees and is seen from everywhere.
 #pragma once
 
 #include "tools/level/PlanVisibility.h"
