@@ -58,6 +58,19 @@ TEST(PlanVisibility, AWallBetweenHidesAndAGapInItShows) {
     }
 }
 
+// Viewpoints are taken at most the spacing apart, so a narrow region such as
+// the strip before a door has its viewpoints close together: a wall thinner
+// than the spacing still stands between it and what lies behind.
+TEST(PlanVisibility, ANarrowRegionKeepsAWallThinnerThanTheSpacing) {
+    PlanVisibility v;
+    const int strip = v.addRegion({{0, 0, 10, 1}});
+    const int behind = v.addRegion({{0, 400, 100, 500}});
+    v.addOccluder({-2000, 20, 2000, 100});
+    const level::VisibilityRows rows = v.compute(100);
+    EXPECT_FALSE(rows.get(strip, behind));
+    EXPECT_FALSE(rows.get(behind, strip));
+}
+
 // Whether the segment passes through the inside of the rectangle.
 bool crosses(double ax, double az, double bx, double bz, const PlanRect& r) {
     double t0 = 0, t1 = 1;

@@ -239,14 +239,6 @@ void PlanVisibility::addOccluder(const PlanRect& rect) { occluders_.push_back(re
 VisibilityRows PlanVisibility::compute(double spacing, int threads) const {
     const int count = int(regions_.size());
     VisibilityRows rows(count);
-    // Every point lies within this of a viewpoint; a sightline from the
-    // viewpoint stays that close to the true one.
-    const double radius = spacing * std::sqrt(0.5) + 1e-6;
-    std::vector<PlanRect> shrunk;
-    for (const PlanRect& o : occluders_) {
-        const PlanRect s = o.expanded(-radius);
-        if (!s.empty()) shrunk.push_back(s);
-    }
 
     std::vector<std::vector<int>> seen(static_cast<size_t>(count));
     parallelFor(count, threads, [&](int a) {
@@ -255,9 +247,20 @@ VisibilityRows PlanVisibility::compute(double spacing, int threads) const {
         for (int b = a + 1; b < count; ++b) pending.push_back(b);
         std::vector<int>& out = seen[size_t(a)];
         DepthBins bins;
+        std::vector<PlanRect> shrunk;
         for (const PlanRect& part : regions_[size_t(a)]) {
             const int nx = std::max(1, int(std::ceil((part.x1 - part.x0) / spacing)));
             const int nz = std::max(1, int(std::ceil((part.z1 - part.z0) / spacing)));
+            // Every point of the part lies within half a cell's diagonal of
+            // its cell's viewpoint, and a sightline from the viewpoint stays
+            // that close to the true one. A narrow part, a door's mouth, has
+            // narrow cells and so keeps more of the occluders.
+            const double radius = 0.5 * std::hypot((part.x1 - part.x0) / nx, (part.z1 - part.z0) / nz) + 1e-6;
+            shrunk.clear();
+            for (const PlanRect& o : occluders_) {
+                const PlanRect s = o.expanded(-radius);
+                if (!s.empty()) shrunk.push_back(s);
+            }
             for (int i = 0; i < nx && !pending.empty(); ++i)
                 for (int j = 0; j < nz && !pending.empty(); ++j) {
                     const double px = part.x0 + (i + 0.5) * (part.x1 - part.x0) / nx;

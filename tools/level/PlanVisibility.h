@@ -50,9 +50,10 @@ public:
     void addOccluder(const PlanRect& rect);
 
     // Row a holds b when some point of region a may see some point of region
-    // b; every row holds itself. Viewpoints are taken `spacing` apart and the
-    // occluders shrunk by the distance from any point to its nearest
-    // viewpoint, so that nothing a point between viewpoints sees is lost.
+    // b; every row holds itself. Viewpoints are taken at most `spacing` apart,
+    // one in the middle of each cell of a region's rectangle, and for each the
+    // occluders shrunk by the farthest distance from its cell's points to it,
+    // so that nothing a point between viewpoints sees is lost.
     // The rows do not depend on the number of threads.
     VisibilityRows compute(double spacing, int threads = 0) const;
 

@@ -317,10 +317,20 @@ private:
         c = TownClusters();
         for (const Building& bld : plan_.buildings) {
             c.buildingClusters.emplace_back();
-            for (const PlanRect& r : bld.rooms()) {
-                c.buildingClusters.back().push_back(
-                    b_.addCluster(Vec3(r.x0, 0, r.z0), Vec3(r.x1, kCeilingHeight, r.z1)));
-                c.buildingBoxes.push_back(r);
+            // Rooms are cut into cells: from a cell far from a door the
+            // street is seen through a narrower opening.
+            for (const PlanRect& room : bld.rooms()) {
+                const int nx = std::max(1, int(std::ceil((room.x1 - room.x0) / kRoomCellSide)));
+                const int nz = std::max(1, int(std::ceil((room.z1 - room.z0) / kRoomCellSide)));
+                for (int i = 0; i < nx; ++i)
+                    for (int j = 0; j < nz; ++j) {
+                        const PlanRect r = {
+                            room.x0 + (room.x1 - room.x0) * i / nx, room.z0 + (room.z1 - room.z0) * j / nz,
+                            room.x0 + (room.x1 - room.x0) * (i + 1) / nx, room.z0 + (room.z1 - room.z0) * (j + 1) / nz};
+                        c.buildingClusters.back().push_back(
+                            b_.addCluster(Vec3(r.x0, 0, r.z0), Vec3(r.x1, kCeilingHeight, r.z1)));
+                        c.buildingBoxes.push_back(r);
+                    }
             }
         }
         c.firstStreet = int(c.buildingBoxes.size());

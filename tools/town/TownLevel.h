@@ -37,7 +37,10 @@ inline constexpr double kPostHalfWidth = 3, kPostStep = 24;
 // Street clusters are squares of this side over the town's ground.
 inline constexpr double kClusterSide = 350;
 
-// Where the town's clusters are: one per room of each building, then the
+// Rooms are cut into cells of at most this side, a cluster each.
+inline constexpr double kRoomCellSide = 200;
+
+// Where the town's clusters are: one per room cell of each building, then the
 // street squares, then the air over the roofs.
 struct TownClusters {
     std::vector<std::vector<int>> buildingClusters;  // per building

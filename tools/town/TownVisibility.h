@@ -1,6 +1,7 @@
-// Which cluster of the town level may see which. Buildings whose doors are
-// all in one wall hide what lies behind them; a room is seen through its
-// doors; the air over the roofs sees and is seen from everywhere.
+// Which cluster of the town level may see which. Buildings hide what lies
+// behind them but for the lines through two of their doors; a room's cell is
+// seen through the doors, within the wedge each opening leaves it; the air
+// over the roofs sees and is seen from everywhere.
 #pragma once
 
 #include "tools/level/PlanVisibility.h"
@@ -10,7 +11,7 @@
 namespace town {
 
 // Viewpoints on the streets are taken this far apart.
-inline constexpr double kViewpointSpacing = 100;
+inline constexpr double kViewpointSpacing = 50;
 
 level::VisibilityRows townVisibility(const TownPlan& plan, const TownClusters& clusters, int threads = 0);
 

@@ -7,6 +7,7 @@
 #include "game/TownGraph.h"
 #include "tests/tools/town/TownFixture.h"
 #include "tools/town/TownLevel.h"
+#include "tools/town/TownVisibility.h"
 
 using namespace towntest;
 
@@ -127,8 +128,8 @@ TEST_F(TownTest, TheHomeIsSeenThroughItsDoorOnly) {
 }
 
 // From inside the home and the pub by it, the street is seen through the
-// door's opening only: much less of the town than from the street square
-// before the door.
+// door's opening only: a small part of what the street square before the
+// door sees, since from deep in the room the opening is narrow.
 TEST_F(TownTest, FromInsideTheStreetIsSeenThroughTheDoorsOpeningOnly) {
     GLBsp& l = level();
     const auto seenFrom = [&](int cluster) {
@@ -152,8 +153,48 @@ TEST_F(TownTest, FromInsideTheStreetIsSeenThroughTheDoorsOpeningOnly) {
         ASSERT_GE(inside, 0);
         ASSERT_GE(door, 0);
         EXPECT_TRUE(l.clusterVisible(inside, door) && l.clusterVisible(door, inside)) << room.name;
-        EXPECT_LT(seenFrom(inside), seenFrom(door) / 2) << room.name;
+        EXPECT_LT(seenFrom(inside), seenFrom(door) / 8) << room.name;
     }
+}
+
+// Two buildings on open ground. A long hall with doors facing each other in
+// its west and east walls is seen through along the line of its doors only;
+// a deep room with one door in its north wall sees, from its back, only the
+// street ahead of the door, and from by the door more of it.
+TEST(TownVisibilityRows, AHallIsSeenThroughInLineWithItsDoorsAndADeepRoomThroughANarrowOpening) {
+    town::TownPlan plan;
+    town::Building hall;
+    hall.interior = {100, -500, 200, 500};
+    hall.doors = {{0, town::kWestWall, 140, 160}, {0, town::kEastWall, 140, 160}};
+    town::Building deep;
+    deep.interior = {1000, 0, 1400, 400};
+    deep.doors = {{0, town::kNorthWall, 1190, 1210}};
+    plan.buildings = {hall, deep};
+
+    town::TownClusters clusters;
+    clusters.buildingClusters = {{0}, {1, 2, 3, 4}};
+    clusters.buildingBoxes = {hall.interior};
+    for (int k = 0; k < 4; ++k) clusters.buildingBoxes.push_back({1000, 100.0 * k, 1400, 100.0 * (k + 1)});
+    clusters.firstStreet = 5;
+    clusters.streets = {
+        {400, 140, 420, 160},      // east of the hall, in line with its doors
+        {-200, 140, -180, 160},    // west of it, in line
+        {-200, 300, -180, 320},    // west of it, out of line
+        {600, -60, 620, -40},      // north-west of the deep room's door, at a low angle
+        {1190, -300, 1210, -280},  // straight ahead of that door
+    };
+    clusters.sky = 10;
+    clusters.count = 11;
+    const level::VisibilityRows rows = town::townVisibility(plan, clusters, 1);
+    const int east = 5, west = 6, aside = 7, low = 8, ahead = 9, back = 4;
+    EXPECT_TRUE(rows.get(east, west) && rows.get(west, east));
+    EXPECT_TRUE(rows.get(0, east) && rows.get(0, west));
+    EXPECT_FALSE(rows.get(east, aside));
+    EXPECT_FALSE(rows.get(aside, east));
+    EXPECT_TRUE(rows.get(back, ahead) && rows.get(ahead, back));
+    EXPECT_FALSE(rows.get(back, low));
+    EXPECT_FALSE(rows.get(low, back));
+    EXPECT_TRUE(rows.get(1, low));
 }
 
 }  // namespace
