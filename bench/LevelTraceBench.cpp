@@ -16,7 +16,6 @@
 #include "world/GLBsp.h"
 #include "world/GLBspLoader.h"
 
-
 namespace {
 constexpr int kSegments = 4096;
 

@@ -21,7 +21,6 @@
 // The offscreen context lives to the end: what the GL library keeps of it is not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa\nleak:libgallium\nleak:libLLVM\n"; }
 
-
 namespace {
 const char* const kNames[2] = {"maps/fuzz.bsp", "maps/fuzz.bsx"};
 

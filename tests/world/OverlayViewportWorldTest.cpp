@@ -68,7 +68,7 @@ TEST_F(ViewportWorld, BackgroundFillsOnlyTheRectangle) {
 // The level path through its scenery, else the terrain path lit by the sun alone.
 TEST_F(ViewportWorld, LevelOrTerrainPathWithItsOwnLists) {
     auto* sun = new worldtest::Sun(log, M3tVectorf(0, 0, 1));  // ahead of the viewport's camera
-    sun->occluded = 0;  // a viewport runs no visibility test of its own
+    sun->occluded = 0;                                         // a viewport runs no visibility test of its own
     viewport_->setSun(sun);
     auto* a = new Item(log, "A", 0, 0, 5);
     auto* e = new Item(log, "E", 0, 0, 6, true);

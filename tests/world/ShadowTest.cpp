@@ -10,7 +10,6 @@
 #include "world/GLScenery.h"
 #include "world/GLShadow.h"
 
-
 namespace {
 
 // A caster that records what the shadow pass hands it.
