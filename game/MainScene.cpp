@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+#include "ai/AIDraxo.h"
+#include "ai/AIPoliceman.h"
 #include "core/DRImage.h"
 #include "core/DRZipFile.h"
 #include "core/Exception.h"
@@ -15,11 +17,14 @@
 #include "core/GLOverlay.h"
 #include "core/GLTexture.h"
 #include "core/GLWin.h"
+#include "game/AIPopulation.h"
+#include "game/CharacterDispatch.h"
 #include "game/Difficulty.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
 #include "game/HudText.h"
 #include "game/Kob_Draxo.h"
+#include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
@@ -384,6 +389,13 @@ void MainScene::resetPlayer(GLApp* app) {
     gSpeakerKind = 0;
 }
 
+void MainScene::resetTownRecords() {
+    resetWorldEvents();
+    gAntagonistDead = 0;
+    gDaylight = true;
+    gFlyModeUsed = 0;
+}
+
 void MainScene::releaseCrosshairs(GLApp* app) {
     // The overlay owns what it lists: each crosshair leaves it before it is deleted.
     for (int i = 0; i < kCrosshairs; ++i) {
@@ -428,6 +440,15 @@ void MainScene::exit(GLApp* app) {
     releaseCrosshairs(app);
     releaseWeapons();
     entered = false;
+}
+
+void MainScene::tickClock(float frameTime) {
+    if (population) population->tick(frameTime);
+}
+
+void MainScene::updateAI(GLApp* app, float frameTime) {
+    dispatchCharacters(noticeTimer, playerDeadTime, dynamic_cast<Kob_Draxo*>(app), frameTime, lists, currentDistrict,
+                       policemen, draxo);
 }
 
 int MainScene::update(GLApp* app) {

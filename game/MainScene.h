@@ -3,9 +3,9 @@
 // its exit takes down everything the entry made.
 //
 // The clock, the player, the characters, the keys and the town's people are
-// each stepped by an operation of their own, defined in files of their own
-// (MainSceneClock.cpp, MainScenePlayer.cpp, MainSceneDispatch.cpp,
-// MainSceneKeys.cpp, MainScenePeople.cpp, MainSceneRecords.cpp).
+// each stepped by an operation of their own: the clock, the characters and the
+// records in MainScene.cpp, the rest in files of their own (MainScenePlayer.cpp,
+// MainSceneKeys.cpp, MainScenePeople.cpp).
 #pragma once
 #include <string>
 #include <vector>
@@ -91,7 +91,7 @@ public:
     bool cameraKept = false;
     float dt = 0.0f;
     // The dispatch's time since its last notices (kept for the whole run) and
-    // how long the player has lain dead (MainSceneDispatch.cpp).
+    // how long the player has lain dead.
     float noticeTimer = 0.0f;
     float playerDeadTime = 0.0f;
     // The player controller's and the weapon's timers and flags.
@@ -108,7 +108,7 @@ public:
     void keyDown(GLApp* app, int virtualKey) override;
     const char* helpLine(int index) override;
 
-    // The town clock (MainSceneClock.cpp).
+    // The town clock.
     void tickClock(float frameTime);
     // The player controller and weapons (MainScenePlayer.cpp).
     void updatePlayer(GLApp* app, GLCamera* view, float frameTime);
@@ -138,9 +138,9 @@ public:
     // (MainScenePlaces.cpp).
     bool isChased();
     bool isArrivalOccupied(int district);
-    // Every character, the police reports and the notices (MainSceneDispatch.cpp).
+    // Every character, the police reports and the notices.
     void updateAI(GLApp* app, float frameTime);
-    // The world records back at their start (MainSceneRecords.cpp).
+    // The world records back at their start.
     void resetTownRecords();
     // The town graph, venues, pubs, lists, registry, bodies and characters,
     // and their release (MainScenePeople.cpp); false when a part cannot be made.
