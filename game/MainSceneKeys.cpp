@@ -107,20 +107,20 @@ void MainScene::keyDown(GLApp* app, int key) {
 void MainScene::travelToDistrict(int d) {
     if (d < 0 || d >= kDistrictCount) return;
     if (!gDistrictKnown[d]) {
-        showRefusal(59, 1);
+        showRefusal(kMsgDistrictUnknown, 1);
         return;
     }
     if (gPlayerEnergy < gEnergyPerHour) {
-        showRefusal(60, 1);
+        showRefusal(kMsgNoEnergyToTravel, 1);
         return;
     }
     if (d == currentDistrict) return;
     if (isChased()) {
-        showRefusal(62, 1);
+        showRefusal(kMsgCannotEscapeChase, 1);
         return;
     }
     if (isArrivalOccupied(d)) {
-        showRefusal(61, 1);
+        showRefusal(kMsgArrivalOccupied, 1);
         return;
     }
     clearSpeech();
@@ -128,6 +128,6 @@ void MainScene::travelToDistrict(int d) {
     gPlayerPos.x = kArrivalPoints[d].x;
     gPlayerPos.z = kArrivalPoints[d].z;
     gPlayerDistrict = currentDistrict = d;
-    showResult(63 + d, 1);
+    showResult(kMsgArrivedHomeDistrict + d, 1);
     antagonistNoticesPlayer(antagonist());
 }

@@ -21,18 +21,18 @@ void loot(AIHuman& body) {
     bool rifleTaken = false;
     if (weapon == 1 && !gHasPistol) {
         gHasPistol = 1;
-        showMessage(36, 1, -1, -1, -1);
+        showMessage(kMsgPickedPistol, 1, -1, -1, -1);
     } else if (weapon == 2 && !gHasRifle) {
         gHasRifle = 1;
         rifleTaken = true;
-        showMessage(37, 1, -1, -1, -1);
+        showMessage(kMsgPickedRifle, 1, -1, -1, -1);
     }
     if (money > 0 && rounds > 0)
-        showMessage(35, 1, money, rounds, -1);
+        showMessage(kMsgPickedMoneyAndAmmo, 1, money, rounds, -1);
     else if (money > 0)
-        showMessage(33, 1, money, -1, -1);
+        showMessage(kMsgPickedMoney, 1, money, -1, -1);
     else if (rounds > 0)
-        showMessage(34, 1, rounds, -1, -1);
+        showMessage(kMsgPickedAmmo, 1, rounds, -1, -1);
     gPlayerMoney += money;
     (rifleTaken ? gRifleAmmo : gPistolAmmo) += rounds;
 }

@@ -62,11 +62,11 @@ void tirednessWarnings() {
     if (gPlayerEnergy > kTiredMark) gTiredWarned = false;
     if (gPlayerEnergy > kExhaustedMark) gExhaustedWarned = false;
     if (!gExhaustedWarned && gPlayerEnergy <= kExhaustedMark) {
-        warn(gExhaustedWarned, 6);
+        warn(gExhaustedWarned, kMsgTired);
         // Fallen past both marks at once: the stronger warning says it all.
         if (gExhaustedWarned) gTiredWarned = true;
     }
-    if (!gTiredWarned && gPlayerEnergy <= kTiredMark) warn(gTiredWarned, 5);
+    if (!gTiredWarned && gPlayerEnergy <= kTiredMark) warn(gTiredWarned, kMsgBecomingTired);
 }
 
 // Backed against a wall, the camera comes up to the head and would show it
@@ -336,7 +336,7 @@ void MainScene::runArrest(GLApp* app, float dt) {
     PlayerControl& c = player;
     c.arrestTimer += dt;
     if (c.arrestTimer < 4.0f) return;
-    showResult(67, 1);
+    showResult(kMsgArrested, 1);
     selectWeapon(0, app);
     gHasPistol = gHasRifle = false;
     if (gPlayerModel && gPlayerModel->torso) gPlayerModel->torso->attach("tag_weapon", nullptr);

@@ -47,7 +47,7 @@ void turnAround() {
 void sleepOnKey(MainScene& s, GLApp* app, char key, int wakingHour) {
     if (!s.promptShown || !takeKey(app, key)) return;
     if (s.isChased()) {
-        showRefusal(8, 1);
+        showRefusal(kMsgNoSleepWhileChased, 1);
         return;
     }
     if (s.population) {
@@ -58,7 +58,7 @@ void sleepOnKey(MainScene& s, GLApp* app, char key, int wakingHour) {
     }
     s.promptShown = false;
     clearSpeech();
-    showResult(4, 0, wakingHour);
+    showResult(kMsgSlept, 0, wakingHour);
 }
 
 void homeStep(MainScene& s, GLApp* app) {
@@ -74,9 +74,9 @@ void homeStep(MainScene& s, GLApp* app) {
         atHome = true;
         s.promptShown = false;
         if (gPlayerEnergy >= gPlayerMaxEnergy && gPlayerHealth >= gPlayerMaxHealth && gHour <= 20) {
-            showUntimed(2);
+            showUntimed(kMsgAtHome);
         } else {
-            showUntimed(3);
+            showUntimed(kMsgSleepOffer);
             s.promptShown = true;
         }
         if (gDay == 1 && gHour < 11) {
@@ -100,15 +100,15 @@ struct Activity {
     const int* hours;
     const int* price;
     int (*refusal)(const MainScene& s);  // the message that turns the player away, or -1
-    int offerId, closedId, doneId;
+    StatusMessage offerId, closedId, doneId;
     void (*take)(MainScene& s, GLApp* app);  // its gains and its price
 };
 
 int lessonRefusal(const MainScene& s) {
-    if (s.lessonDay >= gDay) return 42;
-    if (gPlayerEnergy < gEnergyPerHour * gLessonHours) return 40;
-    if (gEffectiveSkill >= 100) return 43;
-    if (gPlayerMoney < gLessonPrice) return 39;
+    if (s.lessonDay >= gDay) return kMsgOneLessonADay;
+    if (gPlayerEnergy < gEnergyPerHour * gLessonHours) return kMsgLessonTooTired;
+    if (gEffectiveSkill >= 100) return kMsgSkillAtMaximum;
+    if (gPlayerMoney < gLessonPrice) return kMsgLessonNoMoney;
     return -1;
 }
 
@@ -122,10 +122,10 @@ void takeLesson(MainScene& s, GLApp* app) {
 }
 
 int workoutRefusal(const MainScene& s) {
-    if (s.workoutDay >= gDay) return 48;
-    if (gPlayerEnergy < 2 * gWorkoutHours * gEnergyPerHour) return 47;
-    if (gPlayerMaxEnergy >= 200) return 50;
-    if (gPlayerMoney < gWorkoutPrice) return 46;
+    if (s.workoutDay >= gDay) return kMsgOneWorkoutADay;
+    if (gPlayerEnergy < 2 * gWorkoutHours * gEnergyPerHour) return kMsgWorkoutTooTired;
+    if (gPlayerMaxEnergy >= 200) return kMsgStrengthAtMaximum;
+    if (gPlayerMoney < gWorkoutPrice) return kMsgWorkoutNoMoney;
     return -1;
 }
 
@@ -136,9 +136,10 @@ void takeWorkout(MainScene& s, GLApp*) {
     gPlayerMoney -= gWorkoutPrice;
 }
 
-const Activity kLesson = {kInClub, &kShootingClubRoom, &gLessonHours, &gLessonPrice, lessonRefusal, 38, 44,
-                          41,      takeLesson};
-const Activity kWorkout = {kInGym, &kGymRoom, &gWorkoutHours, &gWorkoutPrice, workoutRefusal, 45, 51, 49, takeWorkout};
+const Activity kLesson = {kInClub,         &kShootingClubRoom, &gLessonHours,     &gLessonPrice, lessonRefusal,
+                          kMsgLessonOffer, kMsgClubHours,      kMsgSkillImproved, takeLesson};
+const Activity kWorkout = {kInGym,           &kGymRoom,    &gWorkoutHours,        &gWorkoutPrice, workoutRefusal,
+                           kMsgWorkoutOffer, kMsgGymHours, kMsgStrengthIncreased, takeWorkout};
 
 void activityStep(MainScene& s, GLApp* app, const Activity& a) {
     bool& in = s.pubFlags[a.flag];
@@ -165,7 +166,7 @@ void activityStep(MainScene& s, GLApp* app, const Activity& a) {
     }
     if (!s.promptShown || !takeKey(app, 'Y')) return;
     if (s.isChased()) {
-        showRefusal(7, 1);
+        showRefusal(kMsgNotWhileChased, 1);
         return;
     }
     a.take(s, app);
@@ -189,21 +190,21 @@ void workStep(MainScene& s) {
     atWork = true;
     // Day 0 counts as worked: on day n the last work day must be n - 2 or later.
     if (s.lastWorkDay < gDay - 2) {
-        showUntimed(52);
+        showUntimed(kMsgFired);
         return;
     }
     if (gHour < 8 || gHour > 10) {
-        showUntimed(54);
+        showUntimed(kMsgJobStartsAtNine);
         return;
     }
     if (s.isChased()) {
-        showRefusal(7, 1);
+        showRefusal(kMsgNotWhileChased, 1);
         return;
     }
     if (s.population) s.population->passWorkDay();
     s.lastWorkDay = gDay;
     gPlayerMoney += gDailyWage;
-    showResult(53, 1, gDailyWage);
+    showResult(kMsgDayWorked, 1, gDailyWage);
     gDailyWage += gWageRise;
     turnAround();
 }

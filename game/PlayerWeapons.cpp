@@ -293,7 +293,7 @@ void playerHit(const M3tVectorf& shooterPosition, bool isPistol) {
     }
     gPlayerHealth -= damage;
     if (gPlayerHealth > 0) {
-        showMessage(0, 1, -1, -1, -1);
+        showMessage(kMsgHit, 1, -1, -1, -1);
         return;
     }
     gPlayerHealth = 0;
@@ -306,5 +306,5 @@ void playerHit(const M3tVectorf& shooterPosition, bool isPistol) {
     gPlayerDead = true;
     // The death shows over whatever timed message is up.
     clearStatus(1);
-    showMessage(68, 1, -1, -1, -1);
+    showMessage(kMsgKilled, 1, -1, -1, -1);
 }

@@ -33,7 +33,7 @@ bool held(GLApp* app, char key) { return app && app->keys[uint8_t(key)]; }
 void take(GLApp* app, char key) { app->keys[uint8_t(key)] = 0; }
 
 bool affordable(int price) { return price <= gPlayerMoney; }
-void notEnoughMoney() { showRefusal(13, 1); }
+void notEnoughMoney() { showRefusal(kMsgNotEnoughMoney, 1); }
 
 }  // namespace
 
@@ -53,26 +53,37 @@ OfferLine chooseOfferLine(const PubOffer& offer, bool antagonistAlive, bool chas
     const bool inHandAmmo = ammoOnOffer(offer, inHand);
 
     if (antagonistAlive && offer.hireOffered)
-        return {inHandAmmo ? 28 : 27, inHand, offer.skinheadsPerHire, offer.hirePrice, -1};
+        return {inHandAmmo ? kMsgOfferHireAmmo : kMsgOfferHire, inHand, offer.skinheadsPerHire, offer.hirePrice, -1};
     if (antagonistAlive && !chased && offer.showdownOffered && gHasRifle)
-        return inHandAmmo ? OfferLine{30, inHand, ammoPrice(offer, inHand), -1, -1} : OfferLine{31, inHand, -1, -1, -1};
+        return inHandAmmo ? OfferLine{kMsgOfferDuelAmmo, inHand, ammoPrice(offer, inHand), -1, -1}
+                          : OfferLine{kMsgOfferDuel, inHand, -1, -1, -1};
 
     const bool w = offer.gunPrice > -1;
     const bool g = w && !gHasPistol, r = w && !gHasRifle, b = offer.bribePrice > -1;
     const bool a = ammoOnOffer(offer, relevant);
     const int gun = offer.gunPrice, rifle = offer.riflePrice, bribe = offer.bribePrice;
     const int ammo = ammoPrice(offer, relevant);
-    if (g && r) return b ? OfferLine{17, relevant, gun, rifle, bribe} : OfferLine{21, relevant, gun, rifle, -1};
+    if (g && r)
+        return b ? OfferLine{kMsgOfferGunRifleBribe, relevant, gun, rifle, bribe}
+                 : OfferLine{kMsgOfferGunRifle, relevant, gun, rifle, -1};
     if (g) {
-        if (b) return a ? OfferLine{19, relevant, gun, bribe, ammo} : OfferLine{15, relevant, gun, bribe, -1};
-        return a ? OfferLine{25, relevant, gun, ammo, -1} : OfferLine{22, relevant, gun, -1, -1};
+        if (b)
+            return a ? OfferLine{kMsgOfferGunBribeAmmo, relevant, gun, bribe, ammo}
+                     : OfferLine{kMsgOfferGunBribe, relevant, gun, bribe, -1};
+        return a ? OfferLine{kMsgOfferGunAmmo, relevant, gun, ammo, -1}
+                 : OfferLine{kMsgOfferGun, relevant, gun, -1, -1};
     }
     if (r) {
-        if (b) return a ? OfferLine{18, relevant, rifle, bribe, ammo} : OfferLine{16, relevant, rifle, bribe, -1};
-        return a ? OfferLine{24, relevant, rifle, ammo, -1} : OfferLine{23, relevant, rifle, -1, -1};
+        if (b)
+            return a ? OfferLine{kMsgOfferRifleBribeAmmo, relevant, rifle, bribe, ammo}
+                     : OfferLine{kMsgOfferRifleBribe, relevant, rifle, bribe, -1};
+        return a ? OfferLine{kMsgOfferRifleAmmo, relevant, rifle, ammo, -1}
+                 : OfferLine{kMsgOfferRifle, relevant, rifle, -1, -1};
     }
-    if (b) return a ? OfferLine{20, relevant, ammo, bribe, -1} : OfferLine{14, relevant, bribe, -1, -1};
-    if (a) return {26, relevant, ammo, -1, -1};
+    if (b)
+        return a ? OfferLine{kMsgOfferAmmoBribe, relevant, ammo, bribe, -1}
+                 : OfferLine{kMsgOfferBribe, relevant, bribe, -1, -1};
+    if (a) return {kMsgOfferAmmo, relevant, ammo, -1, -1};
     return {};
 }
 
@@ -84,9 +95,9 @@ void MainScene::pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& e
         if (pub->isOpen(500)) {
             promptShown = false;
             if (dollars > -1) gPlayerMoney += dollars;
-            showMessage(10 + pubIndex, 0, dollars > -1 ? dollars : -1, -1, -1);
+            showMessage(kMsgInFirstPub + pubIndex, 0, dollars > -1 ? dollars : -1, -1, -1);
         } else if (gHour > 4 && gHour < 12) {
-            showMessage(9, 0, -1, -1, -1);
+            showMessage(kMsgPubHours, 0, -1, -1, -1);
         }
         return;
     }
@@ -113,7 +124,7 @@ void MainScene::pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& e
     } else if (!inStrip && pubFlags[kAtBar]) {
         pubFlags[kAtBar] = false;
         pub->playerLeavesBar();
-        showMessage(10 + pubIndex, 0, -1, -1, -1);
+        showMessage(kMsgInFirstPub + pubIndex, 0, -1, -1, -1);
     }
 }
 
@@ -127,7 +138,7 @@ void MainScene::dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex) {
             hireSkinheads(currentDistrict, pubIndex, offer.skinheadsPerHire);
             offer.hireOffered = 0;
             // Timed: the offer line comes back on the next frame.
-            showResult(29, 1);
+            showResult(kMsgSkinheadsHired, 1);
         } else {
             notEnoughMoney();
         }
@@ -136,7 +147,7 @@ void MainScene::dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex) {
         take(app, 'D');
         startShowdown();
         offer.showdownOffered = 0;
-        showResult(32, 1);
+        showResult(kMsgDuelStarting, 1);
     }
     const struct {
         char key;
