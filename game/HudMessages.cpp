@@ -209,6 +209,10 @@ void clearStatus(uint8_t force) {
     gStatusShown = gStatusSticky = gStatusAlarm = 0;
 }
 
+void clearUntimedStatus() {
+    if (!gStatusSticky) clearStatus(1);
+}
+
 void say(const char* text, int seconds) { say2(text, nullptr, seconds); }
 
 void say2(const char* line1, const char* line2, int seconds) {

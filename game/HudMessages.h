@@ -104,6 +104,10 @@ void showResult(int id, uint8_t sticky, int a = -1, int b = -1, int c = -1);
 // stays, for being hit matters more to the player than what he cannot do.
 void showRefusal(int id, uint8_t sticky, int a = -1, int b = -1, int c = -1);
 void clearStatus(uint8_t force);
+// Leaving a room or a pub takes its text down, but not a timed message that
+// is up: the answer to what was done inside, or what moved the player out (an
+// arrest's end, the showdown).
+void clearUntimedStatus();
 void say(const char* text, int seconds);
 void say2(const char* line1, const char* line2, int seconds);
 void clearSpeech();

@@ -383,8 +383,8 @@ void MainScene::resetPlayer(GLApp* app) {
     gPistolClipSize = 10;
     gRifleClipSize = 5;
     gWeaponRaised = false;
-    for (bool& flag : pubFlags) flag = false;
-    lessonDay = workoutDay = lastWorkDay = 0;
+    for (bool& flag : pubCounter.pubFlags) flag = false;
+    trips = Trips();
     gExhaustedWarned = gTiredWarned = gStatusAlarm = false;
     gSpeakerKind = 0;
 }

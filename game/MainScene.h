@@ -14,7 +14,9 @@
 #include "core/DRPictureLog.h"
 #include "core/GLScene.h"
 #include "game/PlayerControl.h"
+#include "game/PubCounter.h"
 #include "game/PubRecord.h"
+#include "game/Trips.h"
 
 class AIDraxo;
 class DRZipFile;
@@ -60,12 +62,10 @@ public:
     GLModel* gunPrototype = nullptr;
     int currentDistrict = 0;
     HumanList* lists[kHumanLists] = {};  // handed to every character: the addresses of humans
-    bool pubFlags[8] = {};
-    bool promptShown = false;
-    bool bribePaid = false;
-    PubOffer offer = {};  // the pub's offer as last shown
-    int lessonDay = 0, workoutDay = 0, lastWorkDay = 0;
-    int roomsDistrict = 0;  // the district whose rooms pubFlags speak of
+    // The rooms and pubs the player is in, the prompt up and the pub's offer.
+    PubCounter pubCounter;
+    // The days of his last lesson, workout and work, and the trips themselves.
+    Trips trips;
     AIPopulation* population = nullptr;
     HumanList humans[kHumanLists];  // districts 0 to 3, then the roaming list, in creation order
     std::vector<AISkinhead*> district2Skinheads, district3Skinheads;
@@ -125,14 +125,14 @@ public:
     // What the player's new position starts: the district, home, club, gym,
     // work and the pub doors (MainSceneTriggers.cpp).
     void locationTriggers(GLApp* app);
-    // Two hours' trip to a district's arrival point (MainSceneKeys.cpp).
+    // Two hours' trip to a district's arrival point (Trips.cpp).
     void travelToDistrict(int district);
     // Each step inside a pub: the money found, the notices, the offer line,
-    // the deals on the keys and the bar (PubDeals.cpp).
+    // the deals on the keys and the bar (PubCounter.cpp).
     void pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& entered, const TownRect& bar);
     // The first n living members of a district-3 gang are hired (Gangs.cpp).
     void hireSkinheads(int district, int gang, int n);
-    // The duel with Draxo in district 2 (PubDeals.cpp).
+    // The duel with Draxo in district 2 (MainScenePlaces.cpp).
     void startShowdown();
     // Somebody is after the player; the district's arrival point is taken
     // (MainScenePlaces.cpp).
@@ -155,8 +155,6 @@ private:
     void runArrest(GLApp* app, float frameTime);
     // A living character near ahead whose head the player's body hides from the camera.
     bool playerHidesSomeoneAhead(const M3tVectorf& camera) const;
-    // The offer's keys in a pub, read while its line is up (PubDeals.cpp).
-    void dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex);
     void flight(GLApp* app, GLCamera* view, float frameTime);
     bool build(GLApp* app, DRZipFile& zip);
     void loadSky(DRZipFile& zip, GLApp* app);

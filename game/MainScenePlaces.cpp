@@ -1,5 +1,6 @@
 // The player's surroundings: loot on the bodies ahead, whether anybody is
-// after him, and whether a district's arrival point is free.
+// after him, whether a district's arrival point is free, and the showdown
+// that puts him and Draxo at their duel places.
 #include <cmath>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "game/HudMessages.h"
 #include "game/MainScene.h"
 #include "game/TownGeometry.h"
+#include "platform/Random.h"
+#include "world/GLBot.h"
 
 namespace {
 
@@ -84,4 +87,27 @@ bool MainScene::isArrivalOccupied(int district) {
         }
     }
     return false;
+}
+
+void MainScene::startShowdown() {
+    gShowdownStarted = 1;
+    AIHuman* antagonist = draxo;
+    for (int l : {2, kRoamingList}) {
+        HumanList* list = lists[l];
+        if (!list) continue;
+        for (int i = 0; i < list->count; ++i) {
+            AIHuman* h = (*list)[i];
+            if (h && h != antagonist && !h->dead) h->resetHome();
+        }
+    }
+    const bool north = pf::rand() % 100 + 1 >= 50;
+    const TownPoint3& player = north ? kShowdownPlayerA : kShowdownPlayerB;
+    const TownPoint3& there = north ? kShowdownAntagonistA : kShowdownAntagonistB;
+    gPlayerPos.set(player.x, player.y, player.z);
+    if (north && gPlayerModel) gPlayerModel->rotateY(signedGroundAngle(0, 0, -1, 1, 0, 0));
+    if (!antagonist) return;
+    antagonist->position.y = there.y;
+    antagonist->moveTo(there.x, there.z);
+    antagonist->turnTowards(gPlayerPos);
+    antagonist->attackPlayer();
 }

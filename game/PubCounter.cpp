@@ -1,20 +1,11 @@
-// The scene's dealings in a pub: the money found on entry, the notices, the
-// offer line, the deals on the keys, the bar, and the showdown they can buy.
-#include "game/PubDeals.h"
+#include "game/PubCounter.h"
 
-#include "ai/AIDraxo.h"
 #include "core/GLApp.h"
 #include "game/GameState.h"
 #include "game/HudMessages.h"
 #include "game/MainScene.h"
-#include "game/TownGeometry.h"
-#include "platform/Random.h"
-#include "world/GLBot.h"
 
 namespace {
-
-// The rooms' entry of MainScene::pubFlags for the bar.
-constexpr int kAtBar = 7;
 
 enum Weapon { kNoWeapon = 0, kPistol = 1, kRifle = 2 };
 
@@ -87,7 +78,7 @@ OfferLine chooseOfferLine(const PubOffer& offer, bool antagonistAlive, bool chas
     return {};
 }
 
-void MainScene::pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& entered, const TownRect& bar) {
+void PubCounter::serve(MainScene& scene, GLApp* app, PubRecord* pub, int pubIndex, bool& entered, const TownRect& bar) {
     if (!pub || pubIndex < 0 || pubIndex >= kPubsPerDistrict) return;
     if (!entered) {
         entered = true;
@@ -107,13 +98,13 @@ void MainScene::pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& e
             offer = pub->currentOffer();
             promptShown = true;
             bribePaid = false;
-            const OfferLine line = chooseOfferLine(offer, !gAntagonistDead, isChased());
+            const OfferLine line = chooseOfferLine(offer, !gAntagonistDead, scene.isChased());
             if (line.id >= 0) showMessageFor(line.weapon, line.id, 0, line.a, line.b, line.c);
         } else {
             clearStatus(0);
         }
     } else {
-        dealOnKeys(app, pub, pubIndex);
+        dealOnKeys(scene, app, pub, pubIndex);
         promptShown = false;
     }
 
@@ -128,14 +119,14 @@ void MainScene::pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& e
     }
 }
 
-void MainScene::dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex) {
+void PubCounter::dealOnKeys(MainScene& scene, GLApp* app, PubRecord* pub, int pubIndex) {
     if (!app) return;
     const bool antagonistAlive = !gAntagonistDead;
     if (held(app, 'S') && antagonistAlive && offer.hireOffered) {
         take(app, 'S');
         if (affordable(offer.hirePrice)) {
             gPlayerMoney -= offer.hirePrice;
-            hireSkinheads(currentDistrict, pubIndex, offer.skinheadsPerHire);
+            scene.hireSkinheads(scene.currentDistrict, pubIndex, offer.skinheadsPerHire);
             offer.hireOffered = 0;
             // Timed: the offer line comes back on the next frame.
             showResult(kMsgSkinheadsHired, 1);
@@ -143,9 +134,9 @@ void MainScene::dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex) {
             notEnoughMoney();
         }
     }
-    if (held(app, 'D') && antagonistAlive && !isChased() && offer.showdownOffered && gHasRifle) {
+    if (held(app, 'D') && antagonistAlive && !scene.isChased() && offer.showdownOffered && gHasRifle) {
         take(app, 'D');
-        startShowdown();
+        scene.startShowdown();
         offer.showdownOffered = 0;
         showResult(kMsgDuelStarting, 1);
     }
@@ -160,7 +151,7 @@ void MainScene::dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex) {
         take(app, gun.key);
         if (affordable(gun.price)) {
             gPlayerMoney -= gun.price;
-            selectWeapon(gun.weapon, app);
+            scene.selectWeapon(gun.weapon, app);
             gun.owned = 1;
             clearStatus(1);
         } else {
@@ -198,25 +189,35 @@ void MainScene::dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex) {
     }
 }
 
-void MainScene::startShowdown() {
-    gShowdownStarted = 1;
-    AIHuman* antagonist = draxo;
-    for (int l : {2, kRoamingList}) {
-        HumanList* list = lists[l];
-        if (!list) continue;
-        for (int i = 0; i < list->count; ++i) {
-            AIHuman* h = (*list)[i];
-            if (h && h != antagonist && !h->dead) h->resetHome();
+void PubCounter::leavePub(PubRecord* pub, int index) {
+    pubFlags[kInFirstPub + index] = false;
+    promptShown = false;  // a pub whose barman was away never took it down
+    if (pubFlags[kAtBar]) {
+        pubFlags[kAtBar] = false;
+        if (pub) pub->playerLeavesBar();
+    }
+    if (pub) pub->playerLeaves();
+}
+
+void PubCounter::leaveDistrict(PubRecord* const districtPubs[kPubsPerDistrict]) {
+    for (int f = kAtHome; f <= kAtWork; ++f) pubFlags[f] = false;
+    for (int i = 0; i < kPubsPerDistrict; ++i)
+        if (pubFlags[kInFirstPub + i]) leavePub(districtPubs[i], i);
+    pubFlags[kAtBar] = false;
+    promptShown = false;
+}
+
+void PubCounter::visitPubs(MainScene& scene, GLApp* app, int d) {
+    for (int i = 0; i < kPubsPerDistrict; ++i) {
+        if (kPubRooms[d][i].strictlyInside(gPlayerPos.x, gPlayerPos.z)) {
+            if (PubRecord* pub = scene.pubs[d][i])
+                scene.pubInteraction(app, pub, i, pubFlags[kInFirstPub + i], kBarStrips[d][i]);
+            return;
+        }
+        if (pubFlags[kInFirstPub + i]) {
+            leavePub(scene.pubs[d][i], i);
+            clearUntimedStatus();
+            clearSpeech();
         }
     }
-    const bool north = pf::rand() % 100 + 1 >= 50;
-    const TownPoint3& player = north ? kShowdownPlayerA : kShowdownPlayerB;
-    const TownPoint3& there = north ? kShowdownAntagonistA : kShowdownAntagonistB;
-    gPlayerPos.set(player.x, player.y, player.z);
-    if (north && gPlayerModel) gPlayerModel->rotateY(signedGroundAngle(0, 0, -1, 1, 0, 0));
-    if (!antagonist) return;
-    antagonist->position.y = there.y;
-    antagonist->moveTo(there.x, there.z);
-    antagonist->turnTowards(gPlayerPos);
-    antagonist->attackPlayer();
 }
