@@ -5,7 +5,11 @@
 // The clock, the player, the characters, the keys and the town's people are
 // each stepped by an operation of their own: the clock, the characters and the
 // records in MainScene.cpp, the rest in files of their own (MainScenePlayer.cpp,
-// MainSceneKeys.cpp, MainScenePeople.cpp).
+// MainSceneKeys.cpp, MainScenePeople.cpp, MainScenePlaces.cpp). Two features
+// are objects that own their state: the pub counter (the rooms and pubs the
+// player is in, the prompt, the offer) and the trips (the day's activities in
+// district 0 and the rides between districts); the scene's operations for
+// them (locationTriggers, pubInteraction, travelToDistrict) hand over to them.
 #pragma once
 #include <string>
 #include <vector>
@@ -62,9 +66,9 @@ public:
     GLModel* gunPrototype = nullptr;
     int currentDistrict = 0;
     HumanList* lists[kHumanLists] = {};  // handed to every character: the addresses of humans
-    // The rooms and pubs the player is in, the prompt up and the pub's offer.
+    // pubFlags, promptShown, bribePaid and the offer as last shown.
     PubCounter pubCounter;
-    // The days of his last lesson, workout and work, and the trips themselves.
+    // lessonDay, workoutDay and lastWorkDay.
     Trips trips;
     AIPopulation* population = nullptr;
     HumanList humans[kHumanLists];  // districts 0 to 3, then the roaming list, in creation order
@@ -123,7 +127,7 @@ public:
     // there and blocks the step (MainScenePlaces.cpp).
     bool pickUpFromBodies(float x, float z);
     // What the player's new position starts: the district, home, club, gym,
-    // work and the pub doors (MainSceneTriggers.cpp).
+    // work and the pub doors (MainScenePlaces.cpp).
     void locationTriggers(GLApp* app);
     // Two hours' trip to a district's arrival point (Trips.cpp).
     void travelToDistrict(int district);
