@@ -2,12 +2,12 @@
 // way home and the reload.
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/HudText.h"
 #include "game/MainScene.h"
 #include "platform/Keys.h"
 #include "platform/Window.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/HudText.h"
 #include "world/GLBot.h"
 
 namespace {

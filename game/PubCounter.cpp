@@ -1,9 +1,9 @@
 #include "game/PubCounter.h"
 
 #include "core/GLApp.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/MainScene.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "game/PubRecord.h"
-#include "game/TownGeometry.h"
+#include "town/TownGeometry.h"
 
 class GLApp;
 class MainScene;

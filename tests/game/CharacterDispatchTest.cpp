@@ -7,14 +7,14 @@
 #include "ai/AIPoliceman.h"
 #include "game/AIPopulation.h"
 #include "game/CharacterDispatch.h"
-#include "game/GameState.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
-#include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "tests/gamekit/Dispatch.h"
 #include "tests/gamekit/Humans.h"
 #include "tests/gamekit/Town.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 
 namespace {
