@@ -8,6 +8,7 @@
 
 #include "core/DRImage.h"
 #include "core/DRZipFile.h"
+#include "core/Dice.h"
 #include "core/Exception.h"
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
@@ -185,7 +186,7 @@ bool MainScene::build(GLApp* app, DRZipFile& zip) {
     // Asked to quit while the dialog was open (a signal, the window closed): nothing more is built.
     if (pf::quitPosted()) return false;
 
-    if (DRImage* title = zip.loadImage(titlePictureName(pf::rand() % 100 + 1))) {
+    if (DRImage* title = zip.loadImage(titlePictureName(roll100()))) {
         title->showSplash(0);
         delete title;
     }
