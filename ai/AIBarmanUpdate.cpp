@@ -5,10 +5,10 @@
 #include "ai/HunterSteps.h"
 #include "core/Dice.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
 #include "game/PubRecord.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
+#include "town/GameState.h"
 
 namespace {
 

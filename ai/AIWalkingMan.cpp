@@ -2,10 +2,10 @@
 
 #include "core/Dice.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "core/Dice.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 
 namespace {
 
