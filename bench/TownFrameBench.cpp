@@ -787,7 +787,7 @@ void postMessage(uint32_t kind, WParam wParam, LParam lParam) {
     m.kind = kind;
     m.wParam = wParam;
     m.lParam = lParam;
-    pf::sdl::state().queue.push_back(m);
+    pf::sdl::state().queue.post(m);
 }
 }  // namespace pf::headless
 #endif

@@ -10,6 +10,7 @@
 #include "ai/AIPoliceman.h"
 #include "core/DRImage.h"
 #include "core/DRZipFile.h"
+#include "core/Dice.h"
 #include "core/Exception.h"
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
@@ -190,7 +191,7 @@ bool MainScene::build(GLApp* app, DRZipFile& zip) {
     // Asked to quit while the dialog was open (a signal, the window closed): nothing more is built.
     if (pf::quitPosted()) return false;
 
-    if (DRImage* title = zip.loadImage(titlePictureName(pf::rand() % 100 + 1))) {
+    if (DRImage* title = zip.loadImage(titlePictureName(roll100()))) {
         title->showSplash(0);
         delete title;
     }

@@ -9,8 +9,8 @@
 #include "ai/AIDraxo.h"
 #include "ai/AIPoliceman.h"
 #include "ai/AISkinhead.h"
+#include "core/Dice.h"
 #include "game/MainScene.h"
-#include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
 #include "town/TownGeometry.h"
@@ -126,7 +126,7 @@ void MainScene::startShowdown() {
             if (h && h != antagonist && !h->dead) h->resetHome();
         }
     }
-    const bool north = pf::rand() % 100 + 1 >= 50;
+    const bool north = roll100() >= 50;
     const TownPoint3& player = north ? kShowdownPlayerA : kShowdownPlayerB;
     const TownPoint3& there = north ? kShowdownAntagonistA : kShowdownAntagonistB;
     gPlayerPos.set(player.x, player.y, player.z);

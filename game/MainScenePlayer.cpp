@@ -5,6 +5,7 @@
 
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
+#include "core/M3tMath.h"
 #include "game/AIPopulation.h"
 #include "game/MainScene.h"
 #include "town/GameState.h"
@@ -149,7 +150,7 @@ void viewFromFront(GLBot& body, GLCamera& view, GLBsp* level) {
         level->moveBox(point, ahead, M3tVectorf(3, 3, 3));
     else
         point += ahead;
-    view.rotateY(3.14159265f);
+    view.rotateY(kPi);
     view.m[12] = point.x;
     view.m[13] = point.y;
     view.m[14] = point.z;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/GLFrame.h"
+#include "core/M3tMath.h"
 #include "game/Kob_Draxo.h"
 #include "game/ProgramState.h"
 #include "game/PubRecord.h"
@@ -19,8 +20,6 @@ namespace {
 
 using scenerules::messageText;
 using scenerules::status;
-
-constexpr float kPi = 3.14159265f;
 
 float centreX(const TownRect& r) { return 0.5f * float(r.xFrom + r.xTo); }
 float centreZ(const TownRect& r) { return 0.5f * float(r.zFrom + r.zTo); }
