@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/AIPoliceman.h"
+#include "core/Dice.h"
 #include "game/AIPopulation.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Dice.h"
 #include "game/AIPopulation.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
