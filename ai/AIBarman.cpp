@@ -1,6 +1,7 @@
 #include "ai/AIBarman.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "game/AIPopulation.h"
 #include "game/Difficulty.h"
@@ -11,6 +12,18 @@
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "world/GLBot.h"
+
+namespace {
+constexpr StateName kBarmanStates[] = {
+    {AIBarman::STATE_SERVE, "serve"},
+    {AIBarman::STATE_AT_PLAYER, "at player"},
+    {AIBarman::STATE_AWAY, "away"},
+    {AIBarman::STATE_WAITING, "waiting"},
+};
+}  // namespace
+
+const StateTable AIBarman::kStateTable = {"AIBarman", kBarmanStates, int(std::size(kBarmanStates)),
+                                          &AIHuman::kStateTable};
 
 BarmanPriceRange gBarmanFriendPistolPrice, gBarmanFriendRiflePrice;
 BarmanPriceRange gBarmanNeutralPistolPrice, gBarmanNeutralRiflePrice;
@@ -106,8 +119,7 @@ AIBarman::AIBarman(GLBsp* lvl, GLBot* b, const char* n, int d, PubRecord* record
     playerBox = 25.0f;
     personalBox = 10.0f;
     runSpeed = 200.0f;
-    state = STATE_AWAY;
-    step = 1;
+    resumeState(STATE_AWAY);
 
     setBarmanTuning(gDifficulty);
     const int k = kind < 0 ? 0 : kind > 3 ? 3 : kind;
@@ -413,7 +425,7 @@ void AIBarman::walkToOrder(uint8_t ask) {
     if (!pub) return;
     const int target = pub->servingSection(ask);
     if (target < -1) {
-        step = 1;
+        step = STEP_RUN;
         pub->barmanCalled = 0;
         return;
     }

@@ -29,6 +29,8 @@ void setBarmanTuning(int difficulty);
 class AIBarman : public AIHuman {
 public:
     enum { FRIEND = 0, NEUTRAL = 1, HOSTILE = 2, ANTAGONIST_FRIEND = 3 };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     enum {
         STATE_SERVE = 14,
         STATE_AT_PLAYER = 15,

@@ -90,7 +90,7 @@ void AIBarman::greetAsHostile() {
     }
     if (spoke) meetPlayer();
     if (callsPolice && !paidByAntagonist) reportPlayer();
-    step = 1;
+    step = STEP_RUN;
 }
 
 void AIBarman::greetAsAntagonistFriend() {
@@ -120,7 +120,7 @@ void AIBarman::greetAsAntagonistFriend() {
     meetPlayer();
     if (callsPolice) reportPlayer();
     if (!gHasPistol && !gHasRifle) {
-        step = 1;
+        step = STEP_RUN;
     } else {
         route.clear();
         setState(STATE_FLEE);

@@ -1,6 +1,7 @@
 #include "ai/AICivilian.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "game/Difficulty.h"
 #include "game/GameState.h"
@@ -10,6 +11,15 @@
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "world/GLBot.h"
+
+namespace {
+constexpr StateName kCivilianStates[] = {
+    {AICivilian::STATE_HIDING, "hiding"},
+};
+}  // namespace
+
+const StateTable AICivilian::kStateTable = {"AICivilian", kCivilianStates, int(std::size(kCivilianStates)),
+                                            &AIHuman::kStateTable};
 
 namespace {
 
@@ -121,7 +131,7 @@ void AICivilian::onThreatened(AIHuman* by) {
 void AICivilian::resyncWalk(int walkingSeconds) {
     // A flight whose entry has not run yet still holds what the entry gives
     // back; ended by the jump, it would leave him walking on with it.
-    if (!dead && state == STATE_FLEE && step == 0) {
+    if (!dead && state == STATE_FLEE && step == STEP_ENTER) {
         givePlacesBack();
         startFlight();
     }
@@ -134,7 +144,7 @@ bool AICivilian::giveWay(AIHuman* asker) {
     // A walk or a flight records itself in its entry: asked before that has
     // run (a shot heard in his seat, the seat just left), he would come back
     // to the seat he gave up. He comes back to what he had begun.
-    if (step == 0 && (state == STATE_WALK || state == STATE_FLEE)) savedState = state;
+    if (step == STEP_ENTER && (state == STATE_WALK || state == STATE_FLEE)) savedState = state;
     if (!AIHuman::giveWay(asker)) return false;
     if (was != STATE_GIVE_WAY) gaveWayIn = was;
     return true;
@@ -243,17 +253,17 @@ void AICivilian::update(Kob_Draxo*, float dt) {
 
 void AICivilian::walkState(float dt) {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             playLegs(LEGS_WALK, true);
             playTorso(TORSO_STAND, false);
             startWalk();
             savedState = STATE_WALK;
             moving = 1;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             if (traits_.tracksDistrict) districtFromPosition();
-            if (!walkTick(dt)) step = 2;
+            if (!walkTick(dt)) step = STEP_EXIT;
             break;
         default:
             arrive();
@@ -263,17 +273,17 @@ void AICivilian::walkState(float dt) {
 
 void AICivilian::sidestepState(float dt, bool fleeing) {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             playLegs(fleeing ? LEGS_RUN : LEGS_WALK, true);
             if (fleeing) playTorso(TORSO_RUN, true);
             moving = 1;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             if (traits_.tracksDistrict) districtFromPosition();
             if (!(fleeing ? fleeDetourStep(dt) : walkDetourStep(dt))) {
                 finishSidestep();
-                step = 2;
+                step = STEP_EXIT;
             } else if (state != (fleeing ? STATE_FLEE_DETOUR : STATE_DETOUR)) {
                 giveUpSidestep();
             }
@@ -283,8 +293,7 @@ void AICivilian::sidestepState(float dt, bool fleeing) {
                 setState(STATE_WALK);
                 break;
             }
-            state = STATE_FLEE;  // the flight goes on without a new plan
-            step = 1;
+            resumeState(STATE_FLEE);  // the flight goes on without a new plan
             break;
     }
 }
@@ -293,13 +302,13 @@ void AICivilian::standStill(int seconds) {
     readClock();
     waitUntil = clockNow + seconds;
     moving = 0;
-    step = 1;
+    step = STEP_RUN;
 }
 
 void AICivilian::waitStandingStill(float dt) {
     blockedTime += dt;
     readClock();
-    if (clockNow > waitUntil) step = 2;
+    if (clockNow > waitUntil) step = STEP_EXIT;
 }
 
 void AICivilian::obstacleIsThreat() {
@@ -309,13 +318,13 @@ void AICivilian::obstacleIsThreat() {
 
 void AICivilian::blockedState(float dt) {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             playLegs(LEGS_STAND, true);
             playTorso(TORSO_STAND, true);
             if (traits_.lines.blocked) sayLine(traits_.lines.blocked(*this, roll100()), 3);
             standStill(2 + pf::rand() % 2);
             break;
-        case 1:
+        case STEP_RUN:
             waitStandingStill(dt);
             break;
         default:
@@ -332,7 +341,7 @@ void AICivilian::blockedState(float dt) {
 
 void AICivilian::fleeState(float dt) {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             // Whatever was held is left behind.
             givePlacesBack();
             playLegs(LEGS_RUN, false);
@@ -342,11 +351,11 @@ void AICivilian::fleeState(float dt) {
             savedState = STATE_FLEE;
             moving = 1;
             startFlight();
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             if (traits_.tracksDistrict) districtFromPosition();
-            if (!fleeStep(dt)) step = 2;
+            if (!fleeStep(dt)) step = STEP_EXIT;
             break;
         default:
             if (hideAtFleeEnd) {
@@ -355,7 +364,7 @@ void AICivilian::fleeState(float dt) {
             }
             fleeFromPosition = fleeFrom ? fleeFrom->position : gPlayerPos;
             if (isWithinBox(fleeFromPosition, kHearing))
-                step = 0;  // still too near: a new flight from here
+                step = STEP_ENTER;  // still too near: a new flight from here
             else
                 goOnAfterFlight();
             break;
@@ -364,13 +373,13 @@ void AICivilian::fleeState(float dt) {
 
 void AICivilian::fleeBlockedState(float dt) {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             playLegs(LEGS_STAND, true);
             playTorso(TORSO_STAND, true);
             if (traits_.lines.panic) sayLine(traits_.lines.panic(roll100()), 3);
             standStill(1);
             break;
-        case 1:
+        case STEP_RUN:
             waitStandingStill(dt);
             break;
         default:
@@ -384,8 +393,7 @@ void AICivilian::fleeBlockedState(float dt) {
             if (blockedTime > kFlightAfterBlocked || savedState != STATE_FLEE) {
                 setState(STATE_FLEE);
             } else {
-                state = STATE_FLEE;
-                step = 1;
+                resumeState(STATE_FLEE);
                 playLegs(LEGS_RUN, true);
                 playTorso(TORSO_RUN, true);
             }
@@ -395,19 +403,19 @@ void AICivilian::fleeBlockedState(float dt) {
 
 void AICivilian::giveWayState() {
     switch (step) {
-        case 0: {
+        case STEP_ENTER: {
             const bool steppingAside = body && (body->animation == FALL_AHEAD || body->animation == FALL_BEHIND);
             if (!traits_.sparesStepAside || !steppingAside)
                 playBoth(absBearingTo(fleeFromPosition) < kAhead ? FALL_AHEAD : FALL_BEHIND);
             readClock();
             stepAsideUntil = clockNow + 2 + pf::rand() % 4;
             moving = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
         }
-        case 1:
+        case STEP_RUN:
             readClock();
-            if (clockNow >= stepAsideUntil) step = 2;
+            if (clockNow >= stepAsideUntil) step = STEP_EXIT;
             break;
         default:
             if (badlyHurt) {
@@ -429,14 +437,14 @@ void AICivilian::giveWayState() {
 }
 
 void AICivilian::dyingState() {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         playBoth(badlyHurt ? FALL_HEAVY : absBearingTo(fleeFromPosition) < kAhead ? FALL_AHEAD : FALL_BEHIND);
         active = 0;
         dead = 1;
         moving = 0;
         leaveRegistry();
         givePlacesBack();
-        step = 1;
+        step = STEP_RUN;
     } else {
         setState(STATE_DEAD);
     }
@@ -453,17 +461,17 @@ void AICivilian::goInside() {
 
 void AICivilian::hidingState(int minimumStay, int spread) {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             readClock();
             hideAtFleeEnd = 0;
             waitUntil = clockNow + minimumStay + pf::rand() % spread;
             active = 0;
             moving = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             readClock();
-            if (clockNow > waitUntil) step = 2;
+            if (clockNow > waitUntil) step = STEP_EXIT;
             break;
         default:
             goOnAfterFlight();
@@ -488,10 +496,10 @@ void AICivilian::planWorkRoutes(Place* home, Place* work, PlaceRoute& toWork, Pl
 }
 
 void AICivilian::pubSeatState(PubVisit& visit, int minimumStay, int spread) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         enterPubSeat(visit, minimumStay, spread);
-    } else if (step == 1) {
-        if (pubSeatWork(visit)) step = 2;
+    } else if (step == STEP_RUN) {
+        if (pubSeatWork(visit)) step = STEP_EXIT;
     } else {
         visit.giveBack(this);
         leavePubSeat();
@@ -500,7 +508,7 @@ void AICivilian::pubSeatState(PubVisit& visit, int minimumStay, int spread) {
 
 void AICivilian::enterPubSeat(PubVisit& visit, int minimumStay, int spread) {
     if (!visit.pub || !visit.pub->isOpen(500)) {
-        step = 2;  // nobody behind the bar
+        step = STEP_EXIT;  // nobody behind the bar
         return;
     }
     visit.pub->markSeat(visit.seatIndex);  // he wants to be served
@@ -514,7 +522,7 @@ void AICivilian::enterPubSeat(PubVisit& visit, int minimumStay, int spread) {
     visit.askedToLeave = 0;
     savedState = STATE_PUB_SEAT;
     moving = 0;
-    step = 1;
+    step = STEP_RUN;
 }
 
 bool AICivilian::pubSeatWork(PubVisit& visit) {

@@ -52,7 +52,9 @@ struct PubVisit {
 
 class AICivilian : public AIHuman {
 public:
-    enum { STATE_HIDING = 8, STATE_PUB_SEAT = 9 };
+    enum { STATE_HIDING = 8, STATE_PUB_SEAT = AIHuman::STATE_PUB_SEAT };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     enum { TORSO_RUN = 6, TORSO_GESTURE = 9, TORSO_ARMS_UP = 10, TORSO_INSIDE = 12 };
 
     // What a class does its own way.

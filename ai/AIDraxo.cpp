@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "ai/AIPoliceman.h"
 #include "game/AIPopulation.h"
@@ -15,6 +16,31 @@
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "world/GLBot.h"
+
+namespace {
+constexpr StateName kDraxoStates[] = {
+    {AIDraxo::STATE_PUB, "pub"},
+    {AIDraxo::STATE_CHASE, "chase"},
+    {AIDraxo::STATE_RUN_SIDESTEP, "run sidestep"},
+    {AIDraxo::STATE_WALK_SIDESTEP, "walk sidestep"},
+    {AIDraxo::STATE_RUN_ROUTE, "run route"},
+    {AIDraxo::STATE_LOST, "lost"},
+    {AIDraxo::STATE_ATTACK, "attack"},
+    {AIDraxo::STATE_WALK_HOME, "walk home"},
+    {AIDraxo::STATE_WALK_TO_FALLEN, "walk to fallen"},
+    {AIDraxo::STATE_VICTORY, "victory"},
+    {AIDraxo::STATE_WALK_ROUTE, "walk route"},
+    {AIDraxo::STATE_COVER, "cover"},
+};
+}  // namespace
+
+const StateTable AIDraxo::kStateTable = {"AIDraxo", kDraxoStates, int(std::size(kDraxoStates)),
+                                         &AIHuntingHuman::kStateTable};
+
+const char* AIDraxo::moveModeName(int mode) {
+    static const char* const kNames[] = {"pub", "investigate", "home", "cover", "retreat", "escape"};
+    return mode >= 0 && mode < int(std::size(kNames)) ? kNames[mode] : "?";
+}
 
 DraxoTuning gDraxoTuning = {};
 
@@ -114,7 +140,7 @@ AIDraxo::AIDraxo(GLBsp* lvl, GLBot* b, const char* n, int d, int column, int row
 
     gDraxoTuning.currentSight = t.sightDayCalm;
     state = STATE_HOME;
-    step = 0;
+    step = STEP_ENTER;
     health = t.maxHealth;
     if (registry) registry->addHunter(this);
     baseRunSpeed = t.routeRunSpeed;
@@ -575,8 +601,7 @@ void AIDraxo::enterPub(int d, int p, int hour, const AntagonistTip& tip) {
         goalDistrict = d;
         goalPub = p;
         if (access) turnTowards(M3tVectorf(access->x, access->y, access->z));
-        setState(STATE_PUB);
-        step = 1;
+        resumeState(STATE_PUB);
         const AntagonistTip fresh = checkIn(pub, d, p);
         clockNow = pf::wallClockSeconds();
         if (fresh.keepHim)
@@ -612,7 +637,7 @@ void AIDraxo::enterPub(int d, int p, int hour, const AntagonistTip& tip) {
     goalPub = p;
     if (access) turnTowards(M3tVectorf(access->x, access->y, access->z));
     setState(STATE_PUB);
-    step = 2;
+    step = STEP_EXIT;
 }
 
 void AIDraxo::takePubTip(int d, int p, const AntagonistTip& tip) {

@@ -41,10 +41,7 @@ float AIDraxo::aimTorso() const {
     return isWithinBox(targetPosition, gDraxoTuning.closeRange) ? TORSO_AIM : TORSO_AIM_FAR;
 }
 
-void AIDraxo::resume() {
-    state = savedState;
-    step = 1;
-}
+void AIDraxo::resume() { resumeState(savedState); }
 
 void AIDraxo::setStandoff() {
     standoffTimer = standoffDelay = tenths(gDraxoTuning.standoffFirstMin, gDraxoTuning.standoffFirstMax);
@@ -104,7 +101,7 @@ void AIDraxo::waitWhileBlocked(float dt, bool watching) {
         setState(STATE_CHASE);
         return;
     }
-    if (waitOver()) step = 2;
+    if (waitOver()) step = STEP_EXIT;
 }
 
 void AIDraxo::attackBlocker(AIHuman* who, int blanks) {
@@ -116,7 +113,7 @@ void AIDraxo::attackBlocker(AIHuman* who, int blanks) {
 void AIDraxo::routeLeg(float dt, int s, bool running) {
     districtFromPosition();
     const bool going = running ? fleeRouteStep(dt) : walkRouteStep(dt);
-    if (!going && !changed(s, 1)) step = 2;
+    if (!going && !changed(s, STEP_RUN)) step = STEP_EXIT;
 }
 
 void AIDraxo::beginStroll() {
@@ -129,14 +126,14 @@ void AIDraxo::settleStroll(int s) {
     savedState = s;
     setStandoff();
     chooseSightRange(false);
-    step = 1;
+    step = STEP_RUN;
 }
 
 void AIDraxo::beginSidestep(int legs) {
     if (legsAnimation != legs) playLegs(legs);
     moving = 1;
     startSlideCheck();
-    step = 1;
+    step = STEP_RUN;
 }
 
 void AIDraxo::rememberLastSeen() {
@@ -252,12 +249,12 @@ void AIDraxo::update(Kob_Draxo*, float dt) {
 // States 1, 2 and 4: the walking interludes.
 void AIDraxo::walkInterlude(float dt, int s) {
     if (s == STATE_BLOCKED) {
-        if (step == 0) {
+        if (step == STEP_ENTER) {
             standStill();
             speak(21, "You better move your ass!", 3);
             waitFor(2 + pf::rand() % 4);
-            step = 1;
-        } else if (step == 1) {
+            step = STEP_RUN;
+        } else if (step == STEP_RUN) {
             waitWhileBlocked(dt, true);
         } else {
             if (blockedTime > 3.0f && humanObstacle()) {
@@ -273,17 +270,17 @@ void AIDraxo::walkInterlude(float dt, int s) {
         return;
     }
     const bool running = s == STATE_FLEE_DETOUR;
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         const int legs = running ? LEGS_RUN : LEGS_WALK;
         if (legsAnimation != legs) {
             playLegs(legs);
             playTorso(TORSO_MOVE);
         }
         moving = 1;
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         const bool going = running ? fleeDetourStep(dt) : walkDetourStep(dt);
-        if (!going && !changed(s, 1)) step = 2;
+        if (!going && !changed(s, STEP_RUN)) step = STEP_EXIT;
     } else {
         resume();
     }
@@ -291,7 +288,7 @@ void AIDraxo::walkInterlude(float dt, int s) {
 
 void AIDraxo::flee(float dt) {
     const DraxoTuning& t = gDraxoTuning;
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         speak(20, "Shit!", 2);
         playLegs(LEGS_RUN);
         playTorso(TORSO_MOVE);
@@ -303,8 +300,8 @@ void AIDraxo::flee(float dt) {
             gShowdownStarted = 0;
             speak(26, "F### this duel!", 2, true);
         }
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         if (needsWaypoint && look()) {
             const float b = absBearingTo(targetPosition);
             if (b < 0.8f || b > 5.48f) chooseEvasion();
@@ -315,13 +312,13 @@ void AIDraxo::flee(float dt) {
             case MOVE_ESCAPE:
                 if (shouldEvade()) {
                     if (chooseEvasion()) {
-                        step = 1;
+                        step = STEP_RUN;
                     } else {
                         if (!gSpeechShown) speak(12, "OK, kill me you bastard!", 3);
                         setState(STATE_ATTACK);
                     }
                 } else if (retreatHome()) {
-                    step = 1;
+                    step = STEP_RUN;
                 } else {
                     setState(STATE_WALK_HOME);
                 }
@@ -341,13 +338,13 @@ void AIDraxo::flee(float dt) {
 
 // States 5 and 21: blocked while running.
 void AIDraxo::runBlocked(float dt, int s) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         standStill();
         speak(22, "Move!", 3);
         if (AIHuman* human = humanObstacle()) human->onThreatened(this);
         waitFor(1);
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         waitWhileBlocked(dt, true);
     } else {
         AIHuman* human = humanObstacle();
@@ -363,7 +360,7 @@ void AIDraxo::runBlocked(float dt, int s) {
 
 void AIDraxo::home(float dt) {
     const DraxoTuning& t = gDraxoTuning;
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         playLegs(FALL_AHEAD);
         playTorso(FALL_AHEAD);
         route.clear();
@@ -383,8 +380,8 @@ void AIDraxo::home(float dt) {
                 if (pub) pub->releaseSeatOf(this);
         seatDistrict = seatPub = -1;
         lastEventPub = -1;
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         if (look()) {
             if (roll() < 50)
                 speak(11, "No way you get me in my house!", 3);
@@ -393,7 +390,7 @@ void AIDraxo::home(float dt) {
             setState(STATE_ATTACK);
             return;
         }
-        if (isReadyToHunt(dt) && planNextSearch(false)) step = 2;
+        if (isReadyToHunt(dt) && planNextSearch(false)) step = STEP_EXIT;
     } else {
         setState(STATE_RUN_ROUTE);
         tauntTimer = kTauntCap;
@@ -404,8 +401,8 @@ void AIDraxo::home(float dt) {
 
 void AIDraxo::inPub(float) {
     PubRecord* pub = pubAt(goalDistrict, goalPub);
-    if (step == 0) {
-        step = 2;
+    if (step == STEP_ENTER) {
+        step = STEP_EXIT;
         if (!pub) return;
         if (pub->closed) {
             pubPreferred[goalDistrict][goalPub] = 0;
@@ -437,14 +434,14 @@ void AIDraxo::inPub(float) {
         else if (tip.kind == 3)
             pubPreferred[goalDistrict][goalPub] = 0;
         if (previousPlace) turnTowards(M3tVectorf(previousPlace->x, previousPlace->y, previousPlace->z));
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         if (look()) {
             speak(5, "HAHA!  I knew I would spot you here!", 3);
             setState(STATE_ATTACK);
             return;
         }
-        if (waitOver() || !pub || !pub->isOpen(kBarmanPresentQuery)) step = 2;
+        if (waitOver() || !pub || !pub->isOpen(kBarmanPresentQuery)) step = STEP_EXIT;
     } else {
         releaseSeat();
         if (pub) pub->releaseSeatOf(this);
@@ -454,7 +451,7 @@ void AIDraxo::inPub(float) {
 }
 
 void AIDraxo::dying() {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         const int fall = absBearingTo(fleeFromPosition) < 1.57f ? FALL_AHEAD : FALL_BEHIND;
         playLegs(fall);
         playTorso(fall);
@@ -474,9 +471,9 @@ void AIDraxo::dying() {
         gAntagonistDead = 1;
         // Streets emptied for a duel fill again.
         gShowdownStarted = 0;
-        step = 1;
-    } else if (step == 1) {
-        step = 2;
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
+        step = STEP_EXIT;
     } else {
         gGameEnded = 1;
         setState(STATE_DEAD);
@@ -485,7 +482,7 @@ void AIDraxo::dying() {
 
 void AIDraxo::chase(float dt) {
     const DraxoTuning& t = gDraxoTuning;
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         if (legsAnimation != LEGS_RUN) {
             playLegs(LEGS_RUN);
             playTorso(isWithinBox(targetPosition, 2 * t.closeRange) ? TORSO_AIM : TORSO_MOVE);
@@ -524,10 +521,10 @@ void AIDraxo::chase(float dt) {
         chooseSightRange(true);
         if (huntingPlayer) frustration = 0.0f;
         baseRunSpeed = t.routeRunSpeed + 100.0f;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 2) {
+    if (step == STEP_EXIT) {
         if (spotAndAttack()) return;
         replanChase();
         rememberLastSeen();
@@ -571,7 +568,7 @@ void AIDraxo::chase(float dt) {
         if (isWithinBox(targetPosition, t.closeRange)) {
             if (torsoAnimation != TORSO_AIM && torsoAnimation != TORSO_FIRE_CLOSE) playTorso(TORSO_AIM);
             fireStep(dt);
-            if (changed(STATE_CHASE, 1)) return;
+            if (changed(STATE_CHASE, STEP_RUN)) return;
         } else {
             if (torsoAnimation != TORSO_MOVE) playTorso(TORSO_MOVE);
             standoffTimer += dt;
@@ -591,15 +588,15 @@ void AIDraxo::chase(float dt) {
         standoffTimer += dt;
         sidestepTimer = sidestepDelay;
     }
-    if (!runToTarget(dt) && !changed(STATE_CHASE, 1)) step = 2;
+    if (!runToTarget(dt) && !changed(STATE_CHASE, STEP_RUN)) step = STEP_EXIT;
 }
 
 void AIDraxo::runSidestep(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         beginSidestep(LEGS_RUN);
-    } else if (step == 1) {
+    } else if (step == STEP_RUN) {
         advanceTauntTimer(dt);
-        if (!runToSubGoal(dt) || slideStalled(dt)) step = 2;
+        if (!runToSubGoal(dt) || slideStalled(dt)) step = STEP_EXIT;
     } else {
         resume();
         if (savedState == STATE_ATTACK) {
@@ -610,23 +607,23 @@ void AIDraxo::runSidestep(float dt) {
 }
 
 void AIDraxo::walkSidestep(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         beginSidestep(LEGS_WALK);
-    } else if (step == 1) {
-        if (!walkToSubGoal(dt) || slideStalled(dt)) step = 2;
+    } else if (step == STEP_RUN) {
+        if (!walkToSubGoal(dt) || slideStalled(dt)) step = STEP_EXIT;
     } else {
         resume();
     }
 }
 
 void AIDraxo::walkBlocked(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         standStill();
         speak(21, "You better move!", 3);
         if (AIHuman* human = humanObstacle()) human->onThreatened(this);
         waitFor(2 + pf::rand() % 2);
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         waitWhileBlocked(dt, false);
     } else {
         if (blockedTime > 4.0f && humanObstacle()) {
@@ -640,7 +637,7 @@ void AIDraxo::walkBlocked(float dt) {
 }
 
 void AIDraxo::runRoute(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         if (legsAnimation != LEGS_RUN) {
             playTorso(TORSO_MOVE);
             playLegs(LEGS_RUN);
@@ -653,8 +650,8 @@ void AIDraxo::runRoute(float dt) {
             speak(16, "So I guess the duel is over, eh?", 4, true);
         }
         if (moveMode == MOVE_PUB || moveMode == MOVE_HOME) baseRunSpeed = gDraxoTuning.routeRunSpeed;
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         if (spotAndAttack()) return;
         routeLeg(dt, STATE_RUN_ROUTE, true);
     } else if (moveMode == MOVE_PUB) {
@@ -675,7 +672,7 @@ void AIDraxo::runRoute(float dt) {
 }
 
 void AIDraxo::lost(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         playLegs(LEGS_STAND);
         playTorso(TORSO_AIM);
         moving = 0;
@@ -691,8 +688,8 @@ void AIDraxo::lost(float dt) {
                 speak(12, "Where are you?", 3);
         }
         setStandoff();
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         if (spotAndAttack()) return;
         if (!directionsProbed) probeOpenDirections();
         stateTimer += dt;
@@ -711,7 +708,7 @@ void AIDraxo::lost(float dt) {
                         {15, "I'll get you another time."},
                         {11, "I aint got whole day for this..."}},
                        3);
-            step = 2;
+            step = STEP_EXIT;
         }
     } else {
         setState(STATE_WALK_HOME);
@@ -720,7 +717,7 @@ void AIDraxo::lost(float dt) {
 
 void AIDraxo::attack(float dt) {
     const DraxoTuning& t = gDraxoTuning;
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         if (legsAnimation != LEGS_STAND) playLegs(LEGS_STAND);
         updateTargetPosition();
         playTorso(int(aimTorso()));
@@ -735,7 +732,7 @@ void AIDraxo::attack(float dt) {
         savedState = STATE_ATTACK;
         chooseSightRange(true);
         if (huntingPlayer) frustration = 0.0f;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
     advanceTauntTimer(dt);
@@ -752,7 +749,7 @@ void AIDraxo::attack(float dt) {
     turnTowards(gShowdownStarted ? targetPosition : lastSeenPosition);
     if (seesTarget) {
         fireStep(dt);
-        if (changed(STATE_ATTACK, 1)) return;
+        if (changed(STATE_ATTACK, STEP_RUN)) return;
         if (firedFlag && !isWithinBox(lastSeenPosition, gHunterAttackDistance) && !gShowdownStarted && roll() < 25 &&
             goToLastSeenPosition()) {
             setState(STATE_CHASE);
@@ -787,7 +784,7 @@ void AIDraxo::attack(float dt) {
 }
 
 void AIDraxo::walkHome(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         beginStroll();
         planRouteToHouse();
         if (gDifficulty >= 1 && district != 2) {
@@ -796,7 +793,7 @@ void AIDraxo::walkHome(float dt) {
             return;
         }
         settleStroll(STATE_WALK_HOME);
-    } else if (step == 1) {
+    } else if (step == STEP_RUN) {
         if (look()) {
             if (shouldEvade() && chooseEvasion()) {
                 setState(STATE_FLEE);
@@ -813,7 +810,7 @@ void AIDraxo::walkHome(float dt) {
 }
 
 void AIDraxo::walkToFallen(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         playLegs(LEGS_WALK);
         playTorso(TORSO_AIM);
         moving = 1;
@@ -826,8 +823,8 @@ void AIDraxo::walkToFallen(float dt) {
         checkAtB = 1.0;
         checkTimerB = 0.0;
         savedState = STATE_WALK_TO_FALLEN;
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         checkTimerB += dt;
         if (checkTimerB >= checkAtB) {
             checkAtB += 1.0;
@@ -837,14 +834,14 @@ void AIDraxo::walkToFallen(float dt) {
             }
             checkPositionB = position;
         }
-        if (!walkToDestination(dt, 50.0f) && !changed(STATE_WALK_TO_FALLEN, 1)) step = 2;
+        if (!walkToDestination(dt, 50.0f) && !changed(STATE_WALK_TO_FALLEN, STEP_RUN)) step = STEP_EXIT;
     } else {
         setState(STATE_VICTORY);
     }
 }
 
 void AIDraxo::victory(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         playLegs(LEGS_STAND);
         playTorso(TORSO_AIM);
         moving = 0;
@@ -853,20 +850,20 @@ void AIDraxo::victory(float dt) {
         speakOneOf(roll(), {{13, "I am THE ONE here."}, {11, "Nice try, you poor bastard."}, {13, "I win, you loose."}},
                    3);
         seesTarget = 0;
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         checkTimerB += dt;
-        if (checkTimerB > checkAtB) step = 2;
+        if (checkTimerB > checkAtB) step = STEP_EXIT;
     } else {
         leaveFallen();
     }
 }
 
 void AIDraxo::walkRoute(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         beginStroll();
         settleStroll(STATE_WALK_ROUTE);
-    } else if (step == 1) {
+    } else if (step == STEP_RUN) {
         if (spotAndAttack()) return;
         routeLeg(dt, STATE_WALK_ROUTE, false);
     } else {
@@ -875,7 +872,7 @@ void AIDraxo::walkRoute(float dt) {
 }
 
 void AIDraxo::holdCover(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         if (legsAnimation != LEGS_STAND) playLegs(LEGS_STAND);
         playTorso(int(aimTorso()));
         moving = 0;
@@ -890,8 +887,8 @@ void AIDraxo::holdCover(float dt) {
             reload();
             playTorso(TORSO_RELOAD);
         }
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         stateTimer += dt;
         checkTimerB += dt;
         if (spotAndAttack()) return;
@@ -907,7 +904,7 @@ void AIDraxo::holdCover(float dt) {
                 probeOpenDirections();
             }
         }
-        if (checkTimerB > checkAtB) step = 2;
+        if (checkTimerB > checkAtB) step = STEP_EXIT;
     } else if (shouldEvade() && chooseEvasion()) {
         setState(STATE_FLEE);
     } else {

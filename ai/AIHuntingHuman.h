@@ -67,6 +67,17 @@ void resetHunterState();
 
 class AIHuntingHuman : public AIHuman {
 public:
+    // The states the moves below hand a refused step over to (a side-step
+    // round the obstacle, or a stop): every hunter numbers them alike and
+    // runs them its own way.
+    enum {
+        STATE_RUN_DETOUR = 20,
+        STATE_RUN_BLOCKED = 21,
+        STATE_WALK_DETOUR = 22,
+        STATE_WALK_BLOCKED = 23,
+    };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     static constexpr float kSlideHalfExtent = 10.0f;
 
     float baseRunSpeed = 0.0f;

@@ -1,5 +1,7 @@
 #include "ai/AIRelaxedWoman.h"
 
+#include <iterator>
+
 #include "game/AIPopulation.h"
 #include "game/Difficulty.h"
 #include "game/GameState.h"
@@ -7,6 +9,17 @@
 #include "game/SpotGroup.h"
 #include "game/TownGraph.h"
 #include "platform/Random.h"
+
+namespace {
+constexpr StateName kRelaxedWomanStates[] = {
+    {AIRelaxedWoman::STATE_AT_HOME, "at home"},
+    {AIRelaxedWoman::STATE_INSIDE, "inside"},
+    {AIRelaxedWoman::STATE_AT_SPOT, "at spot"},
+};
+}  // namespace
+
+const StateTable AIRelaxedWoman::kStateTable = {"AIRelaxedWoman", kRelaxedWomanStates,
+                                                int(std::size(kRelaxedWomanStates)), &AICivilian::kStateTable};
 
 float gIndoorWaitTotal = 0.0f;
 
@@ -179,31 +192,31 @@ void AIRelaxedWoman::updateOwnState(float dt) {
 
 void AIRelaxedWoman::atHomeState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             goInside();
             givePlacesBack();
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
-            if (goingOut && !gShowdownStarted) step = 2;
+        case STEP_RUN:
+            if (goingOut && !gShowdownStarted) step = STEP_EXIT;
             break;
         default:
             // A time jump in between ended her free time (or began a showdown): she stays.
             if (!goingOut || gShowdownStarted) {
-                step = 1;
+                step = STEP_RUN;
                 break;
             }
             if (goToSpotGroup() || goToIndoorSpots()) break;
             // Nothing free: home for the rest of this free time.
             goingOut = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
     }
 }
 
 void AIRelaxedWoman::insideState(float dt) {
     switch (step) {
-        case 0: {
+        case STEP_ENTER: {
             goInside();
             const int stay = hideAtFleeEnd ? 20 + pf::rand() % 21 : 5 + pf::rand() % 11;
             hideAtFleeEnd = 0;
@@ -211,12 +224,12 @@ void AIRelaxedWoman::insideState(float dt) {
             indoorShare = gIndoorWaitTotal;
             indoorTimer = gIndoorWaitTotal;
             countedInside = 1;
-            step = 1;
+            step = STEP_RUN;
             break;
         }
-        case 1:
+        case STEP_RUN:
             indoorTimer -= dt;
-            if (indoorTimer <= 0.0f) step = 2;
+            if (indoorTimer <= 0.0f) step = STEP_EXIT;
             break;
         default:
             leaveInside();
@@ -229,7 +242,7 @@ void AIRelaxedWoman::insideState(float dt) {
 
 void AIRelaxedWoman::atSpotState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             readClock();
             waitUntil = clockNow + 40 + pf::rand() % 21;
             nextGesture = clockNow + 3 + pf::rand() % 3;
@@ -238,12 +251,12 @@ void AIRelaxedWoman::atSpotState() {
             playTorso(TORSO_INSIDE, false);
             standPose = 1;
             moving = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             readClock();
             if (clockNow >= waitUntil) {
-                step = 2;
+                step = STEP_EXIT;
             } else if (clockNow >= nextGesture) {
                 nextGesture = clockNow + 3 + pf::rand() % 6;
                 standPose = !standPose;

@@ -14,7 +14,9 @@ extern float gIndoorWaitTotal;
 
 class AIRelaxedWoman : public AICivilian {
 public:
-    enum { STATE_AT_HOME = 7, STATE_INSIDE = 8, STATE_AT_SPOT = 10 };
+    enum { STATE_AT_HOME = STATE_HOME, STATE_INSIDE = 8, STATE_AT_SPOT = 10 };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     enum { DESTINATION_HOME = 0, DESTINATION_SPOT = 1, DESTINATION_HALL = 2 };
 
     int destinationKind = DESTINATION_HOME;

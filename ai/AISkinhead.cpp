@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "game/AIPopulation.h"
 #include "game/Difficulty.h"
@@ -16,6 +17,16 @@
 #include "platform/Timing.h"
 #include "world/GLBot.h"
 
+namespace {
+constexpr StateName kSkinheadStates[] = {
+    {AISkinhead::STATE_INSIDE, "inside"},     {AISkinhead::STATE_SPOT, "spot"},     {AISkinhead::STATE_CHASE, "chase"},
+    {AISkinhead::STATE_SIDESTEP, "sidestep"}, {AISkinhead::STATE_ATTACK, "attack"},
+};
+}  // namespace
+
+const StateTable AISkinhead::kStateTable = {"AISkinhead", kSkinheadStates, int(std::size(kSkinheadStates)),
+                                            &AIHuntingHuman::kStateTable};
+
 int gSkinheadAccuracy = 0;
 float gSkinheadAttackDistance = 0.0f;
 int gSkinheadFireMin = 0, gSkinheadFireMax = 0;
@@ -23,10 +34,7 @@ float gSkinheadRange = 0.0f;
 
 namespace {
 
-constexpr float kFireBox = 2000.0f;
 constexpr float kStuckBox = 10.0f;
-constexpr float kStuckSidestep = 20.0f;
-constexpr float kBlockedSidestep = 50.0f;
 constexpr float kArrivalBox = 5.0f;
 constexpr int kRandomDraws = 64;
 constexpr int kUnarmedRoll = 40;  // a second roll at or below it: he left his gun at home
@@ -72,7 +80,7 @@ AISkinhead::AISkinhead(GLBsp* lvl, GLBot* b, const char* n, int d, int column, i
       pubIndex(std::clamp(firstPub, 0, 2)),
       registry_(registry) {
     state = STATE_INSIDE;
-    step = 0;
+    step = STEP_ENTER;
     const SkinheadTuning& t = kTuning[difficultyColumn(gDifficulty)];
     health = t.health;
     money = roll100() > t.moneyAbove ? (t.moneyBase + pf::rand() % 4) * 10 : 0;
@@ -350,7 +358,7 @@ void AISkinhead::fireStep(float dt) {
         nextShotTime = 1.0f;
         sayCentred(!blocker ? "Move, asshole!" : blocker->isPoliceman ? "Move, cop!" : "Move, homie!", 2);
         const M3tVectorf& in = blocker ? blocker->position : gPlayerPos;
-        if (findSidestepPoint(subGoal, lastSeenPosition, kBlockedSidestep, true, bearingTo(in) > 0.0f)) startSidestep();
+        if (findBlockedShotSidestep(*this, in)) startSidestep();
     }
     shotClock = 0.0f;
 }
@@ -371,13 +379,13 @@ void AISkinhead::update(Kob_Draxo*, float dt) {
             updateWalk(dt);
             break;
         case STATE_DETOUR:
-            if (step == 0) {
+            if (step == STEP_ENTER) {
                 startWalking(body, LEGS_WALK, TORSO_WALK);
                 moving = 1;
-                step = 1;
-            } else if (step == 1) {
+                step = STEP_RUN;
+            } else if (step == STEP_RUN) {
                 if (!walkDetourStep(dt) && state == STATE_DETOUR)
-                    step = 2;
+                    step = STEP_EXIT;
                 else if (state != STATE_DETOUR)
                     giveUpSidestep();
             } else {
@@ -420,7 +428,7 @@ void AISkinhead::update(Kob_Draxo*, float dt) {
 
 void AISkinhead::updateInside() {
     const int64_t now = pf::wallClockSeconds();
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         startLegs(body, LEGS_STAND, true);
         startTorso(body, TORSO_IDLE, true);
         clockNow = now;
@@ -434,11 +442,11 @@ void AISkinhead::updateInside() {
         gunRolled = hasGun = wasHit ? 1 : 0;
         moving = 0;
         releasePlaces();
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
-        if (now >= waitUntil && !gShowdownStarted) step = 2;
+    if (step == STEP_RUN) {
+        if (now >= waitUntil && !gShowdownStarted) step = STEP_EXIT;
         return;
     }
     const int r = roll100();
@@ -452,20 +460,20 @@ void AISkinhead::updateInside() {
 }
 
 void AISkinhead::updateWalk(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         startLegs(body, LEGS_WALK, false);
         startTorso(body, TORSO_WALK, false);
         hideAtRouteEnd = outing == OUTING_HOME || outing == OUTING_RANDOM;
         moving = 1;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
-        if (!walkRouteStep(dt) && state == STATE_WALK) step = 2;
+    if (step == STEP_RUN) {
+        if (!walkRouteStep(dt) && state == STATE_WALK) step = STEP_EXIT;
         if (state != STATE_WALK) return;
         if (hasGun && hasTarget()) {
             seesTarget = canSeeTarget();
-            if (seesTarget) step = 2;
+            if (seesTarget) step = STEP_EXIT;
         }
         return;
     }
@@ -497,7 +505,7 @@ void AISkinhead::updateWalk(float dt) {
 
 void AISkinhead::updateBlocked(float dt) {
     const int64_t now = pf::wallClockSeconds();
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         startLegs(body, LEGS_STAND, false);
         startTorso(body, TORSO_STAND, false);
         if (!gunRolled) {
@@ -538,12 +546,12 @@ void AISkinhead::updateBlocked(float dt) {
         clockNow = now;
         waitUntil = now + 2 + pf::rand() % 4;
         moving = 0;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         blockedTime += dt;
-        if (now > waitUntil) step = 2;
+        if (now > waitUntil) step = STEP_EXIT;
         return;
     }
     setState(STATE_WALK);
@@ -552,9 +560,9 @@ void AISkinhead::updateBlocked(float dt) {
 void AISkinhead::updatePubSeat() {
     const int64_t now = pf::wallClockSeconds();
     PubRecord* p = pub();
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         if (!p || !p->isOpen(500)) {
-            step = 2;
+            step = STEP_EXIT;
             return;
         }
         p->markSeat(seatIndex);
@@ -568,12 +576,12 @@ void AISkinhead::updatePubSeat() {
         drinking = 0;
         askedToMove = 0;
         moving = 0;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         if ((now >= waitUntil || askedToMove) && !drinking) {
-            step = 2;
+            step = STEP_EXIT;
         } else if (p && p->isSeatFree(seatIndex) && now > nextAction) {
             if (!drinking) {
                 startTorso(body, TORSO_DRINK_UP, true);
@@ -596,19 +604,19 @@ void AISkinhead::updatePubSeat() {
 
 void AISkinhead::updateSpot() {
     const int64_t now = pf::wallClockSeconds();
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         clockNow = now;
         wasHit = 0;
         waitUntil = now + 80 + pf::rand() % 41;
         nextAction = now + 3;
         faceSpot();
         pose(LEGS_STAND, TORSO_STAND, false, true);
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         if (now >= waitUntil && !gesturing) {
-            step = 2;
+            step = STEP_EXIT;
         } else if (now >= nextAction) {
             if (!gesturing) {
                 startTorso(body, TORSO_GESTURE, true);
@@ -630,7 +638,7 @@ void AISkinhead::updateSpot() {
 }
 
 void AISkinhead::updateChase(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         startWalking(body, LEGS_WALK, TORSO_WALK);
         attachWeapon();
         if (!gSpeechShown) {
@@ -646,7 +654,7 @@ void AISkinhead::updateChase(float dt) {
         checkAtB = 1.0;
         active = 1;
         moving = 1;
-        step = 1;
+        step = STEP_RUN;
         if (hired && isAntagonist(target)) {
             sendGangAfterAntagonist(homeDistrict, gang);
             if (!gSpeechShown && (district == 2 || district == 3)) {
@@ -658,17 +666,16 @@ void AISkinhead::updateChase(float dt) {
         }
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         if (const ChaseStuck stuck = chaseStuckCheck(*this, dt, kStuckBox, kStuckBox); stuck != ChaseStuck::None) {
-            if (stuck == ChaseStuck::Short &&
-                findSidestepPoint(subGoal, lastSeenPosition, kStuckSidestep, false, false))
+            if (stuck == ChaseStuck::Short && findStuckChaseSidestep(*this))
                 startSidestep();
             else
-                step = 2;
+                step = STEP_EXIT;
             return;
         }
         if (isTargetDead()) {
-            step = 2;
+            step = STEP_EXIT;
             return;
         }
         seesTarget = canSeeTarget();
@@ -676,7 +683,7 @@ void AISkinhead::updateChase(float dt) {
             if (body && body->torso && body->torso->animation != TORSO_IDLE && body->torso->animation != TORSO_FIRE)
                 body->torso->startAnimation(TORSO_IDLE, false);
             goToLastSeenPosition();
-            if (isWithinBox(targetPosition, kFireBox)) {
+            if (isWithinBox(targetPosition, kHunterFireBox)) {
                 fireStep(dt);
                 if (state != STATE_CHASE) return;
             }
@@ -693,7 +700,7 @@ void AISkinhead::updateChase(float dt) {
                                       "I am not gonna look for you."),
                            2);
             }
-            step = 2;
+            step = STEP_EXIT;
         }
         return;
     }
@@ -701,19 +708,18 @@ void AISkinhead::updateChase(float dt) {
 }
 
 void AISkinhead::updateSidestep(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         startLegs(body, LEGS_WALK, false);
         moving = 1;
         headway.start(*this);
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
-        if ((!walkToSubGoal(dt) || headway.lost(*this, dt)) && state == STATE_SIDESTEP) step = 2;
+    if (step == STEP_RUN) {
+        if ((!walkToSubGoal(dt) || headway.lost(*this, dt)) && state == STATE_SIDESTEP) step = STEP_EXIT;
         return;
     }
-    state = STATE_CHASE;
-    step = 1;
+    resumeState(STATE_CHASE);
 }
 
 void AISkinhead::updateWalkBlocked() {
@@ -734,31 +740,31 @@ void AISkinhead::updateWalkBlocked() {
 }
 
 void AISkinhead::updateAttack(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         startLegs(body, LEGS_STAND, true);
         startTorso(body, TORSO_IDLE, true);
         attachWeapon();
         if (!gSpeechShown) sayCentred(roll100() <= 50 ? "Hold still." : "I'll make it quick.", 1);
         active = 1;
         moving = 0;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         if (isTargetDead()) {
-            step = 2;
+            step = STEP_EXIT;
             return;
         }
         seesTarget = canSeeTarget();
         turnTowards(lastSeenPosition);
         if (!seesTarget) {
-            step = 2;
+            step = STEP_EXIT;
             return;
         }
         fireStep(dt);
         if (state != STATE_ATTACK) return;
         if (!isWithinBox(lastSeenPosition, gSkinheadRange)) {
-            step = 2;
+            step = STEP_EXIT;
             return;
         }
         if (!isWithinBox(lastSeenPosition, gSkinheadAttackDistance) && goToLastSeenPosition()) setState(STATE_CHASE);
@@ -792,7 +798,7 @@ void AISkinhead::endFight() {
 }
 
 void AISkinhead::updateDying() {
-    if (step != 0) {
+    if (step != STEP_ENTER) {
         setState(STATE_DEAD);
         return;
     }
@@ -802,5 +808,5 @@ void AISkinhead::updateDying() {
     dead = 1;
     moving = 0;
     if (registry_) registry_->removePedestrian(this);
-    step = 2;
+    step = STEP_EXIT;
 }

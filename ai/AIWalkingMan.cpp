@@ -6,6 +6,8 @@
 #include "game/TownGraph.h"
 #include "platform/Random.h"
 
+const StateTable AIWalkingMan::kStateTable = {"AIWalkingMan", nullptr, 0, &AICivilian::kStateTable};
+
 namespace {
 
 // Draws of a random destination before he gives up and goes home.
@@ -199,7 +201,7 @@ void AIWalkingMan::updateOwnState(float) {
 
 void AIWalkingMan::insideState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             goInside();
             readClock();
             if (gShowdownStarted) {
@@ -211,12 +213,12 @@ void AIWalkingMan::insideState() {
                 homeUntil = clockNow + 5 + pf::rand() % 6;
             }
             seat.giveBack(this);
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             readClock();
             // During the showdown he stays inside.
-            if (clockNow > homeUntil && !gShowdownStarted) step = 2;
+            if (clockNow > homeUntil && !gShowdownStarted) step = STEP_EXIT;
             break;
         default:
             planNextOuting();

@@ -9,6 +9,8 @@
 class AIWalkingMan : public AICivilian {
 public:
     enum { OUTING_FIXED_ROUTE = 0, OUTING_RANDOM_PLACE = 1, OUTING_PUB = 2, OUTING_HOME = 3, OUTING_AFTER_FLIGHT = 4 };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     static constexpr int kPubs = 3;
 
     int homeDistrict = 0;  // district follows his position while he walks

@@ -1,10 +1,23 @@
 #include "ai/AIWorkingDrinkingMan.h"
 
+#include <iterator>
+
 #include "game/AIPopulation.h"
 #include "game/GameState.h"
 #include "game/PubRecord.h"
 #include "game/TownGraph.h"
 #include "platform/Random.h"
+
+namespace {
+constexpr StateName kWorkingDrinkingManStates[] = {
+    {AIWorkingDrinkingMan::STATE_AT_WORK, "at work"},
+    {AIWorkingDrinkingMan::STATE_AT_HOME, "at home"},
+};
+}  // namespace
+
+const StateTable AIWorkingDrinkingMan::kStateTable = {"AIWorkingDrinkingMan", kWorkingDrinkingManStates,
+                                                      int(std::size(kWorkingDrinkingManStates)),
+                                                      &AICivilian::kStateTable};
 
 namespace {
 
@@ -132,13 +145,13 @@ void AIWorkingDrinkingMan::leaveWork() {
 
 void AIWorkingDrinkingMan::atHomeState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             goInside();
             seat.giveBack(this);
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
-            if (goToWork && !gShowdownStarted) step = 2;
+        case STEP_RUN:
+            if (goToWork && !gShowdownStarted) step = STEP_EXIT;
             break;
         default:
             route = routeToWork;

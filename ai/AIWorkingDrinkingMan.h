@@ -7,7 +7,9 @@
 
 class AIWorkingDrinkingMan : public AICivilianWorker {
 public:
-    enum { STATE_AT_WORK = 6, STATE_AT_HOME = 7 };
+    enum { STATE_AT_WORK = 6, STATE_AT_HOME = STATE_HOME };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     enum { DESTINATION_HOME = 0, DESTINATION_PUB = 1, DESTINATION_WORK = 2 };
 
     int destinationKind = DESTINATION_WORK;

@@ -1,9 +1,21 @@
 #include "ai/AIWorkingWoman.h"
 
+#include <iterator>
+
 #include "game/AIPopulation.h"
 #include "game/GameState.h"
 #include "game/TownGraph.h"
 #include "platform/Random.h"
+
+namespace {
+constexpr StateName kWorkingWomanStates[] = {
+    {AIWorkingWoman::STATE_AT_WORK, "at work"},
+    {AIWorkingWoman::STATE_RESTING, "resting"},
+};
+}  // namespace
+
+const StateTable AIWorkingWoman::kStateTable = {"AIWorkingWoman", kWorkingWomanStates,
+                                                int(std::size(kWorkingWomanStates)), &AICivilian::kStateTable};
 
 namespace {
 
@@ -85,7 +97,7 @@ void AIWorkingWoman::startWalk() {
 bool AIWorkingWoman::walkTick(float dt) {
     const bool wantedWaypoint = needsWaypoint != 0;
     const bool more = walkStep(dt);
-    if (state != STATE_WALK || step != 1) return more;  // blocked or side-stepping
+    if (state != STATE_WALK || step != STEP_RUN) return more;  // blocked or side-stepping
     if (wantedWaypoint) {
         if (!needsWaypoint && !goingHome && !gesturing && pf::rand() % 10 + 1 <= 3) {
             playTorso(TORSO_GESTURE, false);
@@ -140,17 +152,17 @@ void AIWorkingWoman::leaveWork() {
 
 void AIWorkingWoman::restingState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             goInside();
             readClock();
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             readClock();
             if (goToWork && !gShowdownStarted)
-                step = 2;
+                step = STEP_EXIT;
             else if (goingOut && clockNow > waitUntil)
-                step = 2;  // the evening goes on during the showdown too
+                step = STEP_EXIT;  // the evening goes on during the showdown too
             break;
         default:
             if (goToWork && !gShowdownStarted)

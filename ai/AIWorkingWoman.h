@@ -8,7 +8,9 @@
 
 class AIWorkingWoman : public AICivilianWorker {
 public:
-    enum { STATE_AT_WORK = 6, STATE_RESTING = 7 };
+    enum { STATE_AT_WORK = 6, STATE_RESTING = STATE_HOME };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     // Random buildings drawn for an evening walk before she walks home instead.
     static constexpr int kDestinationDraws = 32;
 

@@ -8,6 +8,25 @@
 #include "game/GameState.h"
 #include "world/GLBot.h"
 
+// What the police and the skinheads share in a fight.
+// Within this box of the target's position a chasing hunter fires.
+inline constexpr float kHunterFireBox = 2000.0f;
+// How far a hunter side-steps round whoever blocks his shot.
+inline constexpr float kHunterBlockedSidestep = 50.0f;
+// How far he side-steps out of a chase that made no headway on the short check.
+inline constexpr float kHunterStuckSidestep = 20.0f;
+
+// The side-step round whoever stands at `blocker` in the line of fire, on
+// the side the bearing to him gives; true when a point was found.
+inline bool findBlockedShotSidestep(AIHuntingHuman& h, const M3tVectorf& blocker) {
+    return h.findSidestepPoint(h.subGoal, h.lastSeenPosition, kHunterBlockedSidestep, true,
+                               h.bearingTo(blocker) > 0.0f);
+}
+// The side-step out of a stuck chase, to whichever side is open.
+inline bool findStuckChaseSidestep(AIHuntingHuman& h) {
+    return h.findSidestepPoint(h.subGoal, h.lastSeenPosition, kHunterStuckSidestep, false, false);
+}
+
 // Turns the body by the bearing b toward the mark when 0.001 < |b| < 0.1; the
 // walking heading stays.
 inline void aimBodyBy(AIHuman& hunter, float b) {

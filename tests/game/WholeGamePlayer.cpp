@@ -954,7 +954,7 @@ void TownPlayer::input(float dt) {
         // Enough to tell him: away now, and the misdeed where he is not.
         firedAtDraxo_ = true;
         if (std::getenv("SALLOWMERE_SOAK_TRACE"))
-            std::printf("fired at Draxo %.0f away (state %d, %s)\n", groundDistance(d->position, gPlayerPos), d->state,
+            std::printf("fired at Draxo %.0f away (%s, %s)\n", groundDistance(d->position, gPlayerPos), d->stateName(),
                         gAntagonist->isEngagingPlayer() ? "after him" : "not after him");
         wayPlanned_ = false;
         chooseErrand();
@@ -965,12 +965,13 @@ void TownPlayer::input(float dt) {
         traceClock_ = 0.0f;
         AIDraxo* dx = draxo();
         std::printf(
-            "  hunt %02d:%02d dist %.0f box %.0f state %d mode %d sees %d eng %d bearing %.2f los %d seenAgo %.1f "
+            "  hunt %02d:%02d dist %.0f box %.0f state %s move %s sees %d eng %d bearing %.2f los %d seenAgo %.1f "
             "sight %.0f fired %d clip %d hp %d errand %s\n",
             gHour, gMinute, groundDistance(d->position, gPlayerPos),
-            std::max(std::fabs(d->position.x - gPlayerPos.x), std::fabs(d->position.z - gPlayerPos.z)), dx->state,
-            dx->moveMode, dx->seesTarget, dx->isEngagingPlayer(), dx->absBearingTo(gPlayerPos), inSight(d->position),
-            draxoSeenAgo_, gDraxoTuning.currentSight, firedAtDraxo_, gPistolClip, gPlayerHealth, doing().c_str());
+            std::max(std::fabs(d->position.x - gPlayerPos.x), std::fabs(d->position.z - gPlayerPos.z)), dx->stateName(),
+            AIDraxo::moveModeName(dx->moveMode), dx->seesTarget, dx->isEngagingPlayer(), dx->absBearingTo(gPlayerPos),
+            inSight(d->position), draxoSeenAgo_, gDraxoTuning.currentSight, firedAtDraxo_, gPistolClip, gPlayerHealth,
+            doing().c_str());
     }
     if (fight(dt)) return;
     // Once Draxo has been fired at, the misdeed and the wait for the police
