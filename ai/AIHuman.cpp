@@ -5,12 +5,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/SpotGroup.h"
-#include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/SpotGroup.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 

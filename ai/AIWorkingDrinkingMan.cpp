@@ -3,10 +3,10 @@
 #include <iterator>
 
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 
 namespace {
 constexpr StateName kWorkingDrinkingManStates[] = {

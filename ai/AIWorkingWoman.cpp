@@ -3,9 +3,9 @@
 #include <iterator>
 
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 
 namespace {
 constexpr StateName kWorkingWomanStates[] = {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ai/AIHuntingHuman.h"
-#include "game/GameState.h"
+#include "town/GameState.h"
 #include "world/GLBot.h"
 
 // What the police and the skinheads share in a fight.

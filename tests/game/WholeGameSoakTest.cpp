@@ -30,7 +30,6 @@
 #include "ai/AIWorkingDrinkingMan.h"
 #include "ai/AIWorkingWoman.h"
 #include "core/GLFrame.h"
-#include "game/GameState.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
@@ -43,6 +42,7 @@
 #include "tests/game/WholeGamePlayer.h"
 #include "tests/gamekit/Frames.h"
 #include "tests/gamekit/StateStory.h"
+#include "town/GameState.h"
 
 namespace {
 

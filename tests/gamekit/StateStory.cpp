@@ -1,6 +1,6 @@
 #include "tests/gamekit/StateStory.h"
 
-#include "game/GameState.h"
+#include "town/GameState.h"
 
 namespace gamekit {
 
