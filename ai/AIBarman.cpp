@@ -330,7 +330,7 @@ void AIBarman::onShotHeard(const M3tVectorf&, AIHuman* shooter) {
     if (playerNear) sayCentred(pf::rand() % 100 < 50 ? "What the hell is going on here?" : "I'm outta here!", 3);
     endTalk();
     route.clear();
-    setState(STATE_FLEE);
+    setState(STATE_FLEE, "a shot at the pub");
 }
 
 void AIBarman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* shooter) {
@@ -341,7 +341,7 @@ void AIBarman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* 
             sayCentred("Aaargh!   I thought you were my friend!", 3);
             endTalk();
             route.clear();
-            setState(STATE_FLEE);
+            setState(STATE_FLEE, "shot at by a friend");
             setAttitude(HOSTILE, false, false);
         } else {
             sayCentred("What a crazy f****r!   I'm hit!", 3);
@@ -360,13 +360,13 @@ void AIBarman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* 
         fleeFrom = shooter;
         fleeFromPosition = shooterPosition;
         endTalk();
-        setState(STATE_DYING);
+        setState(STATE_DYING, "killed");
         dead = 1;
     } else if (!isPistol && damage >= 85 && state != STATE_GIVE_WAY) {
         sayToPlayer("", 3);
         fleeFrom = shooter;
         fleeFromPosition = shooterPosition;
-        setState(STATE_GIVE_WAY);
+        setState(STATE_GIVE_WAY, "wounded");
     }
 }
 
@@ -386,7 +386,7 @@ void AIBarman::resetHome() {
     if (dead) return;
     if (!gShowdownStarted) pubOpen = 0;
     endTalk();
-    setState(STATE_AWAY);
+    setState(STATE_AWAY, "the pub closes");
     Place* counter = pub ? pub->counterPlace : nullptr;
     if (counter) moveTo(counter->x, counter->z);
     needsWaypoint = 1;
@@ -418,7 +418,7 @@ void AIBarman::walkAlongBar(int target) {
         for (int i = from + 1; i <= target && i < kPubBarPlaceCount; ++i) route.push_back(pub->barPlaces[i]);
     }
     barIndex = target;
-    setState(STATE_WALK);
+    setState(STATE_WALK, "to his place at the bar");
 }
 
 void AIBarman::walkToOrder(uint8_t ask) {
@@ -449,7 +449,7 @@ void AIBarman::walkToCounter() {
     for (int i = pub->barPlaceReached(currentPlace, barIndex) + 1; i < kPubBarPlaceCount; ++i)
         if (i >= 0) route.push_back(pub->barPlaces[i]);
     route.push_back(pub->counterPlace);
-    setState(STATE_WALK);
+    setState(STATE_WALK, "back to the counter");
     walkMode = WALK_COUNTER;
 }
 

@@ -123,7 +123,7 @@ void AIBarman::greetAsAntagonistFriend() {
         step = STEP_RUN;
     } else {
         route.clear();
-        setState(STATE_FLEE);
+        setState(STATE_FLEE, "the player came armed");
     }
 }
 

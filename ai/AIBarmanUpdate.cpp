@@ -82,7 +82,7 @@ void AIBarman::endTalk() {
 
 void AIBarman::update(Kob_Draxo*, float dt) {
     // Whatever set dead without the dying state still falls.
-    if (dead && state != STATE_DYING && state != STATE_DEAD) setState(STATE_DYING);
+    if (dead && state != STATE_DYING && state != STATE_DEAD) setState(STATE_DYING, "found dead");
     switch (state) {
         case STATE_WALK:
             walkState(dt);
@@ -92,7 +92,7 @@ void AIBarman::update(Kob_Draxo*, float dt) {
                 play(LEGS_WALK, torsoAnimation);
                 step = STEP_RUN;
             } else if (!walkDetourStep(dt) && state == STATE_DETOUR) {
-                setState(STATE_WALK);
+                setState(STATE_WALK, "the side-step ended");
             }
             break;
         case STATE_BLOCKED:
@@ -106,7 +106,7 @@ void AIBarman::update(Kob_Draxo*, float dt) {
                 play(LEGS_RUN, TORSO_RUN);
                 step = STEP_RUN;
             } else if (!fleeDetourStep(dt) && state == STATE_FLEE_DETOUR) {
-                resumeState(savedState);
+                resumeState(savedState, "the side-step ended");
             }
             break;
         case STATE_FLEE_BLOCKED:
@@ -162,7 +162,7 @@ void AIBarman::awayState() {
             barIndex = pub->barmanWaitingSpot;
             needsWaypoint = 1;
             walkMode = WALK_WAITING;
-            setState(STATE_WALK);
+            setState(STATE_WALK, "off to wait at the bar");
             active = 1;
             break;
     }
@@ -188,16 +188,16 @@ void AIBarman::walkState(float dt) {
         default:
             switch (walkMode) {
                 case WALK_CUSTOMER:
-                    setState(STATE_SERVE);
+                    setState(STATE_SERVE, "at the customer");
                     break;
                 case WALK_WAITING:
-                    setState(STATE_WAITING);
+                    setState(STATE_WAITING, "at the waiting spot");
                     break;
                 case WALK_PLAYER:
-                    setState(STATE_AT_PLAYER);
+                    setState(STATE_AT_PLAYER, "at the player");
                     break;
                 default:
-                    setState(STATE_AWAY);
+                    setState(STATE_AWAY, "back at the counter");
                     break;
             }
             break;
@@ -224,7 +224,7 @@ void AIBarman::blockedState(float dt) {
         case STEP_ENTER:
             if (blockedTime > kGiveUpBlocked) {
                 // He gives up and runs back to the counter.
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "blocked too long: back to the counter");
                 break;
             }
             {
@@ -237,7 +237,7 @@ void AIBarman::blockedState(float dt) {
             if (blockedWaitOver(dt)) step = STEP_EXIT;
             break;
         default:
-            setState(savedState);
+            setState(savedState, "the way is clear");
             break;
     }
 }
@@ -273,7 +273,7 @@ void AIBarman::fleeState(float dt) {
             if (!fleeStep(dt) && state == STATE_FLEE && step == STEP_RUN) step = STEP_EXIT;
             break;
         default:
-            setState(STATE_AWAY);
+            setState(STATE_AWAY, "back at the counter");
             break;
     }
 }
@@ -290,10 +290,10 @@ void AIBarman::fleeBlockedState(float dt) {
             fleeFromPosition = obstaclePosition;
             fleeFrom = obstacleIsPlayer ? nullptr : obstacle;
             if (savedState == STATE_FLEE) {
-                resumeState(STATE_FLEE);
+                resumeState(STATE_FLEE, "the flight goes on");
                 play(LEGS_RUN, TORSO_RUN);
             } else {
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "blocked in flight: a new flight");
             }
             break;
     }
@@ -312,9 +312,9 @@ void AIBarman::giveWayState() {
             break;
         default:
             if (badlyHurt)
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "badly hurt: away");
             else
-                restoreState();
+                restoreState("gave way");
             break;
     }
 }
@@ -337,7 +337,7 @@ void AIBarman::dyingState() {
         setMirror(ANTAGONIST_FRIEND);
         step = STEP_EXIT;
     } else {
-        setState(STATE_DEAD);
+        setState(STATE_DEAD, "fell");
     }
 }
 

@@ -106,7 +106,7 @@ bool AICivilian::sayLine(const CivilianLine& line, int seconds) {
 void AICivilian::fleeFromThreat(AIHuman* from, const M3tVectorf& where) {
     fleeFrom = from;
     fleeFromPosition = where;
-    setState(STATE_FLEE);
+    setState(STATE_FLEE, "threatened");
     route.clear();
 }
 
@@ -125,7 +125,7 @@ void AICivilian::onThreatened(AIHuman* by) {
     if (dead) return;
     fleeFrom = by;
     fleeFromPosition = by ? by->position : gPlayerPos;
-    setState(STATE_FLEE);
+    setState(STATE_FLEE, "threatened");
 }
 
 void AICivilian::resyncWalk(int walkingSeconds) {
@@ -213,7 +213,7 @@ void AICivilian::playBoth(int index) {
 
 void AICivilian::update(Kob_Draxo*, float dt) {
     // Whatever set dead without the dying state still falls.
-    if (dead && state != STATE_DYING && state != STATE_DEAD) setState(STATE_DYING);
+    if (dead && state != STATE_DYING && state != STATE_DEAD) setState(STATE_DYING, "found dead");
     if (unplaced && !dead) {
         active = 0;
         return;
@@ -290,10 +290,10 @@ void AICivilian::sidestepState(float dt, bool fleeing) {
             break;
         default:
             if (!fleeing) {
-                setState(STATE_WALK);
+                setState(STATE_WALK, "the side-step ended");
                 break;
             }
-            resumeState(STATE_FLEE);  // the flight goes on without a new plan
+            resumeState(STATE_FLEE, "the side-step ended");  // without a new plan
             break;
     }
 }
@@ -330,10 +330,10 @@ void AICivilian::blockedState(float dt) {
         default:
             if (blockedTime > kFlightAfterBlocked) {
                 obstacleIsThreat();
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "blocked too long: away");
             } else {
                 if (traits_.lines.thankYou) sayLine(traits_.lines.thankYou(roll100()), 1);
-                setState(STATE_WALK);
+                setState(STATE_WALK, "the way is clear");
             }
             break;
     }
@@ -359,7 +359,7 @@ void AICivilian::fleeState(float dt) {
             break;
         default:
             if (hideAtFleeEnd) {
-                setState(STATE_HIDING);
+                setState(STATE_HIDING, "the flight ended in hiding");
                 break;
             }
             fleeFromPosition = fleeFrom ? fleeFrom->position : gPlayerPos;
@@ -385,15 +385,15 @@ void AICivilian::fleeBlockedState(float dt) {
         default:
             obstacleIsThreat();
             if (traits_.alwaysFleesAnew) {
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "blocked in flight: a new flight");
                 break;
             }
             // Kept back too long: from now on he runs through whoever stands there.
             if (blockedTime > kPassThrough) active = 0;
             if (blockedTime > kFlightAfterBlocked || savedState != STATE_FLEE) {
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "blocked in flight: a new flight");
             } else {
-                resumeState(STATE_FLEE);
+                resumeState(STATE_FLEE, "the flight goes on");
                 playLegs(LEGS_RUN, true);
                 playTorso(TORSO_RUN, true);
             }
@@ -419,15 +419,15 @@ void AICivilian::giveWayState() {
             break;
         default:
             if (badlyHurt) {
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "badly hurt: away");
                 break;
             }
-            restoreState();
+            restoreState("gave way");
             if (state != STATE_WALK) break;
             // The walk goes on along the heading: a side-step broken into is
             // finished first (it faces the waypoint), else he faces it again.
             if (gaveWayIn == STATE_DETOUR)
-                setState(STATE_DETOUR);
+                setState(STATE_DETOUR, "gave way: the side-step goes on");
             else if (!needsWaypoint) {
                 turnTowards(waypoint);
                 markWaypointSide();
@@ -446,7 +446,7 @@ void AICivilian::dyingState() {
         givePlacesBack();
         step = STEP_RUN;
     } else {
-        setState(STATE_DEAD);
+        setState(STATE_DEAD, "fell");
     }
 }
 

@@ -39,7 +39,7 @@ void AICivilianWorker::atWorkState() {
             break;
         default:
             leaveWork();
-            setState(STATE_WALK);
+            setState(STATE_WALK, "the working day is over");
             active = 1;
             break;
     }

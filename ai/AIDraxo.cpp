@@ -204,7 +204,7 @@ void AIDraxo::onHoursPassed(int n) {
                 {5, "I can't stand it! Still no sign of target!"}},
                3);
     if ((state == STATE_PUB || state == STATE_WALK_ROUTE || state == STATE_WALK_HOME) && pickVictim()) {
-        setState(STATE_ATTACK);
+        setState(STATE_ATTACK, "picked a victim out of anger");
         settleHeldPlaces();
     }
 }
@@ -295,7 +295,7 @@ void AIDraxo::restockAmmo(int d, int p) {
 void AIDraxo::placeAtHome() {
     releaseSeat();
     leavePub(0);
-    setState(STATE_HOME);
+    setState(STATE_HOME, "placed at home");
     if (houseRoom) moveTo(houseRoom->x, houseRoom->z);
     district = homeDistrict;
     previousPlace = currentPlace = homePlace;
@@ -458,9 +458,9 @@ void AIDraxo::chooseNextMove() {
     const DraxoTuning& t = gDraxoTuning;
     const bool stay = roll() <= (district == 2 ? t.stayChance / 2 : t.stayChance);
     if (health >= t.huntHealth && skill > t.minSkill && roll() <= t.searchChance && planNextSearch(stay))
-        setState(district == goalDistrict && gDifficulty == 0 ? STATE_WALK_ROUTE : STATE_RUN_ROUTE);
+        setState(district == goalDistrict && gDifficulty == 0 ? STATE_WALK_ROUTE : STATE_RUN_ROUTE, "out on the hunt");
     else
-        setState(STATE_WALK_HOME);
+        setState(STATE_WALK_HOME, "no hunt: home");
 }
 
 bool AIDraxo::isReadyToHunt(float dt) {
@@ -515,7 +515,7 @@ void AIDraxo::visitPubAt(int d, int p, int day, int hour, int hours, int elapsed
     leavePub(0);
     goalDistrict = d;
     goalPub = p;
-    setState(STATE_PUB);
+    setState(STATE_PUB, "the skipped time took him to a pub");
     takePubTip(d, p, tip);
 }
 
@@ -601,7 +601,7 @@ void AIDraxo::enterPub(int d, int p, int hour, const AntagonistTip& tip) {
         goalDistrict = d;
         goalPub = p;
         if (access) turnTowards(M3tVectorf(access->x, access->y, access->z));
-        resumeState(STATE_PUB);
+        resumeState(STATE_PUB, "the skipped time ended at a pub seat");
         const AntagonistTip fresh = checkIn(pub, d, p);
         clockNow = pf::wallClockSeconds();
         if (fresh.keepHim)
@@ -636,7 +636,7 @@ void AIDraxo::enterPub(int d, int p, int hour, const AntagonistTip& tip) {
     goalDistrict = d;
     goalPub = p;
     if (access) turnTowards(M3tVectorf(access->x, access->y, access->z));
-    setState(STATE_PUB);
+    setState(STATE_PUB, "the skipped time took him past a pub");
     step = STEP_EXIT;
 }
 

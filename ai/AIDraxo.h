@@ -228,7 +228,7 @@ private:
     void playLegs(int animation);
     void playTorso(int animation);
     float aimTorso() const;
-    void resume();
+    void resume(const char* reason);
     void setStandoff();
     void waitFor(int seconds);
     bool waitOver();

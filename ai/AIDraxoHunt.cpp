@@ -41,7 +41,7 @@ float AIDraxo::aimTorso() const {
     return isWithinBox(targetPosition, gDraxoTuning.closeRange) ? TORSO_AIM : TORSO_AIM_FAR;
 }
 
-void AIDraxo::resume() { resumeState(savedState); }
+void AIDraxo::resume(const char* reason) { resumeState(savedState, reason); }
 
 void AIDraxo::setStandoff() {
     standoffTimer = standoffDelay = tenths(gDraxoTuning.standoffFirstMin, gDraxoTuning.standoffFirstMax);
@@ -66,17 +66,17 @@ void AIDraxo::replanChase() {
     if (planRouteToTargetLimited(searchDepth))
         investigate();
     else
-        setState(STATE_LOST);
+        setState(STATE_LOST, "no route to the target");
 }
 
 void AIDraxo::investigate() {
     moveMode = MOVE_INVESTIGATE;
-    setState(STATE_RUN_ROUTE);
+    setState(STATE_RUN_ROUTE, "a route to where the target was");
 }
 
 bool AIDraxo::spotAndAttack() {
     if (!look()) return false;
-    setState(STATE_ATTACK);
+    setState(STATE_ATTACK, "the target in sight");
     return true;
 }
 
@@ -98,7 +98,7 @@ void AIDraxo::standStill() {
 void AIDraxo::waitWhileBlocked(float dt, bool watching) {
     blockedTime += dt;
     if (watching && look()) {
-        setState(STATE_CHASE);
+        setState(STATE_CHASE, "the target in sight");
         return;
     }
     if (waitOver()) step = STEP_EXIT;
@@ -106,7 +106,7 @@ void AIDraxo::waitWhileBlocked(float dt, bool watching) {
 
 void AIDraxo::attackBlocker(AIHuman* who, int blanks) {
     setTarget(who);
-    setState(STATE_ATTACK);
+    setState(STATE_ATTACK, "turned on whoever blocked him");
     speak(blanks, "OK, enough of that!!", 3);
 }
 
@@ -145,7 +145,7 @@ void AIDraxo::leaveFallen() {
     reportPlayerFoundDead(*this);
     target = nullptr;
     huntingPlayer = 0;
-    setState(STATE_WALK_HOME);
+    setState(STATE_WALK_HOME, "done with the fallen target");
 }
 
 void AIDraxo::startSlideCheck() {
@@ -167,7 +167,7 @@ bool AIDraxo::sidestepUnderFire(float dt, float distance, int minTenths, int max
     if (sidestepTimer <= sidestepDelay) return false;
     if (findSidestepPoint(subGoal, lastSeenPosition, distance, false, false)) {
         markSubGoalSide();
-        setState(STATE_RUN_SIDESTEP);
+        setState(STATE_RUN_SIDESTEP, "a side-step under fire");
         sidestepTimer = 0.0f;
         sidestepDelay = tenths(minTenths, maxTenths);
         return true;
@@ -261,7 +261,7 @@ void AIDraxo::walkInterlude(float dt, int s) {
                 attackBlocker(obstacle, 13);
                 return;
             }
-            resume();
+            resume("the way is clear");
             if (legsAnimation != LEGS_WALK) {
                 playLegs(LEGS_WALK);
                 playTorso(TORSO_AIM);
@@ -282,7 +282,7 @@ void AIDraxo::walkInterlude(float dt, int s) {
         const bool going = running ? fleeDetourStep(dt) : walkDetourStep(dt);
         if (!going && !changed(s, STEP_RUN)) step = STEP_EXIT;
     } else {
-        resume();
+        resume("the side-step ended");
     }
 }
 
@@ -315,22 +315,22 @@ void AIDraxo::flee(float dt) {
                         step = STEP_RUN;
                     } else {
                         if (!gSpeechShown) speak(12, "OK, kill me you bastard!", 3);
-                        setState(STATE_ATTACK);
+                        setState(STATE_ATTACK, "no way to evade");
                     }
                 } else if (retreatHome()) {
                     step = STEP_RUN;
                 } else {
-                    setState(STATE_WALK_HOME);
+                    setState(STATE_WALK_HOME, "nowhere to retreat");
                 }
                 break;
             case MOVE_RETREAT:
-                setState(STATE_HOME);
+                setState(STATE_HOME, "the retreat ended at home");
                 break;
             case MOVE_COVER:
-                setState(STATE_COVER);
+                setState(STATE_COVER, "at cover");
                 break;
             default:
-                setState(STATE_WALK_HOME);
+                setState(STATE_WALK_HOME, "the route ended");
                 break;
         }
     }
@@ -352,7 +352,7 @@ void AIDraxo::runBlocked(float dt, int s) {
             attackBlocker(human, s == STATE_FLEE_BLOCKED ? 13 : 14);
             return;
         }
-        resume();
+        resume("the way is clear");
         playLegs(LEGS_RUN);
         playTorso(TORSO_MOVE);
     }
@@ -387,12 +387,12 @@ void AIDraxo::home(float dt) {
                 speak(11, "No way you get me in my house!", 3);
             else
                 speak(12, "You think you'll get me here?", 3);
-            setState(STATE_ATTACK);
+            setState(STATE_ATTACK, "the target at his house");
             return;
         }
         if (isReadyToHunt(dt) && planNextSearch(false)) step = STEP_EXIT;
     } else {
-        setState(STATE_RUN_ROUTE);
+        setState(STATE_RUN_ROUTE, "out on the hunt");
         tauntTimer = kTauntCap;
         recentlyFled = 0;
         baseRunSpeed = t.routeRunSpeed;
@@ -438,7 +438,7 @@ void AIDraxo::inPub(float) {
     } else if (step == STEP_RUN) {
         if (look()) {
             speak(5, "HAHA!  I knew I would spot you here!", 3);
-            setState(STATE_ATTACK);
+            setState(STATE_ATTACK, "spotted the target at the pub");
             return;
         }
         if (waitOver() || !pub || !pub->isOpen(kBarmanPresentQuery)) step = STEP_EXIT;
@@ -476,7 +476,7 @@ void AIDraxo::dying() {
         step = STEP_EXIT;
     } else {
         gGameEnded = 1;
-        setState(STATE_DEAD);
+        setState(STATE_DEAD, "fell");
     }
 }
 
@@ -545,7 +545,7 @@ void AIDraxo::chase(float dt) {
         if (isWithinBox(checkPositionA, kBlockedBox)) {
             if (findSidestepPoint(subGoal, lastSeenPosition, 20.0f, false, false)) {
                 markSubGoalSide();
-                setState(STATE_RUN_SIDESTEP);
+                setState(STATE_RUN_SIDESTEP, "the chase is stuck");
             } else {
                 replanChase();
             }
@@ -557,9 +557,9 @@ void AIDraxo::chase(float dt) {
     if (finishIfTargetDead()) return;
     if (shouldEvade()) {
         if (chooseEvasion()) {
-            setState(STATE_FLEE);
+            setState(STATE_FLEE, "evading");
         } else {
-            setState(STATE_ATTACK);
+            setState(STATE_ATTACK, "no way to evade");
             speak(12, "OK, try to kill me you bastard!", 3);
         }
         return;
@@ -573,7 +573,7 @@ void AIDraxo::chase(float dt) {
             if (torsoAnimation != TORSO_MOVE) playTorso(TORSO_MOVE);
             standoffTimer += dt;
             if (standoffTimer > standoffDelay && isWithinBox(targetPosition, kStandoffReach)) {
-                setState(STATE_ATTACK);
+                setState(STATE_ATTACK, "the standoff is over");
                 standoffTimer = 0.0f;
                 standoffDelay = tenths(t.standoffMin, t.standoffMax);
                 return;
@@ -581,7 +581,7 @@ void AIDraxo::chase(float dt) {
         }
         if (sidestepUnderFire(dt, 60.0f, t.chaseSidestepMin, t.chaseSidestepMax, 0.5f)) return;
         if (!goToLastSeenPosition()) {
-            setState(STATE_ATTACK);
+            setState(STATE_ATTACK, "the target in reach");
             return;
         }
     } else {
@@ -598,7 +598,7 @@ void AIDraxo::runSidestep(float dt) {
         advanceTauntTimer(dt);
         if (!runToSubGoal(dt) || slideStalled(dt)) step = STEP_EXIT;
     } else {
-        resume();
+        resume("the side-step ended");
         if (savedState == STATE_ATTACK) {
             playLegs(LEGS_STAND);
             moving = 0;
@@ -612,7 +612,7 @@ void AIDraxo::walkSidestep(float dt) {
     } else if (step == STEP_RUN) {
         if (!walkToSubGoal(dt) || slideStalled(dt)) step = STEP_EXIT;
     } else {
-        resume();
+        resume("the side-step ended");
     }
 }
 
@@ -630,7 +630,7 @@ void AIDraxo::walkBlocked(float dt) {
             attackBlocker(obstacle, 13);
             return;
         }
-        resume();
+        resume("the way is clear");
         playLegs(LEGS_WALK);
         playTorso(TORSO_AIM);
     }
@@ -655,9 +655,9 @@ void AIDraxo::runRoute(float dt) {
         if (spotAndAttack()) return;
         routeLeg(dt, STATE_RUN_ROUTE, true);
     } else if (moveMode == MOVE_PUB) {
-        setState(STATE_PUB);
+        setState(STATE_PUB, "at the pub");
     } else if (moveMode == MOVE_HOME) {
-        setState(STATE_HOME);
+        setState(STATE_HOME, "at home");
     } else if (!finishIfTargetDead()) {
         updateTargetPosition();
         // A route that comes back empty (the target stands on his own place) would run again each frame;
@@ -667,7 +667,7 @@ void AIDraxo::runRoute(float dt) {
             !(route.back() && isWithinBox(M3tVectorf(route.back()->x, 0.0f, route.back()->z), kArrival)))
             investigate();
         else
-            setState(STATE_LOST);
+            setState(STATE_LOST, "lost the target");
     }
 }
 
@@ -711,7 +711,7 @@ void AIDraxo::lost(float dt) {
             step = STEP_EXIT;
         }
     } else {
-        setState(STATE_WALK_HOME);
+        setState(STATE_WALK_HOME, "gave up the search");
     }
 }
 
@@ -739,7 +739,7 @@ void AIDraxo::attack(float dt) {
     if (finishIfTargetDead()) return;
     if ((firedFlag || rounds + reserveRounds <= 0) && shouldEvade()) {
         if (chooseEvasion()) {
-            setState(STATE_FLEE);
+            setState(STATE_FLEE, "evading");
             gShowdownStarted = 0;
             return;
         }
@@ -752,19 +752,19 @@ void AIDraxo::attack(float dt) {
         if (changed(STATE_ATTACK, STEP_RUN)) return;
         if (firedFlag && !isWithinBox(lastSeenPosition, gHunterAttackDistance) && !gShowdownStarted && roll() < 25 &&
             goToLastSeenPosition()) {
-            setState(STATE_CHASE);
+            setState(STATE_CHASE, "after the target out of reach");
             return;
         }
         if (sidestepUnderFire(dt, 40.0f, t.attackSidestepMin, t.attackSidestepMax, 1.0f)) return;
     } else {
         sidestepTimer = sidestepDelay + 0.1f;
         if (isWithinBox(lastSeenPosition, kLastSeenHere)) {
-            setState(STATE_LOST);
+            setState(STATE_LOST, "lost the target where it was last seen");
             rememberLastSeen();
             return;
         }
         if (goToLastSeenPosition()) {
-            setState(STATE_CHASE);
+            setState(STATE_CHASE, "after the target where it was last seen");
             return;
         }
         if (planRouteToTargetLimited(searchDepth)) {
@@ -775,7 +775,7 @@ void AIDraxo::attack(float dt) {
     }
     if (gShowdownStarted && !isWithinBox(targetPosition, kShowdownReach)) {
         if (seesTarget && goToLastSeenPosition()) {
-            setState(STATE_CHASE);
+            setState(STATE_CHASE, "the showdown: after the target");
         } else if (planRouteToTarget()) {
             investigate();
             rememberLastSeen();
@@ -789,23 +789,23 @@ void AIDraxo::walkHome(float dt) {
         planRouteToHouse();
         if (gDifficulty >= 1 && district != 2) {
             moveMode = MOVE_HOME;
-            setState(STATE_RUN_ROUTE);
+            setState(STATE_RUN_ROUTE, "a run home");
             return;
         }
         settleStroll(STATE_WALK_HOME);
     } else if (step == STEP_RUN) {
         if (look()) {
             if (shouldEvade() && chooseEvasion()) {
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "evading");
             } else {
                 speak(18, "Here you are!", 3);
-                setState(goToLastSeenPosition() ? STATE_CHASE : STATE_ATTACK);
+                setState(goToLastSeenPosition() ? STATE_CHASE : STATE_ATTACK, "the target in sight on the way home");
             }
             return;
         }
         routeLeg(dt, STATE_WALK_HOME, false);
     } else {
-        setState(STATE_HOME);
+        setState(STATE_HOME, "at home");
     }
 }
 
@@ -836,7 +836,7 @@ void AIDraxo::walkToFallen(float dt) {
         }
         if (!walkToDestination(dt, 50.0f) && !changed(STATE_WALK_TO_FALLEN, STEP_RUN)) step = STEP_EXIT;
     } else {
-        setState(STATE_VICTORY);
+        setState(STATE_VICTORY, "at the fallen target");
     }
 }
 
@@ -867,7 +867,10 @@ void AIDraxo::walkRoute(float dt) {
         if (spotAndAttack()) return;
         routeLeg(dt, STATE_WALK_ROUTE, false);
     } else {
-        setState(moveMode == MOVE_PUB ? STATE_PUB : moveMode == MOVE_INVESTIGATE ? STATE_LOST : STATE_HOME);
+        setState(moveMode == MOVE_PUB           ? STATE_PUB
+                 : moveMode == MOVE_INVESTIGATE ? STATE_LOST
+                                                : STATE_HOME,
+                 "the route ended");
     }
 }
 
@@ -906,8 +909,8 @@ void AIDraxo::holdCover(float dt) {
         }
         if (checkTimerB > checkAtB) step = STEP_EXIT;
     } else if (shouldEvade() && chooseEvasion()) {
-        setState(STATE_FLEE);
+        setState(STATE_FLEE, "evading");
     } else {
-        setState(STATE_WALK_HOME);
+        setState(STATE_WALK_HOME, "the search is over");
     }
 }

@@ -119,7 +119,7 @@ bool AIRelaxedWoman::goToSpotGroup() {
     }
     findRoute(currentPlace, slot->place);
     for (int i = 0; i < 3; ++i) spotFacing[i] = slot->facing[i];
-    setState(STATE_WALK);
+    setState(STATE_WALK, "to a slot on her square");
     destinationKind = DESTINATION_SPOT;
     active = 1;
     return true;
@@ -135,7 +135,7 @@ bool AIRelaxedWoman::goToIndoorSpots() {
         return false;
     }
     findRoute(currentPlace, slot->place);
-    setState(STATE_WALK);
+    setState(STATE_WALK, "to a place in the hall");
     destinationKind = DESTINATION_HALL;
     active = 1;
     return true;
@@ -144,7 +144,7 @@ bool AIRelaxedWoman::goToIndoorSpots() {
 void AIRelaxedWoman::goHome() {
     findRoute(currentPlace, cellPlace(district, homeColumn, homeRow));
     destinationKind = DESTINATION_HOME;
-    setState(STATE_WALK);
+    setState(STATE_WALK, "home");
 }
 
 // ---- her walks ------------------------------------------------------------------------------
@@ -157,13 +157,13 @@ void AIRelaxedWoman::startWalk() {
 void AIRelaxedWoman::arrive() {
     switch (destinationKind) {
         case DESTINATION_SPOT:
-            setState(STATE_AT_SPOT);
+            setState(STATE_AT_SPOT, "at her square");
             break;
         case DESTINATION_HALL:
-            setState(STATE_INSIDE);
+            setState(STATE_INSIDE, "in the hall");
             break;
         default:
-            setState(STATE_AT_HOME);
+            setState(STATE_AT_HOME, "home");
             break;
     }
 }

@@ -115,7 +115,7 @@ void AISkinhead::joinHunt() {
     if (state == STATE_CHASE || state == STATE_ATTACK || state == STATE_SIDESTEP || state == STATE_WALK_BLOCKED) return;
     if (!planRouteToTarget()) return;
     releasePlaces();
-    setState(STATE_WALK);
+    setState(STATE_WALK, "joins the hunt");
     outing = OUTING_HUNT;
     active = 1;
 }
@@ -141,7 +141,7 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
     health -= damageForDistance(d, isPistol);
     if (health <= 0) {
         sayCentred("Aaaaaaaargh...", 2);
-        setState(STATE_DYING);
+        setState(STATE_DYING, "killed");
         dead = 1;
         // The dead hold nothing and are told nothing, from the hit on: his
         // own update may already have run this frame.
@@ -180,7 +180,7 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
             hasGun = 1;
             attachWeapon();
             turnTowards(targetPosition);
-            setState(STATE_ATTACK);
+            setState(STATE_ATTACK, "shot at: draws his gun");
             sayCentred(r < 25   ? "Yeah? Let's do it!"
                        : r < 50 ? "Here the fun begins."
                        : r < 75 ? "Oh yeah, make my day!"
@@ -189,7 +189,7 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
         }
     } else if (hasGun && state != STATE_ATTACK && state != STATE_CHASE) {
         turnTowards(targetPosition);
-        setState(STATE_ATTACK);
+        setState(STATE_ATTACK, "shot at: fights back");
         attachWeapon();
         sayCentred(r < 50 ? "Again?" : "You want more?", 2);
     } else if (!gSpeechShown) {
@@ -203,7 +203,7 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
 
 void AISkinhead::resetHome() {
     if (dead) return;
-    setState(STATE_INSIDE);
+    setState(STATE_INSIDE, "sent home");
     Place* home = homeCellPlace();
     if (home) moveTo(home->x, home->z);
     route.clear();
@@ -263,7 +263,7 @@ Place* AISkinhead::randomGoal() const {
 
 void AISkinhead::startOuting(int kind) {
     outing = kind;
-    setState(STATE_WALK);
+    setState(STATE_WALK, "out on an outing");
     active = 1;
 }
 
@@ -365,7 +365,7 @@ void AISkinhead::fireStep(float dt) {
 
 void AISkinhead::startSidestep() {
     markSubGoalSide();
-    setState(STATE_SIDESTEP);
+    setState(STATE_SIDESTEP, "a side-step");
 }
 
 // ---- the state machine ------------------------------------------------------------------------
@@ -394,7 +394,7 @@ void AISkinhead::update(Kob_Draxo*, float dt) {
                 moveTo(subGoal.x, subGoal.z);
                 turnTowards(waypoint);
                 markWaypointSide();
-                setState(STATE_WALK);
+                setState(STATE_WALK, "the side-step ended");
             }
             break;
         case STATE_BLOCKED:
@@ -483,19 +483,19 @@ void AISkinhead::updateWalk(float dt) {
             sayCentred(r < 30 ? "Here you are!" : r < 60 ? "You can run but you cannot hide!" : "Here he is!", 3);
         else
             sayCentred(r < 30 ? "Hey, I remember you!" : r < 60 ? "HA HA!  It's you!" : "Here you are!", 3);
-        setState(STATE_CHASE);
+        setState(STATE_CHASE, "spotted the target");
         return;
     }
     switch (outing) {
         case OUTING_HOME:
         case OUTING_RANDOM:
-            setState(STATE_INSIDE);
+            setState(STATE_INSIDE, "the outing ended indoors");
             break;
         case OUTING_PUB:
-            setState(STATE_PUB_SEAT);
+            setState(STATE_PUB_SEAT, "at the pub");
             break;
         case OUTING_SPOT:
-            setState(STATE_SPOT);
+            setState(STATE_SPOT, "at the spot");
             break;
         default:
             goToRandomPlace();
@@ -519,7 +519,7 @@ void AISkinhead::updateBlocked(float dt) {
             hasGun = 0;
             sayCentred(r < 50 ? "I won't be fighting this guy" : "Sorry mate, I'll be going", 3);
             leaveToRandomPlace(&obstaclePosition);
-            setState(STATE_WALK);
+            setState(STATE_WALK, "will not fight Draxo");
             return;
         }
         if (blockedTime > 2.0f && blockedTime < 4.0f && other) {
@@ -531,16 +531,16 @@ void AISkinhead::updateBlocked(float dt) {
         } else if (blockedTime > 5.0f && someone) {
             setTarget(obstacleIsPlayer ? nullptr : other);
             if (hasGun) {
-                setState(STATE_ATTACK);
+                setState(STATE_ATTACK, "turned on whoever blocked him");
                 return;
             }
             leaveToRandomPlace(&obstaclePosition);
-            setState(STATE_WALK);
+            setState(STATE_WALK, "leaves whoever blocked him");
             return;
         } else if (blockedTime > 5.0f && !hasGun) {
             sayCentred(r < 30 ? "I'll remember you!" : r < 60 ? "I'll get you later!" : "I'll be back with my gun!", 2);
             leaveToRandomPlace();
-            setState(STATE_WALK);
+            setState(STATE_WALK, "leaves whoever blocked him");
             return;
         }
         clockNow = now;
@@ -554,7 +554,7 @@ void AISkinhead::updateBlocked(float dt) {
         if (now > waitUntil) step = STEP_EXIT;
         return;
     }
-    setState(STATE_WALK);
+    setState(STATE_WALK, "the way is clear");
 }
 
 void AISkinhead::updatePubSeat() {
@@ -688,7 +688,7 @@ void AISkinhead::updateChase(float dt) {
                 if (state != STATE_CHASE) return;
             }
             if (isWithinBox(lastSeenPosition, gSkinheadAttackDistance - 30.0f)) {
-                setState(STATE_ATTACK);
+                setState(STATE_ATTACK, "the target in reach");
                 return;
             }
         } else {
@@ -719,7 +719,7 @@ void AISkinhead::updateSidestep(float dt) {
         if ((!walkToSubGoal(dt) || headway.lost(*this, dt)) && state == STATE_SIDESTEP) step = STEP_EXIT;
         return;
     }
-    resumeState(STATE_CHASE);
+    resumeState(STATE_CHASE, "the side-step ended");
 }
 
 void AISkinhead::updateWalkBlocked() {
@@ -735,7 +735,7 @@ void AISkinhead::updateWalkBlocked() {
         target = other;
         huntingPlayer = 0;
     }
-    setState(STATE_ATTACK);
+    setState(STATE_ATTACK, "turned on whoever blocked him");
     moving = 0;
 }
 
@@ -767,7 +767,8 @@ void AISkinhead::updateAttack(float dt) {
             step = STEP_EXIT;
             return;
         }
-        if (!isWithinBox(lastSeenPosition, gSkinheadAttackDistance) && goToLastSeenPosition()) setState(STATE_CHASE);
+        if (!isWithinBox(lastSeenPosition, gSkinheadAttackDistance) && goToLastSeenPosition())
+            setState(STATE_CHASE, "after the target out of reach");
         return;
     }
     endFight();
@@ -787,7 +788,7 @@ void AISkinhead::endFight() {
         if (takeBackPreviousTarget(*this)) {
             if (canSeeTarget()) {
                 seesTarget = 1;
-                setState(STATE_CHASE);
+                setState(STATE_CHASE, "back to the earlier target");
                 sayCentred(roll100() < 40 ? "Now I'll deal with you." : "Next!", 2);
                 return;
             }
@@ -799,7 +800,7 @@ void AISkinhead::endFight() {
 
 void AISkinhead::updateDying() {
     if (step != STEP_ENTER) {
-        setState(STATE_DEAD);
+        setState(STATE_DEAD, "fell");
         return;
     }
     startFall(*this);

@@ -153,14 +153,14 @@ void AIWalkingMan::planNextOuting() {
             }
             break;
     }
-    setState(STATE_WALK);
+    setState(STATE_WALK, "out on an outing");
 }
 
 // ---- the town's notices ---------------------------------------------------------------
 
 void AIWalkingMan::resetHome() {
     if (dead) return;
-    setState(STATE_HIDING);
+    setState(STATE_HIDING, "sent home");
     Place* home = homePlace();
     if (home) moveTo(home->x, home->z);
     districtFromPosition();
@@ -190,7 +190,7 @@ void AIWalkingMan::leaveRegistry() {
 
 void AIWalkingMan::startWalk() { hideAtRouteEnd = outingKind != OUTING_PUB; }
 
-void AIWalkingMan::arrive() { setState(outingKind == OUTING_PUB ? STATE_PUB_SEAT : STATE_HIDING); }
+void AIWalkingMan::arrive() { setState(outingKind == OUTING_PUB ? STATE_PUB_SEAT : STATE_HIDING, "the walk ended"); }
 
 void AIWalkingMan::updateOwnState(float) {
     if (state == STATE_HIDING)

@@ -91,13 +91,13 @@ void AIWorkingDrinkingMan::startWalk() {
 void AIWorkingDrinkingMan::arrive() {
     switch (destinationKind) {
         case DESTINATION_HOME:
-            setState(STATE_AT_HOME);
+            setState(STATE_AT_HOME, "home");
             break;
         case DESTINATION_PUB:
-            setState(STATE_PUB_SEAT);
+            setState(STATE_PUB_SEAT, "at the pub");
             break;
         default:
-            setState(STATE_AT_WORK);
+            setState(STATE_AT_WORK, "at work");
             break;
     }
 }
@@ -110,7 +110,7 @@ void AIWorkingDrinkingMan::headOn() {
         findRoute(currentPlace, workPlace());
         destinationKind = DESTINATION_WORK;
     }
-    setState(STATE_WALK);
+    setState(STATE_WALK, afterWork ? "on home" : "on to work");
 }
 
 void AIWorkingDrinkingMan::updateOwnState(float) {
@@ -155,7 +155,7 @@ void AIWorkingDrinkingMan::atHomeState() {
             break;
         default:
             route = routeToWork;
-            setState(STATE_WALK);
+            setState(STATE_WALK, "to work");
             destinationKind = DESTINATION_WORK;
             active = 1;
             break;

@@ -124,7 +124,7 @@ void AIWorkingWoman::headOn() {
         findRoute(currentPlace, workPlace());
         goingHome = 0;
     }
-    setState(STATE_WALK);
+    setState(STATE_WALK, afterWork ? "on home" : "on to work");
 }
 
 // ---- her states --------------------------------------------------------------------------
@@ -165,11 +165,13 @@ void AIWorkingWoman::restingState() {
                 step = STEP_EXIT;  // the evening goes on during the showdown too
             break;
         default:
-            if (goToWork && !gShowdownStarted)
+            if (const bool toWork = goToWork && !gShowdownStarted; toWork) {
                 leaveForWork();
-            else
+                setState(STATE_WALK, "to work");
+            } else {
                 eveningWalk();
-            setState(STATE_WALK);
+                setState(STATE_WALK, "out for the evening");
+            }
             active = 1;
             break;
     }
