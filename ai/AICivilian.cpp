@@ -168,17 +168,17 @@ bool AICivilian::chooseSidestep(bool fleeing, bool firstSide) {
         }
     // Walks leave the graph's lines only where the level lets them: every
     // side-step point must also see what it leads to.
-    if (left == 0) return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
+    if (left == 0) return findSidestepPoint(subGoal, waypoint, kSidestep, sideAFirst(firstSide));
     if (left == 1) {
         if (openEnd()) {
             // Round the obstacle straight toward the end, skipping the current waypoint.
             const M3tVectorf end(last->x, 0.0f, last->z);
-            if (findSidestepPoint(subGoal, end, kSidestep, true, firstSide)) {
+            if (findSidestepPoint(subGoal, end, kSidestep, sideAFirst(firstSide))) {
                 waypoint = end;
                 return true;
             }
         }
-        return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
+        return findSidestepPoint(subGoal, waypoint, kSidestep, sideAFirst(firstSide));
     }
     return AIHuman::chooseSidestep(fleeing, firstSide);
 }

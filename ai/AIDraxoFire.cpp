@@ -62,7 +62,7 @@ void AIDraxo::fireStep(float dt) {
     if ((b > 0.001f && b < 0.1f) || (b < -0.001f && b > -0.1f)) turnTowards(targetPosition);
     bool fired;
     if (isWithinBox(targetPosition, t.closeRange)) {
-        fired = shoot(t.accuracy - 20, t.shotPenalty, false, true);
+        fired = shoot(t.accuracy - 20, t.shotPenalty, kRifleShot, kClearShotOnly);
         if (fired) {
             playTorso(TORSO_FIRE_CLOSE);
             nextShotTime = tenths(t.closeShotIntervalMin, t.closeShotIntervalMax);
@@ -71,7 +71,7 @@ void AIDraxo::fireStep(float dt) {
         }
     } else {
         const bool clear = roll() <= 85;
-        fired = shoot(t.accuracy, t.shotPenalty, false, clear);
+        fired = shoot(t.accuracy, t.shotPenalty, kRifleShot, clear);
         if (fired) {
             playTorso(TORSO_FIRE_FAR);
             nextShotTime = tenths(t.farShotIntervalMin, t.farShotIntervalMax);
@@ -91,7 +91,7 @@ void AIDraxo::fireStep(float dt) {
     } else {
         speak(16, "Move!", 2);
         const M3tVectorf& in = blocker ? blocker->position : gPlayerPos;
-        if (findSidestepPoint(subGoal, lastSeenPosition, 50.0f, true, bearingTo(in) > 0.125f)) {
+        if (findSidestepPoint(subGoal, lastSeenPosition, 50.0f, sideAFirst(bearingTo(in) > 0.125f))) {
             markSubGoalSide();
             setState(STATE_RUN_SIDESTEP, "a side-step round whoever blocks his shot");
         }
@@ -261,7 +261,7 @@ void AIDraxo::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* s
             }
             [[fallthrough]];
         case STATE_ATTACK:
-            if (roll() < 50 && findSidestepPoint(subGoal, lastSeenPosition, 30.0f, false, false)) {
+            if (roll() < 50 && findSidestepPoint(subGoal, lastSeenPosition, 30.0f, kEitherSideByRoll)) {
                 markSubGoalSide();
                 setState(STATE_RUN_SIDESTEP, "hit: a side-step");
             }

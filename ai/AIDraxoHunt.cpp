@@ -165,7 +165,7 @@ bool AIDraxo::sidestepUnderFire(float dt, float distance, int minTenths, int max
     sidestepTimer += dt;
     if (huntingPlayer && !gWeaponRaised) return false;
     if (sidestepTimer <= sidestepDelay) return false;
-    if (findSidestepPoint(subGoal, lastSeenPosition, distance, false, false)) {
+    if (findSidestepPoint(subGoal, lastSeenPosition, distance, kEitherSideByRoll)) {
         markSubGoalSide();
         setState(STATE_RUN_SIDESTEP, "a side-step under fire");
         sidestepTimer = 0.0f;
@@ -543,7 +543,7 @@ void AIDraxo::chase(float dt) {
     if (stateTimer > checkAtA) {
         checkAtA = stateTimer + 0.1;
         if (isWithinBox(checkPositionA, kBlockedBox)) {
-            if (findSidestepPoint(subGoal, lastSeenPosition, 20.0f, false, false)) {
+            if (findSidestepPoint(subGoal, lastSeenPosition, 20.0f, kEitherSideByRoll)) {
                 markSubGoalSide();
                 setState(STATE_RUN_SIDESTEP, "the chase is stuck");
             } else {

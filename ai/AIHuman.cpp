@@ -636,12 +636,12 @@ bool AIHuman::chooseSidestep(bool, bool firstSide) {
     if (next) {
         const M3tVectorf nextPoint(next->x, 0.0f, next->z);
         // Round the obstacle toward the next place, skipping the current waypoint.
-        if (findSidestepPoint(subGoal, nextPoint, kSidestep, true, firstSide)) {
+        if (findSidestepPoint(subGoal, nextPoint, kSidestep, sideAFirst(firstSide))) {
             waypoint = nextPoint;
             return true;
         }
     }
-    return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
+    return findSidestepPoint(subGoal, waypoint, kSidestep, sideAFirst(firstSide));
 }
 
 bool AIHuman::sidestepMove() {

@@ -272,6 +272,16 @@ public:
     bool isBlockedByHuman(float x, float z);
     bool findSidestepPoint(M3tVectorf& out, const M3tVectorf& target, float distance, bool sideGiven,
                            bool firstSide) const;
+    // Which of the two side-step candidates is tried first: the one given
+    // (A when aFirst), or either by a roll.
+    struct SidestepOrder {
+        bool given, aFirst;
+    };
+    static constexpr SidestepOrder kEitherSideByRoll{false, false};
+    static constexpr SidestepOrder sideAFirst(bool aFirst) { return {true, aFirst}; }
+    bool findSidestepPoint(M3tVectorf& out, const M3tVectorf& target, float distance, SidestepOrder order) const {
+        return findSidestepPoint(out, target, distance, order.given, order.aFirst);
+    }
     bool findOpenSidestepPoint(M3tVectorf& out, const M3tVectorf& target, float distance, bool sideGiven,
                                bool firstSide) const;
     // The two side-step candidates in their table order (A, B).

@@ -545,7 +545,7 @@ bool AIHuntingHuman::refusedStepGivesUp(float dt) {
 
 void AIHuntingHuman::detourOrGiveUp(float sidestep, int detourState, int stuckState) {
     const bool firstSide = bearingTo(obstaclePosition) > kDetourSide;
-    if (findSidestepPoint(subGoal, waypoint, sidestep, true, firstSide)) {
+    if (findSidestepPoint(subGoal, waypoint, sidestep, sideAFirst(firstSide))) {
         markSubGoalSide();
         setState(detourState, "a side-step round the way's obstacle");
         ++detourTries;

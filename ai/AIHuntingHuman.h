@@ -173,7 +173,12 @@ public:
     bool sidestepMove() override;
 
     // ---- the shot -------------------------------------------------------------------
+    // clearShot: a shot that would hit anyone but the target is held back
+    // (false, blocker set to whoever stands in its line).
     bool shoot(int accuracy, int penalty, bool isPistol, bool clearShot);
+    // shoot's two flags by name.
+    static constexpr bool kPistolShot = true, kRifleShot = false;
+    static constexpr bool kClearShotOnly = true;
     static float groundDistance(float x1, float z1, float x2, float z2);
     // 1..100.
     static int roll100();

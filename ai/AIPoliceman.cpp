@@ -52,6 +52,9 @@ constexpr float kPartnerLine = 0.35f;
 constexpr float kPartnerSidestep = 40.0f;
 constexpr float kStrafeSidestep = 30.0f;
 constexpr float kBlockedLimit = 3.0f;
+// How far he must have come since each of the chase's two stuck checks.
+constexpr float kChaseStuckLongBox = 25.0f;
+constexpr float kChaseStuckShortBox = 10.0f;
 constexpr float kSnipeDistance = 2000000.0f;
 constexpr float kSuspectWait = 5.0f;
 constexpr int kLookAheadFast = 3;
@@ -282,7 +285,7 @@ void AIPoliceman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuma
                 break;
             case STATE_ATTACK:
             case STATE_CHASE:
-                if (roll100() < 50 && findSidestepPoint(subGoal, lastSeenPosition, kStrafeSidestep, false, false))
+                if (roll100() < 50 && findSidestepPoint(subGoal, lastSeenPosition, kStrafeSidestep, kEitherSideByRoll))
                     startSidestep();
                 break;
             default:
@@ -349,7 +352,7 @@ void AIPoliceman::avoidPartnerInLine() {
     if (groundDistanceSquared(position, partner->position) >= groundDistanceSquared(position, targetPosition)) return;
     const float b = bearingTo(partner->position);
     if (std::fabs(b) >= kPartnerLine) return;
-    if (findSidestepPoint(subGoal, lastSeenPosition, kPartnerSidestep, true, b >= 0.0f)) startSidestep();
+    if (findSidestepPoint(subGoal, lastSeenPosition, kPartnerSidestep, sideAFirst(b >= 0.0f))) startSidestep();
 }
 
 void AIPoliceman::fireStep(float dt) {
@@ -373,7 +376,7 @@ void AIPoliceman::fireStep(float dt) {
     if (shotClock <= nextShotTime) return;
     aimBodyBy(*this, bearingTo(targetPosition));
     const int accuracy = close ? gPoliceAccuracy - kCloseAccuracyLoss : gPoliceAccuracy;
-    if (shoot(accuracy, kMovingPenalty, true, true)) {
+    if (shoot(accuracy, kMovingPenalty, kPistolShot, kClearShotOnly)) {
         if (body && body->torso) body->torso->startAnimation(close ? TORSO_FIRE_CLOSE : TORSO_FIRE, false);
         --rounds;
         nextShotTime = close ? drawInterval(gPoliceCloseFireMin, gPoliceCloseFireMax)
@@ -451,7 +454,7 @@ void AIPoliceman::strafe(float dt, int minTenths, int maxTenths) {
     strafeTimer += dt;
     if (huntingPlayer && !gWeaponRaised) return;
     if (strafeTimer <= strafeInterval) return;
-    if (findSidestepPoint(subGoal, lastSeenPosition, kStrafeSidestep, false, false)) {
+    if (findSidestepPoint(subGoal, lastSeenPosition, kStrafeSidestep, kEitherSideByRoll)) {
         startSidestep();
         strafeTimer = 0.0f;
         strafeInterval = drawInterval(minTenths, maxTenths);
@@ -665,7 +668,8 @@ void AIPoliceman::updateChase(float dt) {
         return;
     }
     if (step == STEP_RUN) {
-        if (const ChaseStuck stuck = chaseStuckCheck(*this, dt, 25.0f, 10.0f); stuck != ChaseStuck::None) {
+        if (const ChaseStuck stuck = chaseStuckCheck(*this, dt, kChaseStuckLongBox, kChaseStuckShortBox);
+            stuck != ChaseStuck::None) {
             if (stuck == ChaseStuck::Short && findStuckChaseSidestep(*this))
                 startSidestep();
             else

@@ -351,7 +351,7 @@ void AISkinhead::fireStep(float dt) {
     if (shotClock <= nextShotTime) return;
     aimBodyBy(*this, bearingTo(targetPosition));
     const bool clear = committed || roll100() < 50;
-    if (shoot(gSkinheadAccuracy, kMovingPenalty, true, clear)) {
+    if (shoot(gSkinheadAccuracy, kMovingPenalty, kPistolShot, clear)) {
         startTorso(body, TORSO_FIRE, true);
         nextShotTime = float(gSkinheadFireMin + pf::rand() % (gSkinheadFireMax - gSkinheadFireMin + 1)) / 10.0f;
     } else {

@@ -19,12 +19,12 @@ inline constexpr float kHunterStuckSidestep = 20.0f;
 // The side-step round whoever stands at `blocker` in the line of fire, on
 // the side the bearing to him gives; true when a point was found.
 inline bool findBlockedShotSidestep(AIHuntingHuman& h, const M3tVectorf& blocker) {
-    return h.findSidestepPoint(h.subGoal, h.lastSeenPosition, kHunterBlockedSidestep, true,
-                               h.bearingTo(blocker) > 0.0f);
+    return h.findSidestepPoint(h.subGoal, h.lastSeenPosition, kHunterBlockedSidestep,
+                               AIHuman::sideAFirst(h.bearingTo(blocker) > 0.0f));
 }
 // The side-step out of a stuck chase, to whichever side is open.
 inline bool findStuckChaseSidestep(AIHuntingHuman& h) {
-    return h.findSidestepPoint(h.subGoal, h.lastSeenPosition, kHunterStuckSidestep, false, false);
+    return h.findSidestepPoint(h.subGoal, h.lastSeenPosition, kHunterStuckSidestep, AIHuman::kEitherSideByRoll);
 }
 
 // Turns the body by the bearing b toward the mark when 0.001 < |b| < 0.1; the
