@@ -61,7 +61,7 @@ public:
 
     // Lists and defaults only: for tests of the attitude rules without a pub.
     explicit AIBarman(HumanList* const lists[kHumanLists]);
-    // Stands at the pub's counter, away (state 16), his first attitude by
+    // Stands at the pub's counter, away (STATE_AWAY), his first attitude by
     // kind 0..3 and gDifficulty.
     AIBarman(GLBsp* level, GLBot* body, const char* name, int district, PubRecord* pub, AIPopulation* registry,
              HumanList* const lists[kHumanLists], int kind);

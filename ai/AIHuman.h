@@ -181,7 +181,7 @@ public:
         state = s;
         step = st;
         stateReason = reason ? reason : "";
-        if (stateTrace) stateTrace->stateSwitched(*this, from, reason);
+        if (stateTrace) stateTrace->stateSwitched(*this, from, stateReason);
     }
     void restoreState(const char* reason = nullptr);
     // The class's states with their printable names.

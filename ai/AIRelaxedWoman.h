@@ -30,7 +30,7 @@ public:
     uint8_t standPose = 1;
     uint8_t countedInside = 0;  // her share is in gIndoorWaitTotal
 
-    // At home (state 7), registered as a woman and as a pedestrian.
+    // At home (STATE_AT_HOME), registered as a woman and as a pedestrian.
     AIRelaxedWoman(GLBsp* level, GLBot* body, const char* name, int district, int homeColumn, int homeRow,
                    SpotGroup* spotGroup, IndoorSpots* indoorSpots, AIPopulation* registry,
                    HumanList* const lists[kHumanLists]);

@@ -27,7 +27,7 @@ public:
     PubVisit seat;
     int64_t homeUntil = 0;  // wall-clock seconds: end of his stay inside
 
-    // Placed at his home building, inside (state 8), registered as a pedestrian.
+    // Placed at his home building, inside (STATE_HIDING), registered as a pedestrian.
     // pubs: the three pub records of his district (entries may be null).
     AIWalkingMan(GLBsp* level, GLBot* body, const char* name, int district, int column, int row, bool fixedRoute,
                  int endDistrict, int endColumn, int endRow, PubRecord* const pubs[kPubs], int pubIndex,

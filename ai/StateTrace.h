@@ -29,7 +29,7 @@ struct StateTable {
 class StateTrace {
 public:
     virtual ~StateTrace() = default;
-    // who.state is the new state, who.stateReason the reason (possibly empty).
+    // who.state is the new state; reason is who.stateReason, empty when none was given.
     virtual void stateSwitched(const AIHuman& who, int from, const char* reason) = 0;
 };
 
