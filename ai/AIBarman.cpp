@@ -123,7 +123,7 @@ AIBarman::AIBarman(GLBsp* lvl, GLBot* b, const char* n, int d, PubRecord* record
 
     setBarmanTuning(gDifficulty);
     const int k = kind < 0 ? 0 : kind > 3 ? 3 : kind;
-    setAttitude(kFirstAttitude[k][difficultyColumn(gDifficulty)], true, false);
+    setAttitude(kFirstAttitude[k][difficultyColumn(gDifficulty)], kBribable, kNotPaid);
     previousAttitude = attitude;
     callsAntagonist = kind == 3;
 }
@@ -221,27 +221,27 @@ void AIBarman::setAttitude(int a, bool bribable, bool paidByDraxo) {
 void AIBarman::worsenAttitude() {
     if (dead || attitude == ANTAGONIST_FRIEND) return;
     if (attitude == FRIEND) {
-        setAttitude(NEUTRAL, false, false);
+        setAttitude(NEUTRAL, kNotBribable, kNotPaid);
         return;
     }
-    setAttitude(attitude + 1, true, false);
+    setAttitude(attitude + 1, kBribable, kNotPaid);
     if (district != 3 && policeLive(district)) callsPolice = 1;
 }
 
 void AIBarman::improveAttitude() {
     if (dead || attitude == FRIEND) return;
-    setAttitude(attitude - 1, true, false);
+    setAttitude(attitude - 1, kBribable, kNotPaid);
 }
 
 void AIBarman::acceptBribe() {
     if (dead) return;
     if (attitude == NEUTRAL) {
-        setAttitude(FRIEND, true, false);
+        setAttitude(FRIEND, kBribable, kNotPaid);
         sayCentred("Now I like you a little bit more... my friend.", 3);
     } else if (attitude == HOSTILE) {
         const bool calledDraxo = callsAntagonist && !gAntagonistDead;
         const bool calledPolice = callsPolice;
-        setAttitude(NEUTRAL, true, false);
+        setAttitude(NEUTRAL, kBribable, kNotPaid);
         if (calledDraxo)
             sayCentred("That's better...  Now you better leave,", "Draxo might be on his way here.", 6);
         else if (calledPolice)
@@ -271,10 +271,10 @@ void AIBarman::countAntagonistVisit(int day, int hour) {
     if (!pub || pub->antagonistVisitCounter < gBarmanVisitsBeforeBetrayal) return;
     pub->antagonistVisitCounter = 0;
     if (attitude == NEUTRAL) {
-        setAttitude(HOSTILE, true, true);
+        setAttitude(HOSTILE, kBribable, kPaidByDraxo);
         postNews(8, district);
     } else if (attitude == HOSTILE) {
-        setAttitude(ANTAGONIST_FRIEND, false, true);
+        setAttitude(ANTAGONIST_FRIEND, kNotBribable, kPaidByDraxo);
         if (areAllAntagonistFriends(district)) postNews(5, district);
     }
 }
@@ -342,10 +342,10 @@ void AIBarman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* 
             endTalk();
             route.clear();
             setState(STATE_FLEE, "shot at by a friend");
-            setAttitude(HOSTILE, false, false);
+            setAttitude(HOSTILE, kNotBribable, kNotPaid);
         } else {
             sayCentred("What a crazy f****r!   I'm hit!", 3);
-            setAttitude(ANTAGONIST_FRIEND, true, false);
+            setAttitude(ANTAGONIST_FRIEND, kBribable, kNotPaid);
         }
         if (district != 3 && policeLive(district)) callsPolice = 1;
         reportToPolice(district, nullptr, position.x, position.y, position.z, 0);

@@ -69,6 +69,9 @@ public:
 
     // The attitude and the offer priced by it; the mirror follows.
     void setAttitude(int a, bool bribable, bool paidByDraxo);
+    // setAttitude's two flags by name.
+    static constexpr bool kBribable = true, kNotBribable = false;
+    static constexpr bool kPaidByDraxo = true, kNotPaid = false;
     // One step less friendly; Draxo's friend stays. Turned hostile or worse
     // outside district 3 while its police live, he reports the player.
     void worsenAttitude();

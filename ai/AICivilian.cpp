@@ -193,14 +193,14 @@ void AICivilian::finishSidestep() {
 
 void AICivilian::readClock() { clockNow = pf::wallClockSeconds(); }
 
-void AICivilian::playLegs(int index, bool unlessPlaying) {
+void AICivilian::playLegs(int index, Play play) {
     legsAnimation = index;
-    if (body && !(unlessPlaying && body->animation == index)) body->startAnimation(index, false);
+    if (body && !(play == Play::UnlessPlaying && body->animation == index)) body->startAnimation(index, false);
 }
 
-void AICivilian::playTorso(int index, bool unlessPlaying) {
+void AICivilian::playTorso(int index, Play play) {
     torsoAnimation = index;
-    if (body && body->torso && !(unlessPlaying && body->torso->animation == index))
+    if (body && body->torso && !(play == Play::UnlessPlaying && body->torso->animation == index))
         body->torso->startAnimation(index, false);
 }
 
@@ -254,8 +254,8 @@ void AICivilian::update(Kob_Draxo*, float dt) {
 void AICivilian::walkState(float dt) {
     switch (step) {
         case STEP_ENTER:
-            playLegs(LEGS_WALK, true);
-            playTorso(TORSO_STAND, false);
+            playLegs(LEGS_WALK, Play::UnlessPlaying);
+            playTorso(TORSO_STAND, Play::Restart);
             startWalk();
             savedState = STATE_WALK;
             moving = 1;
@@ -274,8 +274,8 @@ void AICivilian::walkState(float dt) {
 void AICivilian::sidestepState(float dt, bool fleeing) {
     switch (step) {
         case STEP_ENTER:
-            playLegs(fleeing ? LEGS_RUN : LEGS_WALK, true);
-            if (fleeing) playTorso(TORSO_RUN, true);
+            playLegs(fleeing ? LEGS_RUN : LEGS_WALK, Play::UnlessPlaying);
+            if (fleeing) playTorso(TORSO_RUN, Play::UnlessPlaying);
             moving = 1;
             step = STEP_RUN;
             break;
@@ -319,8 +319,8 @@ void AICivilian::obstacleIsThreat() {
 void AICivilian::blockedState(float dt) {
     switch (step) {
         case STEP_ENTER:
-            playLegs(LEGS_STAND, true);
-            playTorso(TORSO_STAND, true);
+            playLegs(LEGS_STAND, Play::UnlessPlaying);
+            playTorso(TORSO_STAND, Play::UnlessPlaying);
             if (traits_.lines.blocked) sayLine(traits_.lines.blocked(*this, roll100()), 3);
             standStill(2 + pf::rand() % 2);
             break;
@@ -344,8 +344,8 @@ void AICivilian::fleeState(float dt) {
         case STEP_ENTER:
             // Whatever was held is left behind.
             givePlacesBack();
-            playLegs(LEGS_RUN, false);
-            playTorso(traits_.alarmedFlight && pf::rand() % 3 + 1 < 3 ? TORSO_ARMS_UP : TORSO_RUN, false);
+            playLegs(LEGS_RUN, Play::Restart);
+            playTorso(traits_.alarmedFlight && pf::rand() % 3 + 1 < 3 ? TORSO_ARMS_UP : TORSO_RUN, Play::Restart);
             badlyHurt = 0;
             planFleeRoute(dt, nullptr);
             savedState = STATE_FLEE;
@@ -374,8 +374,8 @@ void AICivilian::fleeState(float dt) {
 void AICivilian::fleeBlockedState(float dt) {
     switch (step) {
         case STEP_ENTER:
-            playLegs(LEGS_STAND, true);
-            playTorso(TORSO_STAND, true);
+            playLegs(LEGS_STAND, Play::UnlessPlaying);
+            playTorso(TORSO_STAND, Play::UnlessPlaying);
             if (traits_.lines.panic) sayLine(traits_.lines.panic(roll100()), 3);
             standStill(1);
             break;
@@ -394,8 +394,8 @@ void AICivilian::fleeBlockedState(float dt) {
                 setState(STATE_FLEE, "blocked in flight: a new flight");
             } else {
                 resumeState(STATE_FLEE, "the flight goes on");
-                playLegs(LEGS_RUN, true);
-                playTorso(TORSO_RUN, true);
+                playLegs(LEGS_RUN, Play::UnlessPlaying);
+                playTorso(TORSO_RUN, Play::UnlessPlaying);
             }
             break;
     }
@@ -453,8 +453,8 @@ void AICivilian::dyingState() {
 // ---- a pub seat ----------------------------------------------------------------------------
 
 void AICivilian::goInside() {
-    playLegs(LEGS_STAND, false);
-    playTorso(TORSO_INSIDE, false);
+    playLegs(LEGS_STAND, Play::Restart);
+    playTorso(TORSO_INSIDE, Play::Restart);
     active = 0;
     moving = 0;
 }
@@ -516,8 +516,8 @@ void AICivilian::enterPubSeat(PubVisit& visit, int minimumStay, int spread) {
     waitUntil = clockNow + minimumStay + pf::rand() % spread;
     visit.nextGesture = clockNow + 5;
     turnTowards(M3tVectorf(position.x + visit.seatFacing[0], position.y, position.z + visit.seatFacing[2]));
-    playLegs(LEGS_STAND, false);
-    playTorso(TORSO_INSIDE, false);
+    playLegs(LEGS_STAND, Play::Restart);
+    playTorso(TORSO_INSIDE, Play::Restart);
     visit.gesturing = 0;
     visit.askedToLeave = 0;
     savedState = STATE_PUB_SEAT;
@@ -531,11 +531,11 @@ bool AICivilian::pubSeatWork(PubVisit& visit) {
     // Served: now and then a word and a gesture to whoever sits by.
     if (visit.pub && visit.pub->isSeatFree(visit.seatIndex) && clockNow >= visit.nextGesture) {
         if (!visit.gesturing) {
-            playTorso(TORSO_ARMS_UP, false);
+            playTorso(TORSO_ARMS_UP, Play::Restart);
             visit.nextGesture = clockNow + 1;
             visit.gesturing = 1;
         } else {
-            playTorso(TORSO_GESTURE, false);
+            playTorso(TORSO_GESTURE, Play::Restart);
             visit.nextGesture = clockNow + 5 + pf::rand() % 6;
             visit.gesturing = 0;
         }

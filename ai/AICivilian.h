@@ -132,8 +132,8 @@ protected:
     // ---- shared pieces --------------------------------------------------------
     void readClock();
     // Legs (and the torso with it where named) started only when not already playing.
-    void playLegs(int index, bool unlessPlaying);
-    void playTorso(int index, bool unlessPlaying);
+    void playLegs(int index, Play play);
+    void playTorso(int index, Play play);
     void playBoth(int index);
     // fleeFrom, fleeFromPosition (the player's for null), STATE_FLEE and no route.
     void fleeFromThreat(AIHuman* from, const M3tVectorf& where);

@@ -53,6 +53,9 @@ public:
     // The steps of every state: its entry on the first frame, its work on
     // each frame after, and its end, where the next state is chosen.
     enum { STEP_ENTER = 0, STEP_RUN = 1, STEP_EXIT = 2 };
+    // How an animation helper starts its animation: only when it does not
+    // already play, or over again from its first frame.
+    enum class Play { UnlessPlaying, Restart };
     // Animations every body has.
     enum {
         LEGS_WALK = 7,

@@ -125,9 +125,9 @@ const char* AIHuntingHuman::oneOfThree(int a, const char* first, int b, const ch
     return r <= a ? first : r <= b ? second : third;
 }
 
-void AIHuntingHuman::pose(int legs, int torso, bool moves, bool restart) {
-    startLegs(body, legs, restart);
-    startTorso(body, torso, restart);
+void AIHuntingHuman::pose(int legs, int torso, bool moves, Play play) {
+    startLegs(body, legs, play);
+    startTorso(body, torso, play);
     moving = moves ? 1 : 0;
 }
 

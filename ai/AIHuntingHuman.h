@@ -188,7 +188,7 @@ public:
 
 protected:
     // Legs and torso to their animations (unless they play, or restarted), and whether he moves.
-    void pose(int legs, int torso, bool moves, bool restart = false);
+    void pose(int legs, int torso, bool moves, Play play = Play::UnlessPlaying);
 
 private:
     bool moveToSubGoal(float dt, float speed, float box);

@@ -247,8 +247,8 @@ void AIRelaxedWoman::atSpotState() {
             waitUntil = clockNow + 40 + pf::rand() % 21;
             nextGesture = clockNow + 3 + pf::rand() % 3;
             turnTowards(M3tVectorf(position.x + spotFacing[0], position.y, position.z + spotFacing[2]));
-            playLegs(LEGS_STAND, false);
-            playTorso(TORSO_INSIDE, false);
+            playLegs(LEGS_STAND, Play::Restart);
+            playTorso(TORSO_INSIDE, Play::Restart);
             standPose = 1;
             moving = 0;
             step = STEP_RUN;
@@ -260,7 +260,7 @@ void AIRelaxedWoman::atSpotState() {
             } else if (clockNow >= nextGesture) {
                 nextGesture = clockNow + 3 + pf::rand() % 6;
                 standPose = !standPose;
-                playTorso(standPose ? int(TORSO_INSIDE) : int(TORSO_STAND), false);
+                playTorso(standPose ? int(TORSO_INSIDE) : int(TORSO_STAND), Play::Restart);
             }
             break;
         default:

@@ -352,7 +352,7 @@ void AISkinhead::fireStep(float dt) {
     aimBodyBy(*this, bearingTo(targetPosition));
     const bool clear = committed || roll100() < 50;
     if (shoot(gSkinheadAccuracy, kMovingPenalty, kPistolShot, clear)) {
-        startTorso(body, TORSO_FIRE, true);
+        startTorso(body, TORSO_FIRE, Play::Restart);
         nextShotTime = float(gSkinheadFireMin + pf::rand() % (gSkinheadFireMax - gSkinheadFireMin + 1)) / 10.0f;
     } else {
         nextShotTime = 1.0f;
@@ -429,8 +429,8 @@ void AISkinhead::update(Kob_Draxo*, float dt) {
 void AISkinhead::updateInside() {
     const int64_t now = pf::wallClockSeconds();
     if (step == STEP_ENTER) {
-        startLegs(body, LEGS_STAND, true);
-        startTorso(body, TORSO_IDLE, true);
+        startLegs(body, LEGS_STAND, Play::Restart);
+        startTorso(body, TORSO_IDLE, Play::Restart);
         clockNow = now;
         if (gShowdownStarted && district == 2)
             waitUntil = now;
@@ -461,8 +461,8 @@ void AISkinhead::updateInside() {
 
 void AISkinhead::updateWalk(float dt) {
     if (step == STEP_ENTER) {
-        startLegs(body, LEGS_WALK, false);
-        startTorso(body, TORSO_WALK, false);
+        startLegs(body, LEGS_WALK, Play::UnlessPlaying);
+        startTorso(body, TORSO_WALK, Play::UnlessPlaying);
         hideAtRouteEnd = outing == OUTING_HOME || outing == OUTING_RANDOM;
         moving = 1;
         step = STEP_RUN;
@@ -506,8 +506,8 @@ void AISkinhead::updateWalk(float dt) {
 void AISkinhead::updateBlocked(float dt) {
     const int64_t now = pf::wallClockSeconds();
     if (step == STEP_ENTER) {
-        startLegs(body, LEGS_STAND, false);
-        startTorso(body, TORSO_STAND, false);
+        startLegs(body, LEGS_STAND, Play::UnlessPlaying);
+        startTorso(body, TORSO_STAND, Play::UnlessPlaying);
         if (!gunRolled) {
             gunRolled = 1;
             hasGun = roll100() > kUnarmedRoll;
@@ -571,8 +571,8 @@ void AISkinhead::updatePubSeat() {
         waitUntil = now + 40 + pf::rand() % 21;
         nextAction = now + 5;
         faceSpot();
-        startLegs(body, LEGS_STAND, true);
-        startTorso(body, TORSO_STAND, true);
+        startLegs(body, LEGS_STAND, Play::Restart);
+        startTorso(body, TORSO_STAND, Play::Restart);
         drinking = 0;
         askedToMove = 0;
         moving = 0;
@@ -584,11 +584,11 @@ void AISkinhead::updatePubSeat() {
             step = STEP_EXIT;
         } else if (p && p->isSeatFree(seatIndex) && now > nextAction) {
             if (!drinking) {
-                startTorso(body, TORSO_DRINK_UP, true);
+                startTorso(body, TORSO_DRINK_UP, Play::Restart);
                 drinking = 1;
                 nextAction = now + 1;
             } else {
-                startTorso(body, TORSO_DRINK_DOWN, true);
+                startTorso(body, TORSO_DRINK_DOWN, Play::Restart);
                 drinking = 0;
                 nextAction = now + 5 + pf::rand() % 6;
             }
@@ -610,7 +610,7 @@ void AISkinhead::updateSpot() {
         waitUntil = now + 80 + pf::rand() % 41;
         nextAction = now + 3;
         faceSpot();
-        pose(LEGS_STAND, TORSO_STAND, false, true);
+        pose(LEGS_STAND, TORSO_STAND, false, Play::Restart);
         step = STEP_RUN;
         return;
     }
@@ -619,11 +619,11 @@ void AISkinhead::updateSpot() {
             step = STEP_EXIT;
         } else if (now >= nextAction) {
             if (!gesturing) {
-                startTorso(body, TORSO_GESTURE, true);
+                startTorso(body, TORSO_GESTURE, Play::Restart);
                 gesturing = 1;
                 nextAction = now + 2;
             } else {
-                startTorso(body, TORSO_STAND, true);
+                startTorso(body, TORSO_STAND, Play::Restart);
                 gesturing = 0;
                 nextAction = now + 5 + pf::rand() % 6;
             }
@@ -692,7 +692,7 @@ void AISkinhead::updateChase(float dt) {
                 return;
             }
         } else {
-            startTorso(body, TORSO_WALK, false);
+            startTorso(body, TORSO_WALK, Play::UnlessPlaying);
         }
         if (!walkToDestination(dt, kArrivalBox) && state == STATE_CHASE) {
             if (!gSpeechShown) {
@@ -709,7 +709,7 @@ void AISkinhead::updateChase(float dt) {
 
 void AISkinhead::updateSidestep(float dt) {
     if (step == STEP_ENTER) {
-        startLegs(body, LEGS_WALK, false);
+        startLegs(body, LEGS_WALK, Play::UnlessPlaying);
         moving = 1;
         headway.start(*this);
         step = STEP_RUN;
@@ -723,8 +723,8 @@ void AISkinhead::updateSidestep(float dt) {
 }
 
 void AISkinhead::updateWalkBlocked() {
-    startLegs(body, LEGS_STAND, false);
-    startTorso(body, TORSO_STAND, false);
+    startLegs(body, LEGS_STAND, Play::UnlessPlaying);
+    startTorso(body, TORSO_STAND, Play::UnlessPlaying);
     AIHuman* other = obstacle && !obstacle->dead ? obstacle : nullptr;
     if (!obstacleIsPlayer && other) other->onThreatened(this);
     previousTarget = target;
@@ -741,8 +741,8 @@ void AISkinhead::updateWalkBlocked() {
 
 void AISkinhead::updateAttack(float dt) {
     if (step == STEP_ENTER) {
-        startLegs(body, LEGS_STAND, true);
-        startTorso(body, TORSO_IDLE, true);
+        startLegs(body, LEGS_STAND, Play::Restart);
+        startTorso(body, TORSO_IDLE, Play::Restart);
         attachWeapon();
         if (!gSpeechShown) sayCentred(roll100() <= 50 ? "Hold still." : "I'll make it quick.", 1);
         active = 1;

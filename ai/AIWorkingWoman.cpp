@@ -100,7 +100,7 @@ bool AIWorkingWoman::walkTick(float dt) {
     if (state != STATE_WALK || step != STEP_RUN) return more;  // blocked or side-stepping
     if (wantedWaypoint) {
         if (!needsWaypoint && !goingHome && !gesturing && pf::rand() % 10 + 1 <= 3) {
-            playTorso(TORSO_GESTURE, false);
+            playTorso(TORSO_GESTURE, Play::Restart);
             gesturing = 1;
             readClock();
             waitUntil = clockNow + 1;
@@ -109,7 +109,7 @@ bool AIWorkingWoman::walkTick(float dt) {
         // Ended only at a waypoint, and not before a second has passed.
         readClock();
         if (clockNow > waitUntil) {
-            playTorso(TORSO_STAND, false);
+            playTorso(TORSO_STAND, Play::Restart);
             gesturing = 0;
         }
     }

@@ -66,12 +66,13 @@ inline bool movedLessThan(const M3tVectorf& a, const M3tVectorf& b, float r) {
     return std::fabs(a.x - b.x) < r && std::fabs(a.z - b.z) < r;
 }
 
-// Legs or torso to the animation, unless it already plays (or always, restarted).
-inline void startLegs(GLBot* body, int legs, bool restart = false) {
-    if (body && (restart || body->animation != legs)) body->startAnimation(legs, false);
+// Legs or torso to the animation, unless it already plays (or over again).
+inline void startLegs(GLBot* body, int legs, AIHuman::Play play = AIHuman::Play::UnlessPlaying) {
+    if (body && (play == AIHuman::Play::Restart || body->animation != legs)) body->startAnimation(legs, false);
 }
-inline void startTorso(GLBot* body, int torso, bool restart = false) {
-    if (body && body->torso && (restart || body->torso->animation != torso)) body->torso->startAnimation(torso, false);
+inline void startTorso(GLBot* body, int torso, AIHuman::Play play = AIHuman::Play::UnlessPlaying) {
+    if (body && body->torso && (play == AIHuman::Play::Restart || body->torso->animation != torso))
+        body->torso->startAnimation(torso, false);
 }
 
 // The fall of a death: forward when the shot came from ahead, else backward.
