@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
+#include <iterator>
 
 #include "ai/AIDraxo.h"
 #include "ai/AIHuntingHuman.h"
@@ -18,9 +17,7 @@
 #include "game/PubRecord.h"
 #include "game/TownGeometry.h"
 #include "game/TownGraph.h"
-#include "platform/Headless.h"
 #include "platform/Keys.h"
-#include "platform/Messages.h"
 #include "tests/soakplayer/SoakTrace.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
@@ -133,7 +130,7 @@ const TownPlayer::Step TownPlayer::kSteps[] = {
 // clang-format on
 
 TownPlayer::TownPlayer(Kob_Draxo& app, MainScene& scene, Wants wants, Memory& memory)
-    : app_(app), scene_(scene), wants_(wants), memory_(memory) {
+    : scene_(scene), wants_(wants), memory_(memory), hands_(app) {
     for (auto& district : attitude_)
         for (int& a : district) a = -1;
     for (auto& district : gunSeen_)
@@ -160,29 +157,6 @@ std::string TownPlayer::doing() const {
 
 // ---- input --------------------------------------------------------------------
 
-void TownPlayer::key(int vk, bool down) {
-    pf::headless::postMessage(down ? pf::MSG_KEYDOWN : pf::MSG_KEYUP, pf::WParam(vk), 0);
-}
-
-// Down now, up before the next frame: the readers of held keys see it once.
-void TownPlayer::tap(int vk) {
-    key(vk, true);
-    releaseNext_.push_back(vk);
-}
-
-void TownPlayer::hold(int vk, bool down) {
-    if (held_[vk] == down) return;
-    held_[vk] = down;
-    key(vk, down);
-}
-
-// The window takes every second motion message as the cursor's own return to
-// the centre: the same motion twice moves the view once, whichever it takes.
-void TownPlayer::mouse(int dx) {
-    for (int i = 0; i < 2; ++i)
-        pf::headless::postMessage(pf::MSG_MOUSEMOVE, buttons_, pf::makeLParam(app_.centreX + dx, app_.centreY));
-}
-
 float TownPlayer::aimError(const M3tVectorf& point) const {
     const M3tVectorf f = facing();
     return signedGroundAngle(f.x, 0, f.z, point.x - gPlayerPos.x, 0, point.z - gPlayerPos.z);
@@ -191,12 +165,8 @@ float TownPlayer::aimError(const M3tVectorf& point) const {
 float TownPlayer::turnTowards(const M3tVectorf& point, float) {
     const float error = aimError(point);
     const int dx = int(std::lround(std::clamp(error / (float(turnSign_) * kMouseTurnPerCount), -400.0f, 400.0f)));
-    mouse(dx);
+    hands_.mouse(dx);
     return error;
-}
-
-void TownPlayer::stop() {
-    for (int vk : {int('W'), int('A'), int('D'), int('S')}) hold(vk, false);
 }
 
 // ---- the day ---------------------------------------------------------------------
@@ -235,37 +205,37 @@ bool TownPlayer::fight(float dt) {
         } else {
             backedOff_ += dt;
             aim_ = nullptr;
-            buttons_ &= ~1;
-            for (int vk : {int('W'), int('A'), int('D')}) hold(vk, false);
-            hold('S', true);
+            hands_.fire(false);
+            for (int vk : {int('W'), int('A'), int('D')}) hands_.hold(vk, false);
+            hands_.hold('S', true);
             turnTowards(d->position, dt);
             return true;
         }
     } else if (draxoSeenAgo_ > kWary) {
         backedOff_ = 0.0f;
     }
-    hold('S', false);
+    hands_.hold('S', false);
     aim_ = h;
     if (!h) {
-        if (buttons_ & 1) buttons_ &= ~1;
+        hands_.fire(false);
         return false;
     }
-    stop();
-    if (gCurrentWeapon == 0) tap(gHasPistol ? '1' : '2');
+    hands_.stop();
+    if (gCurrentWeapon == 0) hands_.tap(gHasPistol ? '1' : '2');
     const int clip = gCurrentWeapon == 2 ? gRifleClip : gPistolClip;
     const int ammo = gCurrentWeapon == 2 ? gRifleAmmo : gPistolAmmo;
     if (clip == 0 && ammo > 0 && !gReloading) {
-        buttons_ &= ~1;
-        tap('R');
+        hands_.fire(false);
+        hands_.tap('R');
     } else {
         const float error = turnTowards(h->position, dt);
         if (std::fabs(error) < 0.1f && clip > 0)
-            buttons_ |= 1;
+            hands_.fire(true);
         else
-            buttons_ &= ~1;
+            hands_.fire(false);
         return true;
     }
-    mouse(0);
+    hands_.mouse(0);
     return true;
 }
 
@@ -273,8 +243,8 @@ bool TownPlayer::reloadEmptyClip(float) {
     const bool pistol = gCurrentWeapon == 1;
     if ((!pistol && gCurrentWeapon != 2) || gReloading || inAnyPub()) return false;
     if ((pistol ? gPistolClip : gRifleClip) > 0 || (pistol ? gPistolAmmo : gRifleAmmo) <= 0) return false;
-    tap('R');
-    mouse(0);
+    hands_.tap('R');
+    hands_.mouse(0);
     return true;
 }
 
@@ -408,10 +378,8 @@ int TownPlayer::tripDistrict() const {
 // The road to a district he knows: two hours of the clock, once per errand.
 void TownPlayer::travel(int district) {
     roadErrand_[district] = tally_.errands;
-    key(pf::VK_CONTROL, true);
-    tap('1' + district);
-    releaseNext_.push_back(pf::VK_CONTROL);
-    mouse(0);
+    hands_.chord(pf::VK_CONTROL, '1' + district);
+    hands_.mouse(0);
 }
 
 bool TownPlayer::inSight(const M3tVectorf& point) const {
@@ -427,7 +395,7 @@ bool TownPlayer::lootNear(float dt) {
         lootedOrLost_.push_back(body_);
         if (!body_->hasLoot()) ++tally_.loots;
         body_ = nullptr;
-        stop();
+        hands_.stop();
         wayPlanned_ = false;
     }
     if (!body_) {
@@ -444,8 +412,8 @@ bool TownPlayer::lootNear(float dt) {
         toBody_ = 0.0f;
     }
     const float error = turnTowards(body_->position, dt);
-    if (!gRunMode) tap(pf::VK_RETURN);
-    hold('W', std::fabs(error) < 0.6f);
+    if (!gRunMode) hands_.tap(pf::VK_RETURN);
+    hands_.hold('W', std::fabs(error) < 0.6f);
     return true;
 }
 
@@ -474,8 +442,8 @@ bool TownPlayer::flee(float dt) {
         // The nearest place he can run to that Draxo cannot see, else the one farthest from him.
         fleeFor_ = 0.0f;
         if (hidden(gPlayerPos) && there && !runningAt) {
-            stop();
-            mouse(0);
+            hands_.stop();
+            hands_.mouse(0);
             return true;
         }
         fleeTo_ = placeNearby(usable, hidden, d->position);
@@ -483,8 +451,8 @@ bool TownPlayer::flee(float dt) {
         wayPlanned_ = false;
     }
     if (there) {
-        stop();
-        mouse(0);
+        hands_.stop();
+        hands_.mouse(0);
         return true;
     }
     runTowards(*fleeTo_, dt);
@@ -520,9 +488,9 @@ const Place* TownPlayer::placeNearby(const std::function<bool(const M3tVectorf&)
 
 void TownPlayer::runTowards(const Place& p, float dt) {
     const float error = turnTowards(M3tVectorf(p.x, kEyeHeight, p.z), dt);
-    if (!gRunMode) tap(pf::VK_RETURN);
-    hold('W', std::fabs(error) < 0.6f);
-    for (int vk : {int('A'), int('D'), int('S')}) hold(vk, false);
+    if (!gRunMode) hands_.tap(pf::VK_RETURN);
+    hands_.hold('W', std::fabs(error) < 0.6f);
+    for (int vk : {int('A'), int('D'), int('S')}) hands_.hold(vk, false);
 }
 
 const Place* TownPlayer::ambush() const {
@@ -579,9 +547,9 @@ bool TownPlayer::stalk(float dt) {
     const float now = groundDistance(d->position, gPlayerPos);
     const bool closing = now < stalkLast_ - 1.0f;
     stalkLast_ = now;
-    buttons_ &= ~1;
-    for (int vk : {int('W'), int('A'), int('D')}) hold(vk, false);
-    hold('S', closing);
+    hands_.fire(false);
+    for (int vk : {int('W'), int('A'), int('D')}) hands_.hold(vk, false);
+    hands_.hold('S', closing);
     turnTowards(d->position, dt);
     wayPlanned_ = false;
     return true;
@@ -619,7 +587,7 @@ bool TownPlayer::misdeed(float dt) {
         ++misdeedTries_;
         victimHealth_ = victim_->health;
         waitedForPolice_ = unseen_ = 0.0f;
-        stop();
+        hands_.stop();
     }
     if (misdeed_ == 1) {
         waitedForPolice_ += dt;
@@ -630,46 +598,46 @@ bool TownPlayer::misdeed(float dt) {
             misdeedDone_ = true;
             misdeed_ = 2;
             waitedForPolice_ = 0.0f;
-            buttons_ &= ~1;
-            mouse(0);
+            hands_.fire(false);
+            hands_.mouse(0);
             return true;
         }
         unseen_ = inSight(victim_) ? 0.0f : unseen_ + dt;
         if (waitedForPolice_ > kMisdeedShots || !victim_->active || unseen_ > 2.0f || gPistolClip + gPistolAmmo <= 0) {
             soakplayer::trace("misdeed: %s missed\n", victim_->name);
             misdeed_ = 0;
-            buttons_ &= ~1;
-            mouse(0);
+            hands_.fire(false);
+            hands_.mouse(0);
             return false;
         }
         if (gCurrentWeapon != 1) {
-            tap('1');
-            mouse(0);
+            hands_.tap('1');
+            hands_.mouse(0);
             return true;
         }
         if (gPistolClip == 0) {
-            buttons_ &= ~1;
-            if (!gReloading) tap('R');
-            mouse(0);
+            hands_.fire(false);
+            if (!gReloading) hands_.tap('R');
+            hands_.mouse(0);
             return true;
         }
         // Near enough for a fair shot first, running after him if he runs.
         // The button goes with the turn's mouse message.
         const float error = aimError(victim_->position);
         const bool close = groundDistance(victim_->position, gPlayerPos) < kMisdeedShot;
-        if (!close && !gRunMode) tap(pf::VK_RETURN);
-        hold('W', !close && std::fabs(error) < 0.6f);
+        if (!close && !gRunMode) hands_.tap(pf::VK_RETURN);
+        hands_.hold('W', !close && std::fabs(error) < 0.6f);
         if (close && std::fabs(error) < 0.03f && unseen_ == 0.0f)
-            buttons_ |= 1;
+            hands_.fire(true);
         else
-            buttons_ &= ~1;
+            hands_.fire(false);
         turnTowards(victim_->position, dt);
         return true;
     }
     // Waiting, the weapon lowered, for the police he has called on himself.
-    stop();
-    buttons_ &= ~1;
-    mouse(0);
+    hands_.stop();
+    hands_.fire(false);
+    hands_.mouse(0);
     waitedForPolice_ += dt;
     if (waitedForPolice_ > kPoliceWait) {
         soakplayer::trace("misdeed: no police came\n");
@@ -722,11 +690,11 @@ void TownPlayer::chooseErrand() {
 }
 
 bool TownPlayer::deal(float dt) {
-    stop();
-    mouse(0);
+    hands_.stop();
+    hands_.mouse(0);
     if (bar_.key) {
         if (++bar_.frames >= kKeyFrames) {
-            hold(bar_.key, false);
+            hands_.hold(bar_.key, false);
             bar_.key = bar_.frames = 0;
         }
         return true;
@@ -749,7 +717,7 @@ bool TownPlayer::deal(float dt) {
     gunSeen_[here()][pub_] = o.gunPrice;
     ammoSeen_[here()][pub_] = o.pistolAmmoPrice > -1 ? o.pistolAmmoShown : 0;
     auto press = [&](int vk) {
-        hold(vk, true);
+        hands_.hold(vk, true);
         bar_.key = vk;
         bar_.frames = 0;
         return true;
@@ -855,15 +823,15 @@ bool TownPlayer::walk(float dt) {
         sinceProgress_ = 0.0f;
     }
     if (way_.empty()) {
-        stop();
-        mouse(0);
+        hands_.stop();
+        hands_.mouse(0);
         return true;
     }
     const Goal& g = way_.front();
     const float d = groundDistance(gPlayerPos, g.point);
     // Walking, not running, for the last steps into a small room.
     const bool wantRun = way_.size() > 1 || d > kWalkNear;
-    if (bool(gRunMode) != wantRun) tap(pf::VK_RETURN);
+    if (bool(gRunMode) != wantRun) hands_.tap(pf::VK_RETURN);
 
     if (d < bestDistance_ - 5.0f) {
         bestDistance_ = d;
@@ -890,14 +858,14 @@ bool TownPlayer::walk(float dt) {
     const float error = turnTowards(g.point, dt);
     if (strafeLeft_ > 0.0f) {
         strafeLeft_ -= dt;
-        hold(strafeRight_ ? 'D' : 'A', true);
-        hold(strafeRight_ ? 'A' : 'D', false);
+        hands_.hold(strafeRight_ ? 'D' : 'A', true);
+        hands_.hold(strafeRight_ ? 'A' : 'D', false);
     } else {
-        hold('A', false);
-        hold('D', false);
+        hands_.hold('A', false);
+        hands_.hold('D', false);
     }
     // Turns on the spot when the goal lies well aside.
-    hold('W', std::fabs(error) < 0.6f || strafeLeft_ > 0.0f);
+    hands_.hold('W', std::fabs(error) < 0.6f || strafeLeft_ > 0.0f);
     return false;
 }
 
@@ -961,8 +929,7 @@ void TownPlayer::arrive() {
 // ---- the frame's steps, in their order -------------------------------------------
 
 void TownPlayer::input(float dt) {
-    for (int vk : releaseNext_) key(vk, false);
-    releaseNext_.clear();
+    hands_.letGoOfTaps();
     for (size_t i = 0; i < std::size(kSteps); ++i) {
         if (!(this->*kSteps[i].run)(dt)) continue;
         if (i != lastStep_) soakplayer::trace("step: %s\n", kSteps[i].name);
@@ -975,9 +942,9 @@ bool TownPlayer::handsOff(float) {
     if (!gPlayerDead && !gBeingArrested && !gArrestRequested && !scene_.flyView) return false;
     // The arrest he waited for has come.
     if (gBeingArrested) misdeed_ = 0;
-    stop();
-    buttons_ = 0;
-    mouse(0);
+    hands_.stop();
+    hands_.fire(false);
+    hands_.mouse(0);
     return true;
 }
 
@@ -1103,13 +1070,13 @@ bool TownPlayer::wakeUp(float) {
 
 bool TownPlayer::sleep(float dt) {
     if (errand_ != Errand::Sleep) return false;
-    stop();
-    mouse(0);
+    hands_.stop();
+    hands_.mouse(0);
     // To bed in the evening or at night; in the morning until noon.
     const bool night = gHour >= 16 || gHour < 8, morning = gHour >= 8 && gHour < 12;
     if (scene_.promptShown && (night || morning)) {
         // Up at 08:00 only for a day's work; else the sleep lasts until the pubs open.
-        tap(night && worthWorking() ? '8' : '0');
+        hands_.tap(night && worthWorking() ? '8' : '0');
         ++tally_.sleeps;
         // What to do next is chosen once awake, on the new clock.
         errand_ = Errand::Home;
@@ -1158,7 +1125,7 @@ bool TownPlayer::followDraxo(float dt) {
 
 bool TownPlayer::waitForTheClock(float) {
     if (gDay >= 1) return false;
-    mouse(0);
+    hands_.mouse(0);
     return true;
 }
 

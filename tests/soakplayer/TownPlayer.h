@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "core/M3tMath.h"
+#include "tests/soakplayer/PlayerHands.h"
 
 class AIDraxo;
 class AIHuman;
@@ -106,7 +107,6 @@ private:
         int key = 0, frames = 0, clips = 0;
     };
 
-    Kob_Draxo& app_;
     MainScene& scene_;
     Tally tally_;
     Errand errand_ = Errand::Work;
@@ -154,15 +154,8 @@ private:
     bool waking_ = false;
     bool started_ = false;  // the first errand is chosen on the game's clock
     int turnSign_ = 0;      // the turn one mouse step to the right gives
-    uint8_t buttons_ = 0;
-    bool held_[256] = {};
-    std::vector<int> releaseNext_;
+    PlayerHands hands_;
     M3tVectorf lastPosition_;
-
-    void key(int vk, bool down);
-    void tap(int vk);
-    void hold(int vk, bool down);
-    void mouse(int dx);
 
     // A frame's decisions: the steps of kSteps (TownPlayer.cpp), in order,
     // each true when it acted, which ends the frame's decisions.
@@ -267,7 +260,6 @@ private:
     // Steers toward the next goal; true when the last one is reached.
     bool walk(float dt);
     void arrive();
-    void stop();
     float turnTowards(const M3tVectorf& point, float dt);
     // The signed turn that faces the point.
     float aimError(const M3tVectorf& point) const;
