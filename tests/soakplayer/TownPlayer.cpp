@@ -932,7 +932,7 @@ void TownPlayer::input(float dt) {
     hands_.letGoOfTaps();
     for (size_t i = 0; i < std::size(kSteps); ++i) {
         if (!(this->*kSteps[i].run)(dt)) continue;
-        if (i != lastStep_) soakplayer::trace("step: %s\n", kSteps[i].name);
+        if (i != lastStep_) soakplayer::trace("step: %s (day %d %02d:%02d)\n", kSteps[i].name, gDay, gHour, gMinute);
         lastStep_ = i;
         return;
     }
