@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "game/AIPopulation.h"
-#include "game/Difficulty.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 
 BarmanPriceRange gBarmanFriendPistolPrice, gBarmanFriendRiflePrice;

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "ai/AIBarman.h"
-#include "game/GameState.h"
 #include "game/Gangs.h"
-#include "game/HudMessages.h"
 #include "game/PubRecord.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "ai/AIBarman.h"
 #include "ai/HunterSteps.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
 #include "game/PubRecord.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
+#include "town/GameState.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "game/Difficulty.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 
 namespace {

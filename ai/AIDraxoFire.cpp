@@ -4,12 +4,12 @@
 
 #include "ai/AIDraxo.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/HudText.h"
-#include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/HudText.h"
+#include "town/TownGraph.h"
 
 namespace {
 

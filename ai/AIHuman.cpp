@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/SpotGroup.h"
-#include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/SpotGroup.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 

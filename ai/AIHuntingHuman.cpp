@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "ai/HunterSteps.h"
-#include "game/Difficulty.h"
-#include "game/GameState.h"
 #include "game/PlayerControl.h"
-#include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 #include "world/GLEmitter.h"

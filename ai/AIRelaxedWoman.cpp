@@ -1,12 +1,12 @@
 #include "ai/AIRelaxedWoman.h"
 
 #include "game/AIPopulation.h"
-#include "game/Difficulty.h"
-#include "game/GameState.h"
-#include "game/IndoorSpots.h"
-#include "game/SpotGroup.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/IndoorSpots.h"
+#include "town/SpotGroup.h"
+#include "town/TownGraph.h"
 
 float gIndoorWaitTotal = 0.0f;
 

@@ -1,10 +1,10 @@
 #include "ai/AIWalkingMan.h"
 
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ai/AIHuntingHuman.h"
-#include "game/GameState.h"
+#include "town/GameState.h"
 #include "world/GLBot.h"
 
 // Turns the body by the bearing b toward the mark when 0.001 < |b| < 0.1; the

@@ -6,10 +6,10 @@
 #include "ai/AIDraxo.h"
 #include "ai/AIPoliceman.h"
 #include "ai/AISkinhead.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/MainScene.h"
-#include "game/TownGeometry.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGeometry.h"
 
 namespace {
 

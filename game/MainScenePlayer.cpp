@@ -6,10 +6,10 @@
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/HudText.h"
 #include "game/MainScene.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/HudText.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 

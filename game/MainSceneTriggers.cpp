@@ -7,11 +7,11 @@
 
 #include "core/GLApp.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/MainScene.h"
 #include "game/PubRecord.h"
-#include "game/TownGeometry.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGeometry.h"
 #include "world/GLBot.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include "ai/AIDraxo.h"
 #include "core/GLApp.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/MainScene.h"
-#include "game/TownGeometry.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGeometry.h"
 #include "world/GLBot.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "game/PubRecord.h"
 
-#include "game/Difficulty.h"
-#include "game/GameState.h"
 #include "game/Gangs.h"
-#include "game/HudMessages.h"
-#include "game/TownGraph.h"
-#include "game/VenueSlots.h"
 #include "platform/Random.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
+#include "town/VenueSlots.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "game/CharacterDispatch.h"
-#include "game/GameState.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
 #include "game/WorldEvents.h"
 #include "tests/gamekit/Dispatch.h"
+#include "town/GameState.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "game/Kob_Draxo.h"
 #include "game/ProgramState.h"
 #include "game/PubRecord.h"
-#include "game/TownGeometry.h"
 #include "platform/Dialog.h"
 #include "tests/game/SceneRules.h"
+#include "town/TownGeometry.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "game/Gangs.h"
 #include "game/PubDeals.h"
 #include "game/PubRecord.h"
-#include "game/TownGeometry.h"
 #include "platform/Headless.h"
 #include "platform/Timing.h"
 #include "tests/game/SceneRules.h"
+#include "town/TownGeometry.h"
 
 namespace {
 

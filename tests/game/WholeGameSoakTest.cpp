@@ -33,7 +33,6 @@
 #include "ai/AIWorkingDrinkingMan.h"
 #include "ai/AIWorkingWoman.h"
 #include "core/GLFrame.h"
-#include "game/GameState.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
@@ -46,6 +45,7 @@
 #include "tests/gamekit/Frames.h"
 #include "tests/soakplayer/SoakTrace.h"
 #include "tests/soakplayer/TownPlayer.h"
+#include "town/GameState.h"
 
 namespace {
 

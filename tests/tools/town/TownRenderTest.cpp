@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "core/GLTexture.h"
-#include "game/TownGeometry.h"
-#include "game/TownGraph.h"
 #include "tests/support/GLFixture.h"
 #include "tests/support/RendererWindow.h"
 #include "tests/tools/town/TownFixture.h"
 #include "tools/fixtures/ImageFixtures.h"
 #include "tools/town/TownTextures.h"
+#include "town/TownGeometry.h"
+#include "town/TownGraph.h"
 #include "world/GLWorld.h"
 
 using namespace towntest;

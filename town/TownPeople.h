@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/TownGraph.h"
+#include "town/TownGraph.h"
 
 struct SpotSite {
     int district;

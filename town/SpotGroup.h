@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/M3tMath.h"
-#include "game/VenueLayout.h"
+#include "town/VenueLayout.h"
 
 class AIHuman;
 class GLBsp;

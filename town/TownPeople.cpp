@@ -1,9 +1,9 @@
-#include "game/TownPeople.h"
+#include "town/TownPeople.h"
 
 #include <cstdio>
 
-#include "game/Difficulty.h"
 #include "platform/Random.h"
+#include "town/Difficulty.h"
 
 const SpotSite kSpotSites[10] = {{3, {5, 10}}, {3, {4, 5}}, {3, {0, 6}}, {3, {1, 1}}, {1, {2, 9}},
                                  {1, {5, 9}},  {1, {6, 2}}, {2, {6, 8}}, {2, {9, 6}}, {2, {8, 9}}};

@@ -1,6 +1,6 @@
-#include "game/VenueSlots.h"
+#include "town/VenueSlots.h"
 
-#include "game/TownGraph.h"
+#include "town/TownGraph.h"
 
 Place* venueCellPlace(int district, int column, int row, int kind) {
     if (district < 0 || district >= kDistrictCount || column < 0 || column >= kCellsPerSide || row < 0 ||

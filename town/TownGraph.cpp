@@ -1,9 +1,9 @@
-#include "game/TownGraph.h"
+#include "town/TownGraph.h"
 
 #include <cstdint>
 #include <initializer_list>
 
-#include "game/TownTables.h"
+#include "town/TownTables.h"
 
 PlaceList gPlaceList = {nullptr, nullptr};
 int gPlaceCount = 0;

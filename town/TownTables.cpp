@@ -1,4 +1,4 @@
-#include "game/TownTables.h"
+#include "town/TownTables.h"
 
 const char* const kDistrictMaps[kDistrictCount][kCellsPerSide][kCellsPerSide] = {
     {

@@ -2,7 +2,7 @@
 // out one at a time like a square's slots.
 #pragma once
 
-#include "game/VenueLayout.h"
+#include "town/VenueLayout.h"
 
 class AIHuman;
 struct Place;

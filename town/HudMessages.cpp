@@ -1,4 +1,4 @@
-#include "game/HudMessages.h"
+#include "town/HudMessages.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,8 +3,8 @@
 // The builder reads these; nothing else should need them.
 #pragma once
 
-#include "game/TownGeometry.h"
-#include "game/TownGraph.h"
+#include "town/TownGeometry.h"
+#include "town/TownGraph.h"
 
 // A place by cell and kind within one district; a kind of -1 ends a list.
 struct CellPlaceRef {

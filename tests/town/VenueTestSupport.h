@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "game/GameState.h"
 #include "game/ProgramState.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 
 class AIHuman;
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/TownGraph.h"
-#include "game/TownTables.h"
+#include "town/TownGraph.h"
+#include "town/TownTables.h"
 
 namespace {
 

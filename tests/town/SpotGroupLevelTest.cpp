@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/SpotGroup.h"
 #include "tests/world/BspFixture.h"
+#include "town/SpotGroup.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "game/SpotGroup.h"
+#include "town/SpotGroup.h"
 
-#include "game/TownGraph.h"
-#include "game/VenueSlots.h"
+#include "town/TownGraph.h"
+#include "town/VenueSlots.h"
 #include "world/GLBsp.h"
 
 SpotGroup::SpotGroup(GLBsp* level, int district, int column, int row) : level(level), district(district) {

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/ProgramState.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/TownGeometry.h"
-#include "game/TownGraph.h"
+#include "town/TownGeometry.h"
+#include "town/TownGraph.h"
 
 namespace {
 

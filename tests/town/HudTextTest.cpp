@@ -15,14 +15,14 @@
 #include "core/GLFrame.h"
 #include "core/GLOverlay.h"
 #include "core/GLTexture.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/HudText.h"
 #include "game/ProgramState.h"
 #include "platform/Headless.h"
 #include "tests/support/Offscreen.h"
 #include "tests/support/RendererWindow.h"
 #include "tools/standin/Pictures.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/HudText.h"
 #include "world/GLBot.h"
 
 namespace {

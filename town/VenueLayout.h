@@ -3,7 +3,7 @@
 // the town level keeps the floor open under them.
 #pragma once
 
-#include "game/TownGeometry.h"
+#include "town/TownGeometry.h"
 
 // A venue place relative to its anchor, the way its occupant faces and its kind.
 struct VenueSlot {

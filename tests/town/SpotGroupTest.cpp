@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "game/IndoorSpots.h"
-#include "game/SpotGroup.h"
 #include "platform/Random.h"
-#include "tests/game/VenueTestSupport.h"
+#include "tests/town/VenueTestSupport.h"
+#include "town/IndoorSpots.h"
+#include "town/SpotGroup.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/GameState.h"
+#include "town/GameState.h"
 
 constexpr int kHudLineLength = 99;  // characters a line holds
 constexpr int kStatusMessageCount = 69;

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/ProgramState.h"
 #include "platform/Headless.h"
 #include "platform/Timing.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "game/IndoorSpots.h"
+#include "town/IndoorSpots.h"
 
-#include "game/TownGraph.h"
-#include "game/VenueSlots.h"
+#include "town/TownGraph.h"
+#include "town/VenueSlots.h"
 
 IndoorSpots::IndoorSpots(int district, int column, int row) : district(district) {
     Place* access = venueCellPlace(district, column, row, kPlaceAccess);

@@ -1,4 +1,4 @@
-#include "game/GameState.h"
+#include "town/GameState.h"
 
 #include <cstdlib>
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "game/SpotGroup.h"
-#include "game/VenueLayout.h"
-#include "tests/game/VenueTestSupport.h"
 #include "tests/tools/town/TownFixture.h"
+#include "tests/town/VenueTestSupport.h"
+#include "town/SpotGroup.h"
+#include "town/VenueLayout.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "game/Difficulty.h"
+#include "town/Difficulty.h"
 
-#include "game/GameState.h"
 #include "platform/Dialog.h"
 #include "platform/Messages.h"
+#include "town/GameState.h"
 
 namespace {
 

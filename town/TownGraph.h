@@ -3,7 +3,7 @@
 // per game; the venues add their own places right after it.
 #pragma once
 
-#include "game/TownGeometry.h"
+#include "town/TownGeometry.h"
 
 struct Place;
 

@@ -1,4 +1,4 @@
-#include "game/HudText.h"
+#include "town/HudText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "core/GLOverlay.h"
 #include "core/GLTexture.h"
 #include "core/GLWin.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
 #include "world/GLBot.h"
 
 namespace {
