@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/Dice.h"
+#include "core/M3tMath.h"
 #include "game/AIPopulation.h"
 #include "game/PubRecord.h"
 #include "game/WorldEvents.h"
@@ -36,8 +38,6 @@ int gBarmanVisitsBeforeBetrayal = 2;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 struct BarmanTuning {
     BarmanPriceRange friendPistol, friendRifle, neutralPistol, neutralRifle, neutralBribe, hostileBribe;
     int neutralBribeChance, hostileBribeChance;
@@ -61,7 +61,7 @@ constexpr int kFirstAttitude[4][3] = {
 
 int price(const BarmanPriceRange& r) { return 100 * (r.lo + pf::rand() % (r.hi - r.lo + 1)); }
 
-bool rollAtMost(int chance) { return pf::rand() % 100 + 1 <= chance; }
+bool rollAtMost(int chance) { return roll100() <= chance; }
 
 // Before 05:00 the day still counts as the previous one.
 int countingDay() { return gHour < 5 ? gDay - 1 : gDay; }
@@ -115,7 +115,7 @@ AIBarman::AIBarman(GLBsp* lvl, GLBot* b, const char* n, int d, PubRecord* record
     waypoint = position;
     currentPlace = previousPlace = counter;
     if (registry) registry->addBarman(this);
-    money = pf::rand() % 100 + 1 >= 31 ? 100 * (2 + pf::rand() % 3) : 0;
+    money = roll100() >= 31 ? 100 * (2 + pf::rand() % 3) : 0;
     playerBox = 25.0f;
     personalBox = 10.0f;
     runSpeed = 200.0f;
@@ -283,7 +283,7 @@ bool AIBarman::rollService() {
     if (!pub || dead) return false;
     if (pub->serviceDayStamp >= countingDay()) return false;
     pub->serviceDayStamp = countingDay();
-    if (pf::rand() % 100 + 1 < 100 - gBarmanServiceChance) return false;
+    if (roll100() < 100 - gBarmanServiceChance) return false;
     if (gAntagonistDead || gPlayerDead || !knowsPlayer) return false;
     switch (district) {
         case 0:
@@ -327,7 +327,7 @@ void AIBarman::onShotHeard(const M3tVectorf&, AIHuman* shooter) {
         if (playerNear) sayCentred("Don't shoot in or near my pub!", 3);
         return;
     }
-    if (playerNear) sayCentred(pf::rand() % 100 < 50 ? "What the hell is going on here?" : "I'm outta here!", 3);
+    if (playerNear) sayCentred(roll100() <= 50 ? "What the hell is going on here?" : "I'm outta here!", 3);
     endTalk();
     route.clear();
     setState(STATE_FLEE, "a shot at the pub");

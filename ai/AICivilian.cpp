@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/Dice.h"
 #include "game/PubRecord.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr float kAhead = 1.57f;
 constexpr float kFlightAfterBlocked = 8.0f;
 constexpr float kPassThrough = 30.0f;
-
-int roll100() { return pf::rand() % 100 + 1; }
 
 }  // namespace
 

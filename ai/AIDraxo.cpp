@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "ai/AIPoliceman.h"
+#include "core/Dice.h"
 #include "game/AIPopulation.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"

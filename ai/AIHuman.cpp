@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/Dice.h"
+#include "core/M3tMath.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
@@ -30,7 +32,6 @@ constexpr StateName kHumanStates[] = {
     {AIHuman::STATE_DEAD, "dead"},
 };
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kWitnessOfPlayer = 1500.0f;
 constexpr float kWitnessOfCharacter = 3000.0f;
 constexpr float kReportNear = 3000.0f;
@@ -40,8 +41,6 @@ constexpr float kDetourSide = 0.2f;
 constexpr int kDetourLimit = 5;
 // Redraws of a flight cell before the character hides where it is.
 constexpr int kFleeTries = 64;
-
-int roll100() { return pf::rand() % 100 + 1; }
 
 // Draxo derives AIHuman alone, so both pointers name the same object.
 bool isAntagonist(const AIHuman* shooter) {

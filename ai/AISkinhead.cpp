@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/Dice.h"
 #include "game/AIPopulation.h"
 #include "game/Gangs.h"
 #include "game/PubRecord.h"

@@ -9,7 +9,10 @@
 // 19:00); SALLOWMERE_SOAK_DAYS=10 plays
 // ten (a game that ends early is followed by a new one) and prints the run's
 // figures. SALLOWMERE_SOAK_SEED=N shifts the game's random numbers and the
-// frame lengths, for runs on other seeds.
+// frame lengths, for runs on other seeds. SALLOWMERE_SOAK_TRACE=1 prints the
+// game as the player plays it: his decisions and their reasons, and every 400
+// frames the clock, the errand, the money and the weapons (all that it prints:
+// tests/soakplayer/SoakTrace.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,9 +42,10 @@
 #include "platform/MessageBox.h"
 #include "tests/game/MemoryTally.h"
 #include "tests/game/WholeGameChecks.h"
-#include "tests/game/WholeGamePlayer.h"
 #include "tests/gamekit/Frames.h"
 #include "tests/gamekit/StateStory.h"
+#include "tests/soakplayer/SoakTrace.h"
+#include "tests/soakplayer/TownPlayer.h"
 #include "town/GameState.h"
 
 namespace {
@@ -212,7 +216,7 @@ void WholeGameSoak::playGame(int days, Figures& fig, TownPlayer::Memory& memory)
     bool arrested = false;
     Deeds deeds;
     bool wasDead = false;
-    const bool trace = std::getenv("SALLOWMERE_SOAK_TRACE") != nullptr;
+    const bool trace = soakplayer::tracing();
     for (long n = 0;; ++n) {
         if (trace)
             for (HumanList& list : scene->humans)
