@@ -1,6 +1,7 @@
 #include "ai/AIBarman.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/Dice.h"
 #include "core/M3tMath.h"
@@ -13,6 +14,18 @@
 #include "town/HudMessages.h"
 #include "town/TownGraph.h"
 #include "world/GLBot.h"
+
+namespace {
+constexpr StateName kBarmanStates[] = {
+    {AIBarman::STATE_SERVE, "serve"},
+    {AIBarman::STATE_AT_PLAYER, "at player"},
+    {AIBarman::STATE_AWAY, "away"},
+    {AIBarman::STATE_WAITING, "waiting"},
+};
+}  // namespace
+
+const StateTable AIBarman::kStateTable = {"AIBarman", kBarmanStates, int(std::size(kBarmanStates)),
+                                          &AIHuman::kStateTable};
 
 BarmanPriceRange gBarmanFriendPistolPrice, gBarmanFriendRiflePrice;
 BarmanPriceRange gBarmanNeutralPistolPrice, gBarmanNeutralRiflePrice;
@@ -106,12 +119,11 @@ AIBarman::AIBarman(GLBsp* lvl, GLBot* b, const char* n, int d, PubRecord* record
     playerBox = 25.0f;
     personalBox = 10.0f;
     runSpeed = 200.0f;
-    state = STATE_AWAY;
-    step = 1;
+    resumeState(STATE_AWAY);
 
     setBarmanTuning(gDifficulty);
     const int k = kind < 0 ? 0 : kind > 3 ? 3 : kind;
-    setAttitude(kFirstAttitude[k][difficultyColumn(gDifficulty)], true, false);
+    setAttitude(kFirstAttitude[k][difficultyColumn(gDifficulty)], kBribable, kNotPaid);
     previousAttitude = attitude;
     callsAntagonist = kind == 3;
 }
@@ -209,27 +221,27 @@ void AIBarman::setAttitude(int a, bool bribable, bool paidByDraxo) {
 void AIBarman::worsenAttitude() {
     if (dead || attitude == ANTAGONIST_FRIEND) return;
     if (attitude == FRIEND) {
-        setAttitude(NEUTRAL, false, false);
+        setAttitude(NEUTRAL, kNotBribable, kNotPaid);
         return;
     }
-    setAttitude(attitude + 1, true, false);
+    setAttitude(attitude + 1, kBribable, kNotPaid);
     if (district != 3 && policeLive(district)) callsPolice = 1;
 }
 
 void AIBarman::improveAttitude() {
     if (dead || attitude == FRIEND) return;
-    setAttitude(attitude - 1, true, false);
+    setAttitude(attitude - 1, kBribable, kNotPaid);
 }
 
 void AIBarman::acceptBribe() {
     if (dead) return;
     if (attitude == NEUTRAL) {
-        setAttitude(FRIEND, true, false);
+        setAttitude(FRIEND, kBribable, kNotPaid);
         sayCentred("Now I like you a little bit more... my friend.", 3);
     } else if (attitude == HOSTILE) {
         const bool calledDraxo = callsAntagonist && !gAntagonistDead;
         const bool calledPolice = callsPolice;
-        setAttitude(NEUTRAL, true, false);
+        setAttitude(NEUTRAL, kBribable, kNotPaid);
         if (calledDraxo)
             sayCentred("That's better...  Now you better leave,", "Draxo might be on his way here.", 6);
         else if (calledPolice)
@@ -259,10 +271,10 @@ void AIBarman::countAntagonistVisit(int day, int hour) {
     if (!pub || pub->antagonistVisitCounter < gBarmanVisitsBeforeBetrayal) return;
     pub->antagonistVisitCounter = 0;
     if (attitude == NEUTRAL) {
-        setAttitude(HOSTILE, true, true);
+        setAttitude(HOSTILE, kBribable, kPaidByDraxo);
         postNews(8, district);
     } else if (attitude == HOSTILE) {
-        setAttitude(ANTAGONIST_FRIEND, false, true);
+        setAttitude(ANTAGONIST_FRIEND, kNotBribable, kPaidByDraxo);
         if (areAllAntagonistFriends(district)) postNews(5, district);
     }
 }
@@ -318,7 +330,7 @@ void AIBarman::onShotHeard(const M3tVectorf&, AIHuman* shooter) {
     if (playerNear) sayCentred(roll100() <= 50 ? "What the hell is going on here?" : "I'm outta here!", 3);
     endTalk();
     route.clear();
-    setState(STATE_FLEE);
+    setState(STATE_FLEE, "a shot at the pub");
 }
 
 void AIBarman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* shooter) {
@@ -329,11 +341,11 @@ void AIBarman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* 
             sayCentred("Aaargh!   I thought you were my friend!", 3);
             endTalk();
             route.clear();
-            setState(STATE_FLEE);
-            setAttitude(HOSTILE, false, false);
+            setState(STATE_FLEE, "shot at by a friend");
+            setAttitude(HOSTILE, kNotBribable, kNotPaid);
         } else {
             sayCentred("What a crazy f****r!   I'm hit!", 3);
-            setAttitude(ANTAGONIST_FRIEND, true, false);
+            setAttitude(ANTAGONIST_FRIEND, kBribable, kNotPaid);
         }
         if (district != 3 && policeLive(district)) callsPolice = 1;
         reportToPolice(district, nullptr, position.x, position.y, position.z, 0);
@@ -348,13 +360,13 @@ void AIBarman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* 
         fleeFrom = shooter;
         fleeFromPosition = shooterPosition;
         endTalk();
-        setState(STATE_DYING);
+        setState(STATE_DYING, "killed");
         dead = 1;
     } else if (!isPistol && damage >= 85 && state != STATE_GIVE_WAY) {
         sayToPlayer("", 3);
         fleeFrom = shooter;
         fleeFromPosition = shooterPosition;
-        setState(STATE_GIVE_WAY);
+        setState(STATE_GIVE_WAY, "wounded");
     }
 }
 
@@ -374,7 +386,7 @@ void AIBarman::resetHome() {
     if (dead) return;
     if (!gShowdownStarted) pubOpen = 0;
     endTalk();
-    setState(STATE_AWAY);
+    setState(STATE_AWAY, "the pub closes");
     Place* counter = pub ? pub->counterPlace : nullptr;
     if (counter) moveTo(counter->x, counter->z);
     needsWaypoint = 1;
@@ -406,14 +418,14 @@ void AIBarman::walkAlongBar(int target) {
         for (int i = from + 1; i <= target && i < kPubBarPlaceCount; ++i) route.push_back(pub->barPlaces[i]);
     }
     barIndex = target;
-    setState(STATE_WALK);
+    setState(STATE_WALK, "to his place at the bar");
 }
 
 void AIBarman::walkToOrder(uint8_t ask) {
     if (!pub) return;
     const int target = pub->servingSection(ask);
     if (target < -1) {
-        step = 1;
+        step = STEP_RUN;
         pub->barmanCalled = 0;
         return;
     }
@@ -437,7 +449,7 @@ void AIBarman::walkToCounter() {
     for (int i = pub->barPlaceReached(currentPlace, barIndex) + 1; i < kPubBarPlaceCount; ++i)
         if (i >= 0) route.push_back(pub->barPlaces[i]);
     route.push_back(pub->counterPlace);
-    setState(STATE_WALK);
+    setState(STATE_WALK, "back to the counter");
     walkMode = WALK_COUNTER;
 }
 

@@ -29,6 +29,8 @@ void setBarmanTuning(int difficulty);
 class AIBarman : public AIHuman {
 public:
     enum { FRIEND = 0, NEUTRAL = 1, HOSTILE = 2, ANTAGONIST_FRIEND = 3 };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     enum {
         STATE_SERVE = 14,
         STATE_AT_PLAYER = 15,
@@ -59,7 +61,7 @@ public:
 
     // Lists and defaults only: for tests of the attitude rules without a pub.
     explicit AIBarman(HumanList* const lists[kHumanLists]);
-    // Stands at the pub's counter, away (state 16), his first attitude by
+    // Stands at the pub's counter, away (STATE_AWAY), his first attitude by
     // kind 0..3 and gDifficulty.
     AIBarman(GLBsp* level, GLBot* body, const char* name, int district, PubRecord* pub, AIPopulation* registry,
              HumanList* const lists[kHumanLists], int kind);
@@ -67,6 +69,9 @@ public:
 
     // The attitude and the offer priced by it; the mirror follows.
     void setAttitude(int a, bool bribable, bool paidByDraxo);
+    // setAttitude's two flags by name.
+    static constexpr bool kBribable = true, kNotBribable = false;
+    static constexpr bool kPaidByDraxo = true, kNotPaid = false;
     // One step less friendly; Draxo's friend stays. Turned hostile or worse
     // outside district 3 while its police live, he reports the player.
     void worsenAttitude();

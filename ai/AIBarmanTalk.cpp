@@ -89,7 +89,7 @@ void AIBarman::greetAsHostile() {
     }
     if (spoke) meetPlayer();
     if (callsPolice && !paidByAntagonist) reportPlayer();
-    step = 1;
+    step = STEP_RUN;
 }
 
 void AIBarman::greetAsAntagonistFriend() {
@@ -119,10 +119,10 @@ void AIBarman::greetAsAntagonistFriend() {
     meetPlayer();
     if (callsPolice) reportPlayer();
     if (!gHasPistol && !gHasRifle) {
-        step = 1;
+        step = STEP_RUN;
     } else {
         route.clear();
-        setState(STATE_FLEE);
+        setState(STATE_FLEE, "the player came armed");
     }
 }
 

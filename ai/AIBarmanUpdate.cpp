@@ -81,17 +81,17 @@ void AIBarman::endTalk() {
 
 void AIBarman::update(Kob_Draxo*, float dt) {
     // Whatever set dead without the dying state still falls.
-    if (dead && state != STATE_DYING && state != STATE_DEAD) setState(STATE_DYING);
+    if (dead && state != STATE_DYING && state != STATE_DEAD) setState(STATE_DYING, "found dead");
     switch (state) {
         case STATE_WALK:
             walkState(dt);
             break;
         case STATE_DETOUR:
-            if (step == 0) {
+            if (step == STEP_ENTER) {
                 play(LEGS_WALK, torsoAnimation);
-                step = 1;
+                step = STEP_RUN;
             } else if (!walkDetourStep(dt) && state == STATE_DETOUR) {
-                setState(STATE_WALK);
+                setState(STATE_WALK, "the side-step ended");
             }
             break;
         case STATE_BLOCKED:
@@ -101,12 +101,11 @@ void AIBarman::update(Kob_Draxo*, float dt) {
             fleeState(dt);
             break;
         case STATE_FLEE_DETOUR:
-            if (step == 0) {
+            if (step == STEP_ENTER) {
                 play(LEGS_RUN, TORSO_RUN);
-                step = 1;
+                step = STEP_RUN;
             } else if (!fleeDetourStep(dt) && state == STATE_FLEE_DETOUR) {
-                state = savedState;
-                step = 1;
+                resumeState(savedState, "the side-step ended");
             }
             break;
         case STATE_FLEE_BLOCKED:
@@ -137,22 +136,22 @@ void AIBarman::update(Kob_Draxo*, float dt) {
 
 void AIBarman::awayState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             if (pub) pub->barmanAway();
             play(LEGS_STAND, TORSO_STAND);
             active = 0;
             waitFor(pubOpen && !gShowdownStarted ? kReturnWait : 0);
             moving = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             if (!pubOpen || gShowdownStarted) break;
             // Reached, not passed: the first opening brings him at once.
-            if (waitReached()) step = 2;
+            if (waitReached()) step = STEP_EXIT;
             break;
         default:
             if (!pub) {
-                step = 1;
+                step = STEP_RUN;
                 break;
             }
             pub->barmanBack();
@@ -162,7 +161,7 @@ void AIBarman::awayState() {
             barIndex = pub->barmanWaitingSpot;
             needsWaypoint = 1;
             walkMode = WALK_WAITING;
-            setState(STATE_WALK);
+            setState(STATE_WALK, "off to wait at the bar");
             active = 1;
             break;
     }
@@ -170,34 +169,34 @@ void AIBarman::awayState() {
 
 void AIBarman::walkState(float dt) {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             play(LEGS_WALK, TORSO_STAND);
             savedState = STATE_WALK;
             moving = 1;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             if (walkMode != WALK_COUNTER && pub) {
                 if (pub->playerPresent && !pub->playerVisitNoted)
                     notePlayerVisit();
                 else if (pub->antagonistPresent && !pub->antagonistGreeted)
                     greetAntagonist();
             }
-            if (!walkStep(dt) && state == STATE_WALK && step == 1) step = 2;
+            if (!walkStep(dt) && state == STATE_WALK && step == STEP_RUN) step = STEP_EXIT;
             break;
         default:
             switch (walkMode) {
                 case WALK_CUSTOMER:
-                    setState(STATE_SERVE);
+                    setState(STATE_SERVE, "at the customer");
                     break;
                 case WALK_WAITING:
-                    setState(STATE_WAITING);
+                    setState(STATE_WAITING, "at the waiting spot");
                     break;
                 case WALK_PLAYER:
-                    setState(STATE_AT_PLAYER);
+                    setState(STATE_AT_PLAYER, "at the player");
                     break;
                 default:
-                    setState(STATE_AWAY);
+                    setState(STATE_AWAY, "back at the counter");
                     break;
             }
             break;
@@ -210,7 +209,7 @@ void AIBarman::stopBlocked(const char* line, int seconds) {
     waitFor(seconds);
     if (obstacle && !obstacleIsPlayer && !obstacle->dead) obstacle->askToMove();
     moving = 0;
-    step = 1;
+    step = STEP_RUN;
 }
 
 bool AIBarman::blockedWaitOver(float dt) {
@@ -221,10 +220,10 @@ bool AIBarman::blockedWaitOver(float dt) {
 
 void AIBarman::blockedState(float dt) {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             if (blockedTime > kGiveUpBlocked) {
                 // He gives up and runs back to the counter.
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "blocked too long: back to the counter");
                 break;
             }
             {
@@ -233,18 +232,18 @@ void AIBarman::blockedState(float dt) {
                 stopBlocked(line, 1 + pf::rand() % 3);
             }
             break;
-        case 1:
-            if (blockedWaitOver(dt)) step = 2;
+        case STEP_RUN:
+            if (blockedWaitOver(dt)) step = STEP_EXIT;
             break;
         default:
-            setState(savedState);
+            setState(savedState, "the way is clear");
             break;
     }
 }
 
 void AIBarman::fleeState(float dt) {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             play(LEGS_RUN, TORSO_RUN);
             if (pub) {
                 // The way to the counter from where he is: a flight taken up
@@ -267,34 +266,33 @@ void AIBarman::fleeState(float dt) {
             badlyHurt = 0;
             savedState = STATE_FLEE;
             moving = 1;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
-            if (!fleeStep(dt) && state == STATE_FLEE && step == 1) step = 2;
+        case STEP_RUN:
+            if (!fleeStep(dt) && state == STATE_FLEE && step == STEP_RUN) step = STEP_EXIT;
             break;
         default:
-            setState(STATE_AWAY);
+            setState(STATE_AWAY, "back at the counter");
             break;
     }
 }
 
 void AIBarman::fleeBlockedState(float dt) {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             stopBlocked(roll100() <= 50 ? "Let me through!" : "Move!", 1);
             break;
-        case 1:
-            if (blockedWaitOver(dt)) step = 2;
+        case STEP_RUN:
+            if (blockedWaitOver(dt)) step = STEP_EXIT;
             break;
         default:
             fleeFromPosition = obstaclePosition;
             fleeFrom = obstacleIsPlayer ? nullptr : obstacle;
             if (savedState == STATE_FLEE) {
-                state = STATE_FLEE;
-                step = 1;
+                resumeState(STATE_FLEE, "the flight goes on");
                 play(LEGS_RUN, TORSO_RUN);
             } else {
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "blocked in flight: a new flight");
             }
             break;
     }
@@ -302,26 +300,26 @@ void AIBarman::fleeBlockedState(float dt) {
 
 void AIBarman::giveWayState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             playFall(absBearingTo(fleeFromPosition) < kAhead ? FALL_AHEAD : FALL_BEHIND);
             waitFor(2 + pf::rand() % 4);
             moving = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
-            if (waitReached()) step = 2;
+        case STEP_RUN:
+            if (waitReached()) step = STEP_EXIT;
             break;
         default:
             if (badlyHurt)
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "badly hurt: away");
             else
-                restoreState();
+                restoreState("gave way");
             break;
     }
 }
 
 void AIBarman::dyingState() {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         playFall(badlyHurt ? FALL_HEAVY : absBearingTo(fleeFromPosition) < kAhead ? FALL_AHEAD : FALL_BEHIND);
         if (registry) registry->removeBarman(this);
         if (pub) {
@@ -336,23 +334,23 @@ void AIBarman::dyingState() {
         moving = 0;
         // A dead barman counts as Draxo's friend in his district's news.
         setMirror(ANTAGONIST_FRIEND);
-        step = 2;
+        step = STEP_EXIT;
     } else {
-        setState(STATE_DEAD);
+        setState(STATE_DEAD, "fell");
     }
 }
 
 void AIBarman::serveState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             faceServingDirection();
             play(LEGS_STAND, TORSO_SERVE);
             waitFor(kServeWait);
             moving = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
-            if (waitReached()) step = 2;
+        case STEP_RUN:
+            if (waitReached()) step = STEP_EXIT;
             noticeVisits();
             break;
         default:
@@ -365,25 +363,25 @@ void AIBarman::serveState() {
 
 void AIBarman::atPlayerState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             faceServingDirection();
             play(LEGS_STAND, TORSO_STAND);
             offerWeapons();
             waitFor(kTalkWait);
             moving = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             turnTowards(gPlayerPos);
             readClock();
             if (!pub) {
-                step = 2;
+                step = STEP_EXIT;
             } else if (pub->offer.bribePrice > -1 && pub->bribePaid) {
                 acceptBribe();
                 pub->bribePaid = 0;
-                step = 2;
+                step = STEP_EXIT;
             } else if (!pub->playerPresent || clockNow >= waitUntil) {
-                step = 2;
+                step = STEP_EXIT;
             }
             break;
         default:
@@ -395,32 +393,32 @@ void AIBarman::atPlayerState() {
 
 void AIBarman::waitingState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             if (pub) barIndex = pub->barmanWaitingSpot;
             faceIndex(barIndex);
             faceServingDirection();
             play(LEGS_STAND, TORSO_STAND);
             moving = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             noticeVisits();
-            if (state != STATE_WAITING || step != 1) break;
+            if (state != STATE_WAITING || step != STEP_RUN) break;
             if (!pub || (pub->firstOccupiedSeat() < 0 && pubOpen && !pub->barmanCalled)) break;
-            step = 2;
+            step = STEP_EXIT;
             break;
         default:
             if (!pub) {
-                step = 1;
+                step = STEP_RUN;
             } else if (pub->barmanCalled) {
-                step = 1;  // unless the greeting sends him off, he stays
+                step = STEP_RUN;  // unless the greeting sends him off, he stays
                 greetPlayer();
             } else if (!pubOpen) {
                 walkToCounter();
             } else if (pub->firstOccupiedSeat() >= 0) {
                 walkToCustomer();
             } else {
-                step = 1;
+                step = STEP_RUN;
             }
             break;
     }

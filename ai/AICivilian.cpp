@@ -1,6 +1,7 @@
 #include "ai/AICivilian.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/Dice.h"
 #include "game/PubRecord.h"
@@ -11,6 +12,15 @@
 #include "town/HudMessages.h"
 #include "town/TownGraph.h"
 #include "world/GLBot.h"
+
+namespace {
+constexpr StateName kCivilianStates[] = {
+    {AICivilian::STATE_HIDING, "hiding"},
+};
+}  // namespace
+
+const StateTable AICivilian::kStateTable = {"AICivilian", kCivilianStates, int(std::size(kCivilianStates)),
+                                            &AIHuman::kStateTable};
 
 namespace {
 
@@ -95,7 +105,7 @@ bool AICivilian::sayLine(const CivilianLine& line, int seconds) {
 void AICivilian::fleeFromThreat(AIHuman* from, const M3tVectorf& where) {
     fleeFrom = from;
     fleeFromPosition = where;
-    setState(STATE_FLEE);
+    setState(STATE_FLEE, "threatened");
     route.clear();
 }
 
@@ -114,13 +124,13 @@ void AICivilian::onThreatened(AIHuman* by) {
     if (dead) return;
     fleeFrom = by;
     fleeFromPosition = by ? by->position : gPlayerPos;
-    setState(STATE_FLEE);
+    setState(STATE_FLEE, "threatened");
 }
 
 void AICivilian::resyncWalk(int walkingSeconds) {
     // A flight whose entry has not run yet still holds what the entry gives
     // back; ended by the jump, it would leave him walking on with it.
-    if (!dead && state == STATE_FLEE && step == 0) {
+    if (!dead && state == STATE_FLEE && step == STEP_ENTER) {
         givePlacesBack();
         startFlight();
     }
@@ -133,7 +143,7 @@ bool AICivilian::giveWay(AIHuman* asker) {
     // A walk or a flight records itself in its entry: asked before that has
     // run (a shot heard in his seat, the seat just left), he would come back
     // to the seat he gave up. He comes back to what he had begun.
-    if (step == 0 && (state == STATE_WALK || state == STATE_FLEE)) savedState = state;
+    if (step == STEP_ENTER && (state == STATE_WALK || state == STATE_FLEE)) savedState = state;
     if (!AIHuman::giveWay(asker)) return false;
     if (was != STATE_GIVE_WAY) gaveWayIn = was;
     return true;
@@ -157,17 +167,17 @@ bool AICivilian::chooseSidestep(bool fleeing, bool firstSide) {
         }
     // Walks leave the graph's lines only where the level lets them: every
     // side-step point must also see what it leads to.
-    if (left == 0) return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
+    if (left == 0) return findSidestepPoint(subGoal, waypoint, kSidestep, sideAFirst(firstSide));
     if (left == 1) {
         if (openEnd()) {
             // Round the obstacle straight toward the end, skipping the current waypoint.
             const M3tVectorf end(last->x, 0.0f, last->z);
-            if (findSidestepPoint(subGoal, end, kSidestep, true, firstSide)) {
+            if (findSidestepPoint(subGoal, end, kSidestep, sideAFirst(firstSide))) {
                 waypoint = end;
                 return true;
             }
         }
-        return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
+        return findSidestepPoint(subGoal, waypoint, kSidestep, sideAFirst(firstSide));
     }
     return AIHuman::chooseSidestep(fleeing, firstSide);
 }
@@ -182,14 +192,14 @@ void AICivilian::finishSidestep() {
 
 void AICivilian::readClock() { clockNow = pf::wallClockSeconds(); }
 
-void AICivilian::playLegs(int index, bool unlessPlaying) {
+void AICivilian::playLegs(int index, Play play) {
     legsAnimation = index;
-    if (body && !(unlessPlaying && body->animation == index)) body->startAnimation(index, false);
+    if (body && !(play == Play::UnlessPlaying && body->animation == index)) body->startAnimation(index, false);
 }
 
-void AICivilian::playTorso(int index, bool unlessPlaying) {
+void AICivilian::playTorso(int index, Play play) {
     torsoAnimation = index;
-    if (body && body->torso && !(unlessPlaying && body->torso->animation == index))
+    if (body && body->torso && !(play == Play::UnlessPlaying && body->torso->animation == index))
         body->torso->startAnimation(index, false);
 }
 
@@ -202,7 +212,7 @@ void AICivilian::playBoth(int index) {
 
 void AICivilian::update(Kob_Draxo*, float dt) {
     // Whatever set dead without the dying state still falls.
-    if (dead && state != STATE_DYING && state != STATE_DEAD) setState(STATE_DYING);
+    if (dead && state != STATE_DYING && state != STATE_DEAD) setState(STATE_DYING, "found dead");
     if (unplaced && !dead) {
         active = 0;
         return;
@@ -242,17 +252,17 @@ void AICivilian::update(Kob_Draxo*, float dt) {
 
 void AICivilian::walkState(float dt) {
     switch (step) {
-        case 0:
-            playLegs(LEGS_WALK, true);
-            playTorso(TORSO_STAND, false);
+        case STEP_ENTER:
+            playLegs(LEGS_WALK, Play::UnlessPlaying);
+            playTorso(TORSO_STAND, Play::Restart);
             startWalk();
             savedState = STATE_WALK;
             moving = 1;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             if (traits_.tracksDistrict) districtFromPosition();
-            if (!walkTick(dt)) step = 2;
+            if (!walkTick(dt)) step = STEP_EXIT;
             break;
         default:
             arrive();
@@ -262,28 +272,27 @@ void AICivilian::walkState(float dt) {
 
 void AICivilian::sidestepState(float dt, bool fleeing) {
     switch (step) {
-        case 0:
-            playLegs(fleeing ? LEGS_RUN : LEGS_WALK, true);
-            if (fleeing) playTorso(TORSO_RUN, true);
+        case STEP_ENTER:
+            playLegs(fleeing ? LEGS_RUN : LEGS_WALK, Play::UnlessPlaying);
+            if (fleeing) playTorso(TORSO_RUN, Play::UnlessPlaying);
             moving = 1;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             if (traits_.tracksDistrict) districtFromPosition();
             if (!(fleeing ? fleeDetourStep(dt) : walkDetourStep(dt))) {
                 finishSidestep();
-                step = 2;
+                step = STEP_EXIT;
             } else if (state != (fleeing ? STATE_FLEE_DETOUR : STATE_DETOUR)) {
                 giveUpSidestep();
             }
             break;
         default:
             if (!fleeing) {
-                setState(STATE_WALK);
+                setState(STATE_WALK, "the side-step ended");
                 break;
             }
-            state = STATE_FLEE;  // the flight goes on without a new plan
-            step = 1;
+            resumeState(STATE_FLEE, "the side-step ended");  // without a new plan
             break;
     }
 }
@@ -292,13 +301,13 @@ void AICivilian::standStill(int seconds) {
     readClock();
     waitUntil = clockNow + seconds;
     moving = 0;
-    step = 1;
+    step = STEP_RUN;
 }
 
 void AICivilian::waitStandingStill(float dt) {
     blockedTime += dt;
     readClock();
-    if (clockNow > waitUntil) step = 2;
+    if (clockNow > waitUntil) step = STEP_EXIT;
 }
 
 void AICivilian::obstacleIsThreat() {
@@ -308,22 +317,22 @@ void AICivilian::obstacleIsThreat() {
 
 void AICivilian::blockedState(float dt) {
     switch (step) {
-        case 0:
-            playLegs(LEGS_STAND, true);
-            playTorso(TORSO_STAND, true);
+        case STEP_ENTER:
+            playLegs(LEGS_STAND, Play::UnlessPlaying);
+            playTorso(TORSO_STAND, Play::UnlessPlaying);
             if (traits_.lines.blocked) sayLine(traits_.lines.blocked(*this, roll100()), 3);
             standStill(2 + pf::rand() % 2);
             break;
-        case 1:
+        case STEP_RUN:
             waitStandingStill(dt);
             break;
         default:
             if (blockedTime > kFlightAfterBlocked) {
                 obstacleIsThreat();
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "blocked too long: away");
             } else {
                 if (traits_.lines.thankYou) sayLine(traits_.lines.thankYou(roll100()), 1);
-                setState(STATE_WALK);
+                setState(STATE_WALK, "the way is clear");
             }
             break;
     }
@@ -331,30 +340,30 @@ void AICivilian::blockedState(float dt) {
 
 void AICivilian::fleeState(float dt) {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             // Whatever was held is left behind.
             givePlacesBack();
-            playLegs(LEGS_RUN, false);
-            playTorso(traits_.alarmedFlight && pf::rand() % 3 + 1 < 3 ? TORSO_ARMS_UP : TORSO_RUN, false);
+            playLegs(LEGS_RUN, Play::Restart);
+            playTorso(traits_.alarmedFlight && pf::rand() % 3 + 1 < 3 ? TORSO_ARMS_UP : TORSO_RUN, Play::Restart);
             badlyHurt = 0;
             planFleeRoute(dt, nullptr);
             savedState = STATE_FLEE;
             moving = 1;
             startFlight();
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             if (traits_.tracksDistrict) districtFromPosition();
-            if (!fleeStep(dt)) step = 2;
+            if (!fleeStep(dt)) step = STEP_EXIT;
             break;
         default:
             if (hideAtFleeEnd) {
-                setState(STATE_HIDING);
+                setState(STATE_HIDING, "the flight ended in hiding");
                 break;
             }
             fleeFromPosition = fleeFrom ? fleeFrom->position : gPlayerPos;
             if (isWithinBox(fleeFromPosition, kHearing))
-                step = 0;  // still too near: a new flight from here
+                step = STEP_ENTER;  // still too near: a new flight from here
             else
                 goOnAfterFlight();
             break;
@@ -363,30 +372,29 @@ void AICivilian::fleeState(float dt) {
 
 void AICivilian::fleeBlockedState(float dt) {
     switch (step) {
-        case 0:
-            playLegs(LEGS_STAND, true);
-            playTorso(TORSO_STAND, true);
+        case STEP_ENTER:
+            playLegs(LEGS_STAND, Play::UnlessPlaying);
+            playTorso(TORSO_STAND, Play::UnlessPlaying);
             if (traits_.lines.panic) sayLine(traits_.lines.panic(roll100()), 3);
             standStill(1);
             break;
-        case 1:
+        case STEP_RUN:
             waitStandingStill(dt);
             break;
         default:
             obstacleIsThreat();
             if (traits_.alwaysFleesAnew) {
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "blocked in flight: a new flight");
                 break;
             }
             // Kept back too long: from now on he runs through whoever stands there.
             if (blockedTime > kPassThrough) active = 0;
             if (blockedTime > kFlightAfterBlocked || savedState != STATE_FLEE) {
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "blocked in flight: a new flight");
             } else {
-                state = STATE_FLEE;
-                step = 1;
-                playLegs(LEGS_RUN, true);
-                playTorso(TORSO_RUN, true);
+                resumeState(STATE_FLEE, "the flight goes on");
+                playLegs(LEGS_RUN, Play::UnlessPlaying);
+                playTorso(TORSO_RUN, Play::UnlessPlaying);
             }
             break;
     }
@@ -394,31 +402,31 @@ void AICivilian::fleeBlockedState(float dt) {
 
 void AICivilian::giveWayState() {
     switch (step) {
-        case 0: {
+        case STEP_ENTER: {
             const bool steppingAside = body && (body->animation == FALL_AHEAD || body->animation == FALL_BEHIND);
             if (!traits_.sparesStepAside || !steppingAside)
                 playBoth(absBearingTo(fleeFromPosition) < kAhead ? FALL_AHEAD : FALL_BEHIND);
             readClock();
             stepAsideUntil = clockNow + 2 + pf::rand() % 4;
             moving = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
         }
-        case 1:
+        case STEP_RUN:
             readClock();
-            if (clockNow >= stepAsideUntil) step = 2;
+            if (clockNow >= stepAsideUntil) step = STEP_EXIT;
             break;
         default:
             if (badlyHurt) {
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "badly hurt: away");
                 break;
             }
-            restoreState();
+            restoreState("gave way");
             if (state != STATE_WALK) break;
             // The walk goes on along the heading: a side-step broken into is
             // finished first (it faces the waypoint), else he faces it again.
             if (gaveWayIn == STATE_DETOUR)
-                setState(STATE_DETOUR);
+                setState(STATE_DETOUR, "gave way: the side-step goes on");
             else if (!needsWaypoint) {
                 turnTowards(waypoint);
                 markWaypointSide();
@@ -428,41 +436,41 @@ void AICivilian::giveWayState() {
 }
 
 void AICivilian::dyingState() {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         playBoth(badlyHurt ? FALL_HEAVY : absBearingTo(fleeFromPosition) < kAhead ? FALL_AHEAD : FALL_BEHIND);
         active = 0;
         dead = 1;
         moving = 0;
         leaveRegistry();
         givePlacesBack();
-        step = 1;
+        step = STEP_RUN;
     } else {
-        setState(STATE_DEAD);
+        setState(STATE_DEAD, "fell");
     }
 }
 
 // ---- a pub seat ----------------------------------------------------------------------------
 
 void AICivilian::goInside() {
-    playLegs(LEGS_STAND, false);
-    playTorso(TORSO_INSIDE, false);
+    playLegs(LEGS_STAND, Play::Restart);
+    playTorso(TORSO_INSIDE, Play::Restart);
     active = 0;
     moving = 0;
 }
 
 void AICivilian::hidingState(int minimumStay, int spread) {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             readClock();
             hideAtFleeEnd = 0;
             waitUntil = clockNow + minimumStay + pf::rand() % spread;
             active = 0;
             moving = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             readClock();
-            if (clockNow > waitUntil) step = 2;
+            if (clockNow > waitUntil) step = STEP_EXIT;
             break;
         default:
             goOnAfterFlight();
@@ -487,10 +495,10 @@ void AICivilian::planWorkRoutes(Place* home, Place* work, PlaceRoute& toWork, Pl
 }
 
 void AICivilian::pubSeatState(PubVisit& visit, int minimumStay, int spread) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         enterPubSeat(visit, minimumStay, spread);
-    } else if (step == 1) {
-        if (pubSeatWork(visit)) step = 2;
+    } else if (step == STEP_RUN) {
+        if (pubSeatWork(visit)) step = STEP_EXIT;
     } else {
         visit.giveBack(this);
         leavePubSeat();
@@ -499,7 +507,7 @@ void AICivilian::pubSeatState(PubVisit& visit, int minimumStay, int spread) {
 
 void AICivilian::enterPubSeat(PubVisit& visit, int minimumStay, int spread) {
     if (!visit.pub || !visit.pub->isOpen(500)) {
-        step = 2;  // nobody behind the bar
+        step = STEP_EXIT;  // nobody behind the bar
         return;
     }
     visit.pub->markSeat(visit.seatIndex);  // he wants to be served
@@ -507,13 +515,13 @@ void AICivilian::enterPubSeat(PubVisit& visit, int minimumStay, int spread) {
     waitUntil = clockNow + minimumStay + pf::rand() % spread;
     visit.nextGesture = clockNow + 5;
     turnTowards(M3tVectorf(position.x + visit.seatFacing[0], position.y, position.z + visit.seatFacing[2]));
-    playLegs(LEGS_STAND, false);
-    playTorso(TORSO_INSIDE, false);
+    playLegs(LEGS_STAND, Play::Restart);
+    playTorso(TORSO_INSIDE, Play::Restart);
     visit.gesturing = 0;
     visit.askedToLeave = 0;
     savedState = STATE_PUB_SEAT;
     moving = 0;
-    step = 1;
+    step = STEP_RUN;
 }
 
 bool AICivilian::pubSeatWork(PubVisit& visit) {
@@ -522,11 +530,11 @@ bool AICivilian::pubSeatWork(PubVisit& visit) {
     // Served: now and then a word and a gesture to whoever sits by.
     if (visit.pub && visit.pub->isSeatFree(visit.seatIndex) && clockNow >= visit.nextGesture) {
         if (!visit.gesturing) {
-            playTorso(TORSO_ARMS_UP, false);
+            playTorso(TORSO_ARMS_UP, Play::Restart);
             visit.nextGesture = clockNow + 1;
             visit.gesturing = 1;
         } else {
-            playTorso(TORSO_GESTURE, false);
+            playTorso(TORSO_GESTURE, Play::Restart);
             visit.nextGesture = clockNow + 5 + pf::rand() % 6;
             visit.gesturing = 0;
         }

@@ -2,7 +2,7 @@
 // what stands in the way, stopping when refused, running from danger, giving
 // way, dying. Each civilian class derives it and gives its own choices: the
 // traits below, its lines, its destinations and its own states (home, work,
-// venues, pubs, hiding in state 8).
+// venues, pubs, hiding in STATE_HIDING).
 #pragma once
 
 #include <cstdint>
@@ -52,7 +52,9 @@ struct PubVisit {
 
 class AICivilian : public AIHuman {
 public:
-    enum { STATE_HIDING = 8, STATE_PUB_SEAT = 9 };
+    enum { STATE_HIDING = 8, STATE_PUB_SEAT = AIHuman::STATE_PUB_SEAT };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     enum { TORSO_RUN = 6, TORSO_GESTURE = 9, TORSO_ARMS_UP = 10, TORSO_INSIDE = 12 };
 
     // What a class does its own way.
@@ -124,21 +126,21 @@ protected:
     // States whose occupant flees a shot besides the walking ones.
     virtual bool isVenueState(int) const { return false; }
     virtual void updateOwnState(float) {}
-    // The walk tick of state 0; the routine's unless the class adds to it.
+    // The walk tick of STATE_WALK; the routine's unless the class adds to it.
     virtual bool walkTick(float dt) { return walkStep(dt); }
 
     // ---- shared pieces --------------------------------------------------------
     void readClock();
     // Legs (and the torso with it where named) started only when not already playing.
-    void playLegs(int index, bool unlessPlaying);
-    void playTorso(int index, bool unlessPlaying);
+    void playLegs(int index, Play play);
+    void playTorso(int index, Play play);
     void playBoth(int index);
-    // fleeFrom, fleeFromPosition (the player's for null), state 3 and no route.
+    // fleeFrom, fleeFromPosition (the player's for null), STATE_FLEE and no route.
     void fleeFromThreat(AIHuman* from, const M3tVectorf& where);
 
     // Standing inside, out of everybody's way.
     void goInside();
-    // State 8 after a flight into a building: a stay of minimumStay +
+    // STATE_HIDING after a flight into a building: a stay of minimumStay +
     // rand() % spread whole seconds, then goOnAfterFlight, out in the street again.
     void hidingState(int minimumStay, int spread);
     // Put at once at the place (a time jump) in the new state, with no route left.
@@ -146,7 +148,7 @@ protected:
     // The way to work from home, and back: the way reversed without the
     // workplace, home appended.
     void planWorkRoutes(Place* home, Place* work, PlaceRoute& toWork, PlaceRoute& back);
-    // A seat of a pub, state 9: a stay of minimumStay + rand() % spread
+    // A seat of a pub, STATE_PUB_SEAT: a stay of minimumStay + rand() % spread
     // seconds, ended only between gestures; the seat given back, then
     // leavePubSeat. The barman away at entry: he leaves at once.
     void pubSeatState(PubVisit& visit, int minimumStay, int spread);

@@ -30,16 +30,16 @@ void AICivilianWorker::stopWork() {
 
 void AICivilianWorker::atWorkState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             goInside();
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
-            if (afterWork) step = 2;
+        case STEP_RUN:
+            if (afterWork) step = STEP_EXIT;
             break;
         default:
             leaveWork();
-            setState(STATE_WALK);
+            setState(STATE_WALK, "the working day is over");
             active = 1;
             break;
     }

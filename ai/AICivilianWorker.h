@@ -6,6 +6,8 @@
 
 class AICivilianWorker : public AICivilian {
 public:
+    // Both workers stay at work as 6; each class names it again beside its own states.
+    enum { STATE_AT_WORK = 6 };
     uint8_t walkingToWork = 0;
     int workColumn = 0, workRow = 0;
     PlaceRoute routeBack;  // work to home: routeToWork reversed, without the workplace, home appended
@@ -24,7 +26,7 @@ public:
 
 protected:
     bool openEnd() const override { return walkingToWork != 0; }
-    // State 6: inside until the working day is over, then leaveWork and out.
+    // STATE_AT_WORK: inside until the working day is over, then leaveWork and out.
     void atWorkState();
     // Sets the walk that leaves work.
     virtual void leaveWork() = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "ai/AIPoliceman.h"
 #include "core/Dice.h"
@@ -16,6 +17,31 @@
 #include "town/HudMessages.h"
 #include "town/TownGraph.h"
 #include "world/GLBot.h"
+
+namespace {
+constexpr StateName kDraxoStates[] = {
+    {AIDraxo::STATE_PUB, "pub"},
+    {AIDraxo::STATE_CHASE, "chase"},
+    {AIDraxo::STATE_RUN_SIDESTEP, "run sidestep"},
+    {AIDraxo::STATE_WALK_SIDESTEP, "walk sidestep"},
+    {AIDraxo::STATE_RUN_ROUTE, "run route"},
+    {AIDraxo::STATE_LOST, "lost"},
+    {AIDraxo::STATE_ATTACK, "attack"},
+    {AIDraxo::STATE_WALK_HOME, "walk home"},
+    {AIDraxo::STATE_WALK_TO_FALLEN, "walk to fallen"},
+    {AIDraxo::STATE_VICTORY, "victory"},
+    {AIDraxo::STATE_WALK_ROUTE, "walk route"},
+    {AIDraxo::STATE_COVER, "cover"},
+};
+}  // namespace
+
+const StateTable AIDraxo::kStateTable = {"AIDraxo", kDraxoStates, int(std::size(kDraxoStates)),
+                                         &AIHuntingHuman::kStateTable};
+
+const char* AIDraxo::moveModeName(int mode) {
+    static const char* const kNames[] = {"pub", "investigate", "home", "cover", "retreat", "escape"};
+    return mode >= 0 && mode < int(std::size(kNames)) ? kNames[mode] : "?";
+}
 
 DraxoTuning gDraxoTuning = {};
 
@@ -115,7 +141,7 @@ AIDraxo::AIDraxo(GLBsp* lvl, GLBot* b, const char* n, int d, int column, int row
 
     gDraxoTuning.currentSight = t.sightDayCalm;
     state = STATE_HOME;
-    step = 0;
+    step = STEP_ENTER;
     health = t.maxHealth;
     if (registry) registry->addHunter(this);
     baseRunSpeed = t.routeRunSpeed;
@@ -179,7 +205,7 @@ void AIDraxo::onHoursPassed(int n) {
                 {5, "I can't stand it! Still no sign of target!"}},
                3);
     if ((state == STATE_PUB || state == STATE_WALK_ROUTE || state == STATE_WALK_HOME) && pickVictim()) {
-        setState(STATE_ATTACK);
+        setState(STATE_ATTACK, "picked a victim out of anger");
         settleHeldPlaces();
     }
 }
@@ -270,7 +296,7 @@ void AIDraxo::restockAmmo(int d, int p) {
 void AIDraxo::placeAtHome() {
     releaseSeat();
     leavePub(0);
-    setState(STATE_HOME);
+    setState(STATE_HOME, "placed at home");
     if (houseRoom) moveTo(houseRoom->x, houseRoom->z);
     district = homeDistrict;
     previousPlace = currentPlace = homePlace;
@@ -433,9 +459,9 @@ void AIDraxo::chooseNextMove() {
     const DraxoTuning& t = gDraxoTuning;
     const bool stay = roll() <= (district == 2 ? t.stayChance / 2 : t.stayChance);
     if (health >= t.huntHealth && skill > t.minSkill && roll() <= t.searchChance && planNextSearch(stay))
-        setState(district == goalDistrict && gDifficulty == 0 ? STATE_WALK_ROUTE : STATE_RUN_ROUTE);
+        setState(district == goalDistrict && gDifficulty == 0 ? STATE_WALK_ROUTE : STATE_RUN_ROUTE, "out on the hunt");
     else
-        setState(STATE_WALK_HOME);
+        setState(STATE_WALK_HOME, "no hunt: home");
 }
 
 bool AIDraxo::isReadyToHunt(float dt) {
@@ -490,7 +516,7 @@ void AIDraxo::visitPubAt(int d, int p, int day, int hour, int hours, int elapsed
     leavePub(0);
     goalDistrict = d;
     goalPub = p;
-    setState(STATE_PUB);
+    setState(STATE_PUB, "the skipped time took him to a pub");
     takePubTip(d, p, tip);
 }
 
@@ -576,8 +602,7 @@ void AIDraxo::enterPub(int d, int p, int hour, const AntagonistTip& tip) {
         goalDistrict = d;
         goalPub = p;
         if (access) turnTowards(M3tVectorf(access->x, access->y, access->z));
-        setState(STATE_PUB);
-        step = 1;
+        resumeState(STATE_PUB, "the skipped time ended at a pub seat");
         const AntagonistTip fresh = checkIn(pub, d, p);
         clockNow = pf::wallClockSeconds();
         if (fresh.keepHim)
@@ -612,8 +637,8 @@ void AIDraxo::enterPub(int d, int p, int hour, const AntagonistTip& tip) {
     goalDistrict = d;
     goalPub = p;
     if (access) turnTowards(M3tVectorf(access->x, access->y, access->z));
-    setState(STATE_PUB);
-    step = 2;
+    setState(STATE_PUB, "the skipped time took him past a pub");
+    step = STEP_EXIT;
 }
 
 void AIDraxo::takePubTip(int d, int p, const AntagonistTip& tip) {

@@ -50,13 +50,11 @@ struct SightingRecord {
 class AIDraxo : public AIHuntingHuman {
 public:
     enum {
-        STATE_HOME = 7,
-        STATE_PUB = 9,
+        STATE_HOME = AIHuman::STATE_HOME,
+        STATE_PUB = STATE_PUB_SEAT,
         STATE_CHASE = 19,
-        STATE_RUN_SIDESTEP = 20,
-        STATE_RUN_BLOCKED = 21,
-        STATE_WALK_SIDESTEP = 22,
-        STATE_WALK_BLOCKED = 23,
+        STATE_RUN_SIDESTEP = STATE_RUN_DETOUR,
+        STATE_WALK_SIDESTEP = STATE_WALK_DETOUR,
         STATE_RUN_ROUTE = 25,
         STATE_LOST = 26,
         STATE_ATTACK = 27,
@@ -66,8 +64,12 @@ public:
         STATE_WALK_ROUTE = 31,
         STATE_COVER = 32,
     };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     // Why he walks or runs a route.
     enum { MOVE_PUB = 0, MOVE_INVESTIGATE = 1, MOVE_HOME = 2, MOVE_COVER = 3, MOVE_RETREAT = 4, MOVE_ESCAPE = 5 };
+    // "pub", "investigate", ...; "?" for a number that is none of them.
+    static const char* moveModeName(int mode);
     enum {
         TORSO_MOVE = 6,
         TORSO_FIRE_CLOSE = 7,
@@ -226,7 +228,7 @@ private:
     void playLegs(int animation);
     void playTorso(int animation);
     float aimTorso() const;
-    void resume();
+    void resume(const char* reason);
     void setStandoff();
     void waitFor(int seconds);
     bool waitOver();

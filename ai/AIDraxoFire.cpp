@@ -62,7 +62,7 @@ void AIDraxo::fireStep(float dt) {
     if ((b > 0.001f && b < 0.1f) || (b < -0.001f && b > -0.1f)) turnTowards(targetPosition);
     bool fired;
     if (isWithinBox(targetPosition, t.closeRange)) {
-        fired = shoot(t.accuracy - 20, t.shotPenalty, false, true);
+        fired = shoot(t.accuracy - 20, t.shotPenalty, kRifleShot, kClearShotOnly);
         if (fired) {
             playTorso(TORSO_FIRE_CLOSE);
             nextShotTime = tenths(t.closeShotIntervalMin, t.closeShotIntervalMax);
@@ -71,7 +71,7 @@ void AIDraxo::fireStep(float dt) {
         }
     } else {
         const bool clear = roll() <= 85;
-        fired = shoot(t.accuracy, t.shotPenalty, false, clear);
+        fired = shoot(t.accuracy, t.shotPenalty, kRifleShot, clear);
         if (fired) {
             playTorso(TORSO_FIRE_FAR);
             nextShotTime = tenths(t.farShotIntervalMin, t.farShotIntervalMax);
@@ -91,9 +91,9 @@ void AIDraxo::fireStep(float dt) {
     } else {
         speak(16, "Move!", 2);
         const M3tVectorf& in = blocker ? blocker->position : gPlayerPos;
-        if (findSidestepPoint(subGoal, lastSeenPosition, 50.0f, true, bearingTo(in) > 0.125f)) {
+        if (findSidestepPoint(subGoal, lastSeenPosition, 50.0f, sideAFirst(bearingTo(in) > 0.125f))) {
             markSubGoalSide();
-            setState(STATE_RUN_SIDESTEP);
+            setState(STATE_RUN_SIDESTEP, "a side-step round whoever blocks his shot");
         }
     }
     shotClock = 0.0f;
@@ -108,7 +108,8 @@ void AIDraxo::takeOnShot(const M3tVectorf& where, AIHuman* shooter) {
         fromBehind = 1;
         speak(15, roll() < 50 ? "HA HA! I've got you!" : "HA HA!  Here you are!", 3);
         goToLastSeenPosition();
-        setState(isWithinBox(lastSeenPosition, gHunterAttackDistance) ? STATE_ATTACK : STATE_CHASE);
+        setState(isWithinBox(lastSeenPosition, gHunterAttackDistance) ? STATE_ATTACK : STATE_CHASE,
+                 "hit: the shooter in sight");
     } else if (planRouteToTarget()) {
         speak(16, "I can hear you!", 2);
         investigate();
@@ -126,7 +127,7 @@ void AIDraxo::onShotHeard(const M3tVectorf& where, AIHuman* shooter) {
         case STATE_WALK_HOME:
             if (evade) {
                 if (chooseEvasion())
-                    setState(STATE_FLEE);
+                    setState(STATE_FLEE, "evading");
                 else
                     speak(14, "Oh, come on, f%%% off!", 3);
                 break;
@@ -178,7 +179,8 @@ void AIDraxo::answerHit(float d) {
     turnTowards(targetPosition);
     if (look()) {
         goToLastSeenPosition();
-        setState(isWithinBox(lastSeenPosition, gHunterAttackDistance) ? STATE_ATTACK : STATE_CHASE);
+        setState(isWithinBox(lastSeenPosition, gHunterAttackDistance) ? STATE_ATTACK : STATE_CHASE,
+                 "hit: the shooter in sight");
     } else {
         planRouteToTarget();
         investigate();
@@ -225,7 +227,7 @@ void AIDraxo::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* s
             gAntagonistKilledBySkinhead = 1;
             postNews(1, district);
         }
-        setState(STATE_DYING);
+        setState(STATE_DYING, "killed");
         dead = 1;
         return;
     }
@@ -236,7 +238,7 @@ void AIDraxo::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* s
             if (!evade) {
                 answerHit(d);
             } else if (chooseEvasion()) {
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "hit: evading");
             } else {
                 speak(14, "Oh, come on, f%%% off!", 3);
             }
@@ -254,22 +256,22 @@ void AIDraxo::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* s
             break;
         case STATE_CHASE:
             if (roll() < 75) {
-                setState(STATE_ATTACK);
+                setState(STATE_ATTACK, "hit in the chase");
                 break;
             }
             [[fallthrough]];
         case STATE_ATTACK:
-            if (roll() < 50 && findSidestepPoint(subGoal, lastSeenPosition, 30.0f, false, false)) {
+            if (roll() < 50 && findSidestepPoint(subGoal, lastSeenPosition, 30.0f, kEitherSideByRoll)) {
                 markSubGoalSide();
-                setState(STATE_RUN_SIDESTEP);
+                setState(STATE_RUN_SIDESTEP, "hit: a side-step");
             }
             break;
         case STATE_COVER:
             turnTowards(targetPosition);
             if (look())
-                setState(STATE_ATTACK);
+                setState(STATE_ATTACK, "hit at cover: the shooter in sight");
             else
-                setState(chooseEvasion() ? int(STATE_FLEE) : int(STATE_WALK_HOME));
+                setState(chooseEvasion() ? int(STATE_FLEE) : int(STATE_WALK_HOME), "hit at cover: away");
             break;
         default:
             break;
@@ -282,14 +284,14 @@ void AIDraxo::onThreatened(AIHuman* by) {
     if (!isWithinBox(by->position, gDraxoTuning.currentSight)) return;
     turnTowards(by->position);
     setTarget(by);
-    setState(STATE_ATTACK);
+    setState(STATE_ATTACK, "threatened");
     settleHeldPlaces();
 }
 
 void AIDraxo::attackPlayer() {
     if (dead) return;
     setTarget(nullptr);
-    setState(STATE_ATTACK);
+    setState(STATE_ATTACK, "told to attack the player");
     settleHeldPlaces();
 }
 
@@ -297,7 +299,7 @@ void AIDraxo::onPoliceDispatched() {
     if (dead) return;
     speak(14, "Shit.. The POLICE...", 3);
     planRouteToHouse();
-    setState(STATE_FLEE);
+    setState(STATE_FLEE, "the police are coming");
     settleHeldPlaces();
 }
 
@@ -313,7 +315,7 @@ void AIDraxo::onTargetKilled() {
         if (partner && partner->dead) partner = nullptr;
         if (fallen->isPoliceman && !partner) {
             planRouteToHouse();
-            setState(STATE_FLEE);
+            setState(STATE_FLEE, "killed a policeman: away");
             AIHuman* before = previousTarget;
             const bool beforePlayer = previousHuntingPlayer != 0 && !gPlayerDead;
             previousTarget = nullptr;
@@ -326,22 +328,22 @@ void AIDraxo::onTargetKilled() {
             setTarget(partner);
             turnTowards(partner->position);
             if (look() && isWithinBox(partner->position, kPartnerNear)) {
-                setState(STATE_CHASE);
+                setState(STATE_CHASE, "after the fallen one's partner");
             } else if (isWithinBox(houseRoomPosition, kRefugeNear)) {
                 planRouteToRefuge();
                 followCoverRoute();
             } else {
                 planRouteToHouse();
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "away from the fallen one's partner");
             }
             return;
         }
     }
     if (huntingPlayer) {
-        setState(STATE_WALK_TO_FALLEN);
+        setState(STATE_WALK_TO_FALLEN, "to the fallen target");
         return;
     }
-    setState(STATE_WALK_HOME);
+    setState(STATE_WALK_HOME, "the target is down");
     target = nullptr;
     if (!gPlayerDead) setTarget(nullptr);
 }

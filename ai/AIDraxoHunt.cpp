@@ -41,10 +41,7 @@ float AIDraxo::aimTorso() const {
     return isWithinBox(targetPosition, gDraxoTuning.closeRange) ? TORSO_AIM : TORSO_AIM_FAR;
 }
 
-void AIDraxo::resume() {
-    state = savedState;
-    step = 1;
-}
+void AIDraxo::resume(const char* reason) { resumeState(savedState, reason); }
 
 void AIDraxo::setStandoff() {
     standoffTimer = standoffDelay = tenths(gDraxoTuning.standoffFirstMin, gDraxoTuning.standoffFirstMax);
@@ -69,17 +66,17 @@ void AIDraxo::replanChase() {
     if (planRouteToTargetLimited(searchDepth))
         investigate();
     else
-        setState(STATE_LOST);
+        setState(STATE_LOST, "no route to the target");
 }
 
 void AIDraxo::investigate() {
     moveMode = MOVE_INVESTIGATE;
-    setState(STATE_RUN_ROUTE);
+    setState(STATE_RUN_ROUTE, "a route to where the target was");
 }
 
 bool AIDraxo::spotAndAttack() {
     if (!look()) return false;
-    setState(STATE_ATTACK);
+    setState(STATE_ATTACK, "the target in sight");
     return true;
 }
 
@@ -101,22 +98,22 @@ void AIDraxo::standStill() {
 void AIDraxo::waitWhileBlocked(float dt, bool watching) {
     blockedTime += dt;
     if (watching && look()) {
-        setState(STATE_CHASE);
+        setState(STATE_CHASE, "the target in sight");
         return;
     }
-    if (waitOver()) step = 2;
+    if (waitOver()) step = STEP_EXIT;
 }
 
 void AIDraxo::attackBlocker(AIHuman* who, int blanks) {
     setTarget(who);
-    setState(STATE_ATTACK);
+    setState(STATE_ATTACK, "turned on whoever blocked him");
     speak(blanks, "OK, enough of that!!", 3);
 }
 
 void AIDraxo::routeLeg(float dt, int s, bool running) {
     districtFromPosition();
     const bool going = running ? fleeRouteStep(dt) : walkRouteStep(dt);
-    if (!going && !changed(s, 1)) step = 2;
+    if (!going && !changed(s, STEP_RUN)) step = STEP_EXIT;
 }
 
 void AIDraxo::beginStroll() {
@@ -129,14 +126,14 @@ void AIDraxo::settleStroll(int s) {
     savedState = s;
     setStandoff();
     chooseSightRange(false);
-    step = 1;
+    step = STEP_RUN;
 }
 
 void AIDraxo::beginSidestep(int legs) {
     if (legsAnimation != legs) playLegs(legs);
     moving = 1;
     startSlideCheck();
-    step = 1;
+    step = STEP_RUN;
 }
 
 void AIDraxo::rememberLastSeen() {
@@ -148,7 +145,7 @@ void AIDraxo::leaveFallen() {
     reportPlayerFoundDead(*this);
     target = nullptr;
     huntingPlayer = 0;
-    setState(STATE_WALK_HOME);
+    setState(STATE_WALK_HOME, "done with the fallen target");
 }
 
 void AIDraxo::startSlideCheck() {
@@ -168,9 +165,9 @@ bool AIDraxo::sidestepUnderFire(float dt, float distance, int minTenths, int max
     sidestepTimer += dt;
     if (huntingPlayer && !gWeaponRaised) return false;
     if (sidestepTimer <= sidestepDelay) return false;
-    if (findSidestepPoint(subGoal, lastSeenPosition, distance, false, false)) {
+    if (findSidestepPoint(subGoal, lastSeenPosition, distance, kEitherSideByRoll)) {
         markSubGoalSide();
-        setState(STATE_RUN_SIDESTEP);
+        setState(STATE_RUN_SIDESTEP, "a side-step under fire");
         sidestepTimer = 0.0f;
         sidestepDelay = tenths(minTenths, maxTenths);
         return true;
@@ -252,19 +249,19 @@ void AIDraxo::update(Kob_Draxo*, float dt) {
 // States 1, 2 and 4: the walking interludes.
 void AIDraxo::walkInterlude(float dt, int s) {
     if (s == STATE_BLOCKED) {
-        if (step == 0) {
+        if (step == STEP_ENTER) {
             standStill();
             speak(21, "You better move your ass!", 3);
             waitFor(2 + pf::rand() % 4);
-            step = 1;
-        } else if (step == 1) {
+            step = STEP_RUN;
+        } else if (step == STEP_RUN) {
             waitWhileBlocked(dt, true);
         } else {
             if (blockedTime > 3.0f && humanObstacle()) {
                 attackBlocker(obstacle, 13);
                 return;
             }
-            resume();
+            resume("the way is clear");
             if (legsAnimation != LEGS_WALK) {
                 playLegs(LEGS_WALK);
                 playTorso(TORSO_AIM);
@@ -273,25 +270,25 @@ void AIDraxo::walkInterlude(float dt, int s) {
         return;
     }
     const bool running = s == STATE_FLEE_DETOUR;
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         const int legs = running ? LEGS_RUN : LEGS_WALK;
         if (legsAnimation != legs) {
             playLegs(legs);
             playTorso(TORSO_MOVE);
         }
         moving = 1;
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         const bool going = running ? fleeDetourStep(dt) : walkDetourStep(dt);
-        if (!going && !changed(s, 1)) step = 2;
+        if (!going && !changed(s, STEP_RUN)) step = STEP_EXIT;
     } else {
-        resume();
+        resume("the side-step ended");
     }
 }
 
 void AIDraxo::flee(float dt) {
     const DraxoTuning& t = gDraxoTuning;
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         speak(20, "Shit!", 2);
         playLegs(LEGS_RUN);
         playTorso(TORSO_MOVE);
@@ -303,8 +300,8 @@ void AIDraxo::flee(float dt) {
             gShowdownStarted = 0;
             speak(26, "F### this duel!", 2, true);
         }
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         if (needsWaypoint && look()) {
             const float b = absBearingTo(targetPosition);
             if (b < 0.8f || b > 5.48f) chooseEvasion();
@@ -315,25 +312,25 @@ void AIDraxo::flee(float dt) {
             case MOVE_ESCAPE:
                 if (shouldEvade()) {
                     if (chooseEvasion()) {
-                        step = 1;
+                        step = STEP_RUN;
                     } else {
                         if (!gSpeechShown) speak(12, "OK, kill me you bastard!", 3);
-                        setState(STATE_ATTACK);
+                        setState(STATE_ATTACK, "no way to evade");
                     }
                 } else if (retreatHome()) {
-                    step = 1;
+                    step = STEP_RUN;
                 } else {
-                    setState(STATE_WALK_HOME);
+                    setState(STATE_WALK_HOME, "nowhere to retreat");
                 }
                 break;
             case MOVE_RETREAT:
-                setState(STATE_HOME);
+                setState(STATE_HOME, "the retreat ended at home");
                 break;
             case MOVE_COVER:
-                setState(STATE_COVER);
+                setState(STATE_COVER, "at cover");
                 break;
             default:
-                setState(STATE_WALK_HOME);
+                setState(STATE_WALK_HOME, "the route ended");
                 break;
         }
     }
@@ -341,13 +338,13 @@ void AIDraxo::flee(float dt) {
 
 // States 5 and 21: blocked while running.
 void AIDraxo::runBlocked(float dt, int s) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         standStill();
         speak(22, "Move!", 3);
         if (AIHuman* human = humanObstacle()) human->onThreatened(this);
         waitFor(1);
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         waitWhileBlocked(dt, true);
     } else {
         AIHuman* human = humanObstacle();
@@ -355,7 +352,7 @@ void AIDraxo::runBlocked(float dt, int s) {
             attackBlocker(human, s == STATE_FLEE_BLOCKED ? 13 : 14);
             return;
         }
-        resume();
+        resume("the way is clear");
         playLegs(LEGS_RUN);
         playTorso(TORSO_MOVE);
     }
@@ -363,7 +360,7 @@ void AIDraxo::runBlocked(float dt, int s) {
 
 void AIDraxo::home(float dt) {
     const DraxoTuning& t = gDraxoTuning;
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         playLegs(FALL_AHEAD);
         playTorso(FALL_AHEAD);
         route.clear();
@@ -383,19 +380,19 @@ void AIDraxo::home(float dt) {
                 if (pub) pub->releaseSeatOf(this);
         seatDistrict = seatPub = -1;
         lastEventPub = -1;
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         if (look()) {
             if (roll() < 50)
                 speak(11, "No way you get me in my house!", 3);
             else
                 speak(12, "You think you'll get me here?", 3);
-            setState(STATE_ATTACK);
+            setState(STATE_ATTACK, "the target at his house");
             return;
         }
-        if (isReadyToHunt(dt) && planNextSearch(false)) step = 2;
+        if (isReadyToHunt(dt) && planNextSearch(false)) step = STEP_EXIT;
     } else {
-        setState(STATE_RUN_ROUTE);
+        setState(STATE_RUN_ROUTE, "out on the hunt");
         tauntTimer = kTauntCap;
         recentlyFled = 0;
         baseRunSpeed = t.routeRunSpeed;
@@ -404,8 +401,8 @@ void AIDraxo::home(float dt) {
 
 void AIDraxo::inPub(float) {
     PubRecord* pub = pubAt(goalDistrict, goalPub);
-    if (step == 0) {
-        step = 2;
+    if (step == STEP_ENTER) {
+        step = STEP_EXIT;
         if (!pub) return;
         if (pub->closed) {
             pubPreferred[goalDistrict][goalPub] = 0;
@@ -437,14 +434,14 @@ void AIDraxo::inPub(float) {
         else if (tip.kind == 3)
             pubPreferred[goalDistrict][goalPub] = 0;
         if (previousPlace) turnTowards(M3tVectorf(previousPlace->x, previousPlace->y, previousPlace->z));
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         if (look()) {
             speak(5, "HAHA!  I knew I would spot you here!", 3);
-            setState(STATE_ATTACK);
+            setState(STATE_ATTACK, "spotted the target at the pub");
             return;
         }
-        if (waitOver() || !pub || !pub->isOpen(kBarmanPresentQuery)) step = 2;
+        if (waitOver() || !pub || !pub->isOpen(kBarmanPresentQuery)) step = STEP_EXIT;
     } else {
         releaseSeat();
         if (pub) pub->releaseSeatOf(this);
@@ -454,7 +451,7 @@ void AIDraxo::inPub(float) {
 }
 
 void AIDraxo::dying() {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         const int fall = absBearingTo(fleeFromPosition) < 1.57f ? FALL_AHEAD : FALL_BEHIND;
         playLegs(fall);
         playTorso(fall);
@@ -474,18 +471,18 @@ void AIDraxo::dying() {
         gAntagonistDead = 1;
         // Streets emptied for a duel fill again.
         gShowdownStarted = 0;
-        step = 1;
-    } else if (step == 1) {
-        step = 2;
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
+        step = STEP_EXIT;
     } else {
         gGameEnded = 1;
-        setState(STATE_DEAD);
+        setState(STATE_DEAD, "fell");
     }
 }
 
 void AIDraxo::chase(float dt) {
     const DraxoTuning& t = gDraxoTuning;
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         if (legsAnimation != LEGS_RUN) {
             playLegs(LEGS_RUN);
             playTorso(isWithinBox(targetPosition, 2 * t.closeRange) ? TORSO_AIM : TORSO_MOVE);
@@ -524,10 +521,10 @@ void AIDraxo::chase(float dt) {
         chooseSightRange(true);
         if (huntingPlayer) frustration = 0.0f;
         baseRunSpeed = t.routeRunSpeed + 100.0f;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 2) {
+    if (step == STEP_EXIT) {
         if (spotAndAttack()) return;
         replanChase();
         rememberLastSeen();
@@ -546,9 +543,9 @@ void AIDraxo::chase(float dt) {
     if (stateTimer > checkAtA) {
         checkAtA = stateTimer + 0.1;
         if (isWithinBox(checkPositionA, kBlockedBox)) {
-            if (findSidestepPoint(subGoal, lastSeenPosition, 20.0f, false, false)) {
+            if (findSidestepPoint(subGoal, lastSeenPosition, 20.0f, kEitherSideByRoll)) {
                 markSubGoalSide();
-                setState(STATE_RUN_SIDESTEP);
+                setState(STATE_RUN_SIDESTEP, "the chase is stuck");
             } else {
                 replanChase();
             }
@@ -560,9 +557,9 @@ void AIDraxo::chase(float dt) {
     if (finishIfTargetDead()) return;
     if (shouldEvade()) {
         if (chooseEvasion()) {
-            setState(STATE_FLEE);
+            setState(STATE_FLEE, "evading");
         } else {
-            setState(STATE_ATTACK);
+            setState(STATE_ATTACK, "no way to evade");
             speak(12, "OK, try to kill me you bastard!", 3);
         }
         return;
@@ -571,12 +568,12 @@ void AIDraxo::chase(float dt) {
         if (isWithinBox(targetPosition, t.closeRange)) {
             if (torsoAnimation != TORSO_AIM && torsoAnimation != TORSO_FIRE_CLOSE) playTorso(TORSO_AIM);
             fireStep(dt);
-            if (changed(STATE_CHASE, 1)) return;
+            if (changed(STATE_CHASE, STEP_RUN)) return;
         } else {
             if (torsoAnimation != TORSO_MOVE) playTorso(TORSO_MOVE);
             standoffTimer += dt;
             if (standoffTimer > standoffDelay && isWithinBox(targetPosition, kStandoffReach)) {
-                setState(STATE_ATTACK);
+                setState(STATE_ATTACK, "the standoff is over");
                 standoffTimer = 0.0f;
                 standoffDelay = tenths(t.standoffMin, t.standoffMax);
                 return;
@@ -584,24 +581,24 @@ void AIDraxo::chase(float dt) {
         }
         if (sidestepUnderFire(dt, 60.0f, t.chaseSidestepMin, t.chaseSidestepMax, 0.5f)) return;
         if (!goToLastSeenPosition()) {
-            setState(STATE_ATTACK);
+            setState(STATE_ATTACK, "the target in reach");
             return;
         }
     } else {
         standoffTimer += dt;
         sidestepTimer = sidestepDelay;
     }
-    if (!runToTarget(dt) && !changed(STATE_CHASE, 1)) step = 2;
+    if (!runToTarget(dt) && !changed(STATE_CHASE, STEP_RUN)) step = STEP_EXIT;
 }
 
 void AIDraxo::runSidestep(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         beginSidestep(LEGS_RUN);
-    } else if (step == 1) {
+    } else if (step == STEP_RUN) {
         advanceTauntTimer(dt);
-        if (!runToSubGoal(dt) || slideStalled(dt)) step = 2;
+        if (!runToSubGoal(dt) || slideStalled(dt)) step = STEP_EXIT;
     } else {
-        resume();
+        resume("the side-step ended");
         if (savedState == STATE_ATTACK) {
             playLegs(LEGS_STAND);
             moving = 0;
@@ -610,37 +607,37 @@ void AIDraxo::runSidestep(float dt) {
 }
 
 void AIDraxo::walkSidestep(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         beginSidestep(LEGS_WALK);
-    } else if (step == 1) {
-        if (!walkToSubGoal(dt) || slideStalled(dt)) step = 2;
+    } else if (step == STEP_RUN) {
+        if (!walkToSubGoal(dt) || slideStalled(dt)) step = STEP_EXIT;
     } else {
-        resume();
+        resume("the side-step ended");
     }
 }
 
 void AIDraxo::walkBlocked(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         standStill();
         speak(21, "You better move!", 3);
         if (AIHuman* human = humanObstacle()) human->onThreatened(this);
         waitFor(2 + pf::rand() % 2);
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         waitWhileBlocked(dt, false);
     } else {
         if (blockedTime > 4.0f && humanObstacle()) {
             attackBlocker(obstacle, 13);
             return;
         }
-        resume();
+        resume("the way is clear");
         playLegs(LEGS_WALK);
         playTorso(TORSO_AIM);
     }
 }
 
 void AIDraxo::runRoute(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         if (legsAnimation != LEGS_RUN) {
             playTorso(TORSO_MOVE);
             playLegs(LEGS_RUN);
@@ -653,14 +650,14 @@ void AIDraxo::runRoute(float dt) {
             speak(16, "So I guess the duel is over, eh?", 4, true);
         }
         if (moveMode == MOVE_PUB || moveMode == MOVE_HOME) baseRunSpeed = gDraxoTuning.routeRunSpeed;
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         if (spotAndAttack()) return;
         routeLeg(dt, STATE_RUN_ROUTE, true);
     } else if (moveMode == MOVE_PUB) {
-        setState(STATE_PUB);
+        setState(STATE_PUB, "at the pub");
     } else if (moveMode == MOVE_HOME) {
-        setState(STATE_HOME);
+        setState(STATE_HOME, "at home");
     } else if (!finishIfTargetDead()) {
         updateTargetPosition();
         // A route that comes back empty (the target stands on his own place) would run again each frame;
@@ -670,12 +667,12 @@ void AIDraxo::runRoute(float dt) {
             !(route.back() && isWithinBox(M3tVectorf(route.back()->x, 0.0f, route.back()->z), kArrival)))
             investigate();
         else
-            setState(STATE_LOST);
+            setState(STATE_LOST, "lost the target");
     }
 }
 
 void AIDraxo::lost(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         playLegs(LEGS_STAND);
         playTorso(TORSO_AIM);
         moving = 0;
@@ -691,8 +688,8 @@ void AIDraxo::lost(float dt) {
                 speak(12, "Where are you?", 3);
         }
         setStandoff();
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         if (spotAndAttack()) return;
         if (!directionsProbed) probeOpenDirections();
         stateTimer += dt;
@@ -711,16 +708,16 @@ void AIDraxo::lost(float dt) {
                         {15, "I'll get you another time."},
                         {11, "I aint got whole day for this..."}},
                        3);
-            step = 2;
+            step = STEP_EXIT;
         }
     } else {
-        setState(STATE_WALK_HOME);
+        setState(STATE_WALK_HOME, "gave up the search");
     }
 }
 
 void AIDraxo::attack(float dt) {
     const DraxoTuning& t = gDraxoTuning;
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         if (legsAnimation != LEGS_STAND) playLegs(LEGS_STAND);
         updateTargetPosition();
         playTorso(int(aimTorso()));
@@ -735,14 +732,14 @@ void AIDraxo::attack(float dt) {
         savedState = STATE_ATTACK;
         chooseSightRange(true);
         if (huntingPlayer) frustration = 0.0f;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
     advanceTauntTimer(dt);
     if (finishIfTargetDead()) return;
     if ((firedFlag || rounds + reserveRounds <= 0) && shouldEvade()) {
         if (chooseEvasion()) {
-            setState(STATE_FLEE);
+            setState(STATE_FLEE, "evading");
             gShowdownStarted = 0;
             return;
         }
@@ -752,22 +749,22 @@ void AIDraxo::attack(float dt) {
     turnTowards(gShowdownStarted ? targetPosition : lastSeenPosition);
     if (seesTarget) {
         fireStep(dt);
-        if (changed(STATE_ATTACK, 1)) return;
+        if (changed(STATE_ATTACK, STEP_RUN)) return;
         if (firedFlag && !isWithinBox(lastSeenPosition, gHunterAttackDistance) && !gShowdownStarted && roll() < 25 &&
             goToLastSeenPosition()) {
-            setState(STATE_CHASE);
+            setState(STATE_CHASE, "after the target out of reach");
             return;
         }
         if (sidestepUnderFire(dt, 40.0f, t.attackSidestepMin, t.attackSidestepMax, 1.0f)) return;
     } else {
         sidestepTimer = sidestepDelay + 0.1f;
         if (isWithinBox(lastSeenPosition, kLastSeenHere)) {
-            setState(STATE_LOST);
+            setState(STATE_LOST, "lost the target where it was last seen");
             rememberLastSeen();
             return;
         }
         if (goToLastSeenPosition()) {
-            setState(STATE_CHASE);
+            setState(STATE_CHASE, "after the target where it was last seen");
             return;
         }
         if (planRouteToTargetLimited(searchDepth)) {
@@ -778,7 +775,7 @@ void AIDraxo::attack(float dt) {
     }
     if (gShowdownStarted && !isWithinBox(targetPosition, kShowdownReach)) {
         if (seesTarget && goToLastSeenPosition()) {
-            setState(STATE_CHASE);
+            setState(STATE_CHASE, "the showdown: after the target");
         } else if (planRouteToTarget()) {
             investigate();
             rememberLastSeen();
@@ -787,33 +784,33 @@ void AIDraxo::attack(float dt) {
 }
 
 void AIDraxo::walkHome(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         beginStroll();
         planRouteToHouse();
         if (gDifficulty >= 1 && district != 2) {
             moveMode = MOVE_HOME;
-            setState(STATE_RUN_ROUTE);
+            setState(STATE_RUN_ROUTE, "a run home");
             return;
         }
         settleStroll(STATE_WALK_HOME);
-    } else if (step == 1) {
+    } else if (step == STEP_RUN) {
         if (look()) {
             if (shouldEvade() && chooseEvasion()) {
-                setState(STATE_FLEE);
+                setState(STATE_FLEE, "evading");
             } else {
                 speak(18, "Here you are!", 3);
-                setState(goToLastSeenPosition() ? STATE_CHASE : STATE_ATTACK);
+                setState(goToLastSeenPosition() ? STATE_CHASE : STATE_ATTACK, "the target in sight on the way home");
             }
             return;
         }
         routeLeg(dt, STATE_WALK_HOME, false);
     } else {
-        setState(STATE_HOME);
+        setState(STATE_HOME, "at home");
     }
 }
 
 void AIDraxo::walkToFallen(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         playLegs(LEGS_WALK);
         playTorso(TORSO_AIM);
         moving = 1;
@@ -826,8 +823,8 @@ void AIDraxo::walkToFallen(float dt) {
         checkAtB = 1.0;
         checkTimerB = 0.0;
         savedState = STATE_WALK_TO_FALLEN;
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         checkTimerB += dt;
         if (checkTimerB >= checkAtB) {
             checkAtB += 1.0;
@@ -837,14 +834,14 @@ void AIDraxo::walkToFallen(float dt) {
             }
             checkPositionB = position;
         }
-        if (!walkToDestination(dt, 50.0f) && !changed(STATE_WALK_TO_FALLEN, 1)) step = 2;
+        if (!walkToDestination(dt, 50.0f) && !changed(STATE_WALK_TO_FALLEN, STEP_RUN)) step = STEP_EXIT;
     } else {
-        setState(STATE_VICTORY);
+        setState(STATE_VICTORY, "at the fallen target");
     }
 }
 
 void AIDraxo::victory(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         playLegs(LEGS_STAND);
         playTorso(TORSO_AIM);
         moving = 0;
@@ -853,29 +850,32 @@ void AIDraxo::victory(float dt) {
         speakOneOf(roll(), {{13, "I am THE ONE here."}, {11, "Nice try, you poor bastard."}, {13, "I win, you loose."}},
                    3);
         seesTarget = 0;
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         checkTimerB += dt;
-        if (checkTimerB > checkAtB) step = 2;
+        if (checkTimerB > checkAtB) step = STEP_EXIT;
     } else {
         leaveFallen();
     }
 }
 
 void AIDraxo::walkRoute(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         beginStroll();
         settleStroll(STATE_WALK_ROUTE);
-    } else if (step == 1) {
+    } else if (step == STEP_RUN) {
         if (spotAndAttack()) return;
         routeLeg(dt, STATE_WALK_ROUTE, false);
     } else {
-        setState(moveMode == MOVE_PUB ? STATE_PUB : moveMode == MOVE_INVESTIGATE ? STATE_LOST : STATE_HOME);
+        setState(moveMode == MOVE_PUB           ? STATE_PUB
+                 : moveMode == MOVE_INVESTIGATE ? STATE_LOST
+                                                : STATE_HOME,
+                 "the route ended");
     }
 }
 
 void AIDraxo::holdCover(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         if (legsAnimation != LEGS_STAND) playLegs(LEGS_STAND);
         playTorso(int(aimTorso()));
         moving = 0;
@@ -890,8 +890,8 @@ void AIDraxo::holdCover(float dt) {
             reload();
             playTorso(TORSO_RELOAD);
         }
-        step = 1;
-    } else if (step == 1) {
+        step = STEP_RUN;
+    } else if (step == STEP_RUN) {
         stateTimer += dt;
         checkTimerB += dt;
         if (spotAndAttack()) return;
@@ -907,10 +907,10 @@ void AIDraxo::holdCover(float dt) {
                 probeOpenDirections();
             }
         }
-        if (checkTimerB > checkAtB) step = 2;
+        if (checkTimerB > checkAtB) step = STEP_EXIT;
     } else if (shouldEvade() && chooseEvasion()) {
-        setState(STATE_FLEE);
+        setState(STATE_FLEE, "evading");
     } else {
-        setState(STATE_WALK_HOME);
+        setState(STATE_WALK_HOME, "the search is over");
     }
 }

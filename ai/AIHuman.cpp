@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "core/Dice.h"
 #include "core/M3tMath.h"
@@ -16,6 +17,20 @@
 #include "world/GLBsp.h"
 
 namespace {
+
+constexpr StateName kHumanStates[] = {
+    {AIHuman::STATE_WALK, "walk"},
+    {AIHuman::STATE_DETOUR, "detour"},
+    {AIHuman::STATE_BLOCKED, "blocked"},
+    {AIHuman::STATE_FLEE, "flee"},
+    {AIHuman::STATE_FLEE_DETOUR, "flee detour"},
+    {AIHuman::STATE_FLEE_BLOCKED, "flee blocked"},
+    {AIHuman::STATE_HOME, "home"},
+    {AIHuman::STATE_PUB_SEAT, "pub seat"},
+    {AIHuman::STATE_GIVE_WAY, "give way"},
+    {AIHuman::STATE_DYING, "dying"},
+    {AIHuman::STATE_DEAD, "dead"},
+};
 
 constexpr float kWitnessOfPlayer = 1500.0f;
 constexpr float kWitnessOfCharacter = 3000.0f;
@@ -33,6 +48,8 @@ bool isAntagonist(const AIHuman* shooter) {
 }
 
 }  // namespace
+
+const StateTable AIHuman::kStateTable = {"AIHuman", kHumanStates, int(std::size(kHumanStates)), nullptr};
 
 // ---- construction -------------------------------------------------------------
 
@@ -100,7 +117,7 @@ void AIHuman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* s
             fleeFromPosition = shooterPosition;
             if (state != STATE_GIVE_WAY) {
                 sayToPlayer("", 3);
-                setState(STATE_GIVE_WAY);
+                setState(STATE_GIVE_WAY, "wounded");
                 badlyHurt = 1;
             }
         } else if (state != STATE_FLEE && state != STATE_GIVE_WAY) {
@@ -117,7 +134,7 @@ void AIHuman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman* s
     sayCentred("Aaaaarrrgh!", 2);
     fleeFrom = shooter;
     fleeFromPosition = shooterPosition;
-    setState(STATE_DYING);
+    setState(STATE_DYING, "killed");
     if (!shooter)
         countPlayerKill(district);
     else if (isAntagonist(shooter))
@@ -131,7 +148,7 @@ void AIHuman::resetToWork() {}
 
 void AIHuman::resetHome() {
     if (dead) return;
-    setState(7);
+    setState(STATE_HOME, "sent home");
     Place* home = cellPlace(district, homeColumn, homeRow);
     if (home) moveTo(home->x, home->z);
     route.clear();
@@ -164,8 +181,7 @@ void AIHuman::resyncWalk(int walkingSeconds) {
     if (!route.empty() && route.back()) previousPlace = currentPlace = route.back();
     if (currentPlace) moveTo(currentPlace->x, currentPlace->z);
     route.clear();
-    state = resumed;
-    step = 2;
+    switchState(resumed, STEP_EXIT, "the time jump ended the walk");
     needsWaypoint = 1;
 }
 
@@ -225,7 +241,7 @@ bool AIHuman::giveWay(AIHuman* asker) {
     if (dead || !asker) return false;
     fleeFrom = asker;
     fleeFromPosition = asker->position;
-    setState(STATE_GIVE_WAY);
+    setState(STATE_GIVE_WAY, "asked to give way");
     markWaypointSide();
     return true;
 }
@@ -247,10 +263,12 @@ void AIHuman::attackPlayer() {}
 
 // ---- state, places, bearings ----------------------------------------------------
 
-void AIHuman::restoreState() {
-    setState(savedState);
-    // State 9's entry is not repeated.
-    if (savedState == 9) step = 1;
+void AIHuman::restoreState(const char* reason) {
+    // A seat taken once is not taken again.
+    if (savedState == STATE_PUB_SEAT)
+        resumeState(savedState, reason);
+    else
+        setState(savedState, reason);
 }
 
 void AIHuman::districtFromPosition() { district = districtAt(position.x, position.z); }
@@ -579,7 +597,7 @@ bool AIHuman::routeStep(float dt, const Gait& gait) {
         if (blocked) {
             blockedTime += dt;
             if (blockedTime > gait.limit || detourTries >= kDetourLimit) {
-                setState(gait.blockedState);
+                setState(gait.blockedState, "blocked too long");
                 return true;
             }
         } else {
@@ -588,11 +606,11 @@ bool AIHuman::routeStep(float dt, const Gait& gait) {
             detourTries = 0;
         }
         if (!chooseSidestep(gait.fleeing, bearingTo(obstaclePosition) > kDetourSide)) {
-            setState(gait.blockedState);
+            setState(gait.blockedState, "no way round");
             return true;
         }
         markSubGoalSide();
-        setState(gait.detourState);
+        setState(gait.detourState, "a side-step round the way's obstacle");
         ++detourTries;
         return true;
     }
@@ -617,12 +635,12 @@ bool AIHuman::chooseSidestep(bool, bool firstSide) {
     if (next) {
         const M3tVectorf nextPoint(next->x, 0.0f, next->z);
         // Round the obstacle toward the next place, skipping the current waypoint.
-        if (findSidestepPoint(subGoal, nextPoint, kSidestep, true, firstSide)) {
+        if (findSidestepPoint(subGoal, nextPoint, kSidestep, sideAFirst(firstSide))) {
             waypoint = nextPoint;
             return true;
         }
     }
-    return findSidestepPoint(subGoal, waypoint, kSidestep, true, firstSide);
+    return findSidestepPoint(subGoal, waypoint, kSidestep, sideAFirst(firstSide));
 }
 
 bool AIHuman::sidestepMove() {
@@ -650,7 +668,7 @@ bool AIHuman::detourStep(float dt, const Gait& gait) {
     if (!moved && blockedTime > gait.limit) {
         // Bounded whether or not a refused step started the detour.
         markWaypointSide();
-        setState(gait.blockedState);
+        setState(gait.blockedState, "the side-step made no headway");
     }
     return true;
 }

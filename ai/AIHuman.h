@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/Routes.h"
+#include "ai/StateTrace.h"
 #include "core/DSContainers.h"
 #include "core/M3tMath.h"
 
@@ -18,9 +19,9 @@ class Kob_Draxo;
 struct Place;
 
 // The scene's growable array of characters (not owned); null entries are skipped.
-class HumanList : public DSArray<AIHuman, 0> {
+class HumanList : public DSBorrowingArray<AIHuman> {
 public:
-    explicit HumanList(int growthStep = 16) : DSArray<AIHuman, 0>(growthStep) {}
+    explicit HumanList(int growthStep = 16) : DSBorrowingArray<AIHuman>(growthStep) {}
 };
 
 // Indices of the scene's five lists.
@@ -30,7 +31,9 @@ inline constexpr int kHumanLists = 5;
 
 class AIHuman {
 public:
-    // States every class shares.
+    // States every class shares: the walk, the flight and their side-steps
+    // and stops run here in the base, and so do giving way and dying, so
+    // every class numbers them alike.
     enum {
         STATE_WALK = 0,
         STATE_DETOUR = 1,
@@ -38,10 +41,21 @@ public:
         STATE_FLEE = 3,
         STATE_FLEE_DETOUR = 4,
         STATE_FLEE_BLOCKED = 5,
+        // Not run by the base, but numbered alike in every class that has
+        // them: resetHome sends any character to its home as 7, and
+        // restoreState does not repeat the seat's entry on coming back to 9.
+        STATE_HOME = 7,
+        STATE_PUB_SEAT = 9,
         STATE_GIVE_WAY = 11,
         STATE_DYING = 12,
         STATE_DEAD = 13,
     };
+    // The steps of every state: its entry on the first frame, its work on
+    // each frame after, and its end, where the next state is chosen.
+    enum { STEP_ENTER = 0, STEP_RUN = 1, STEP_EXIT = 2 };
+    // How an animation helper starts its animation: only when it does not
+    // already play, or over again from its first frame.
+    enum class Play { UnlessPlaying, Restart };
     // Animations every body has.
     enum {
         LEGS_WALK = 7,
@@ -78,7 +92,7 @@ public:
     HumanList* districtLists[kDistrictLists] = {};
     HumanList* roamingList = nullptr;
     int state = 0;
-    int step = 0;
+    int step = STEP_ENTER;
     int savedState = 0;
     int torsoAnimation = TORSO_STAND, legsAnimation = LEGS_STAND;
     M3tVectorf waypoint;
@@ -155,12 +169,30 @@ public:
     // Frees the route only; the body is the scene's.
     virtual ~AIHuman();
 
+    // The switch's trace (null: none); not owned.
+    StateTrace* stateTrace = nullptr;
+    // Why the last switch was made; empty when it gave none.
+    const char* stateReason = "";
+
     // ---- state frame ------------------------------------------------------------
-    void setState(int s) {
+    // Into the state at its entry; the reason goes to the trace.
+    void setState(int s, const char* reason = nullptr) { switchState(s, STEP_ENTER, reason); }
+    // Back into a state past its entry: it goes on where it was.
+    void resumeState(int s, const char* reason = nullptr) { switchState(s, STEP_RUN, reason); }
+    void switchState(int s, int st, const char* reason) {
+        const int from = state;
         state = s;
-        step = 0;
+        step = st;
+        stateReason = reason ? reason : "";
+        if (stateTrace) stateTrace->stateSwitched(*this, from, stateReason);
     }
-    void restoreState();
+    void restoreState(const char* reason = nullptr);
+    // The class's states with their printable names.
+    virtual const StateTable& stateTable() const { return kStateTable; }
+    // The printable name of one of this class's states; "?" for a number it does not use.
+    const char* stateName(int s) const { return stateTable().nameOf(s); }
+    const char* stateName() const { return stateName(state); }
+    static const StateTable kStateTable;
     void startDying() { setState(STATE_DYING); }
     bool isMoving() const { return moving != 0; }
 
@@ -243,6 +275,16 @@ public:
     bool isBlockedByHuman(float x, float z);
     bool findSidestepPoint(M3tVectorf& out, const M3tVectorf& target, float distance, bool sideGiven,
                            bool firstSide) const;
+    // Which of the two side-step candidates is tried first: the one given
+    // (A when aFirst), or either by a roll.
+    struct SidestepOrder {
+        bool given, aFirst;
+    };
+    static constexpr SidestepOrder kEitherSideByRoll{false, false};
+    static constexpr SidestepOrder sideAFirst(bool aFirst) { return {true, aFirst}; }
+    bool findSidestepPoint(M3tVectorf& out, const M3tVectorf& target, float distance, SidestepOrder order) const {
+        return findSidestepPoint(out, target, distance, order.given, order.aFirst);
+    }
     bool findOpenSidestepPoint(M3tVectorf& out, const M3tVectorf& target, float distance, bool sideGiven,
                                bool firstSide) const;
     // The two side-step candidates in their table order (A, B).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,18 @@
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 #include "world/GLEmitter.h"
+
+namespace {
+constexpr StateName kHuntingHumanStates[] = {
+    {AIHuntingHuman::STATE_RUN_DETOUR, "run detour"},
+    {AIHuntingHuman::STATE_RUN_BLOCKED, "run blocked"},
+    {AIHuntingHuman::STATE_WALK_DETOUR, "walk detour"},
+    {AIHuntingHuman::STATE_WALK_BLOCKED, "walk blocked"},
+};
+}  // namespace
+
+const StateTable AIHuntingHuman::kStateTable = {"AIHuntingHuman", kHuntingHumanStates,
+                                                int(std::size(kHuntingHumanStates)), &AIHuman::kStateTable};
 
 float gHunterRunSpeed = 0.0f;
 float gHunterDaySight = 0.0f;
@@ -80,12 +93,6 @@ constexpr float kNoHit = 1000000000.0f;
 constexpr float kNoHeadway = 0.01f;  // a slide shorter than this stalled
 constexpr int kCryHeavy = 70;
 
-// Subclass states the moves hand over to.
-constexpr int kStateRunDetour = 20;
-constexpr int kStateRunStuck = 21;
-constexpr int kStateWalkDetour = 22;
-constexpr int kStateWalkStuck = 23;
-
 struct HunterTuning {
     float runSpeed, daySight, nightSight;
     int healPerHour;
@@ -117,9 +124,9 @@ const char* AIHuntingHuman::oneOfThree(int a, const char* first, int b, const ch
     return r <= a ? first : r <= b ? second : third;
 }
 
-void AIHuntingHuman::pose(int legs, int torso, bool moves, bool restart) {
-    startLegs(body, legs, restart);
-    startTorso(body, torso, restart);
+void AIHuntingHuman::pose(int legs, int torso, bool moves, Play play) {
+    startLegs(body, legs, play);
+    startTorso(body, torso, play);
     moving = moves ? 1 : 0;
 }
 
@@ -261,7 +268,7 @@ void AIHuntingHuman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIH
     sayToPlayer(line, 2);
     health -= damage;
     if (health <= 0) {
-        setState(STATE_DYING);
+        setState(STATE_DYING, "killed");
         dead = 1;
     }
 }
@@ -459,7 +466,7 @@ bool AIHuntingHuman::retreatIfWounded(float) {
     Place* start = placeToStartFrom();
     if (!planHuntRoute(homeDistrict, homePlace)) route.clear();
     beginRouteAt(start);
-    setState(STATE_FLEE);
+    setState(STATE_FLEE, "retreats wounded");
     return true;
 }
 
@@ -537,12 +544,12 @@ bool AIHuntingHuman::refusedStepGivesUp(float dt) {
 
 void AIHuntingHuman::detourOrGiveUp(float sidestep, int detourState, int stuckState) {
     const bool firstSide = bearingTo(obstaclePosition) > kDetourSide;
-    if (findSidestepPoint(subGoal, waypoint, sidestep, true, firstSide)) {
+    if (findSidestepPoint(subGoal, waypoint, sidestep, sideAFirst(firstSide))) {
         markSubGoalSide();
-        setState(detourState);
+        setState(detourState, "a side-step round the way's obstacle");
         ++detourTries;
     } else {
-        setState(stuckState);
+        setState(stuckState, "no way round");
     }
 }
 
@@ -558,11 +565,11 @@ bool AIHuntingHuman::runToTarget(float dt) {
             blocked = 1;
             blockedTime = 0.0f;
         } else if (refusedStepGivesUp(dt)) {
-            setState(kStateRunStuck);
+            setState(STATE_RUN_BLOCKED, "blocked too long");
             detourTries = 0;
             return true;
         }
-        detourOrGiveUp(kRunSidestep, kStateRunDetour, kStateRunStuck);
+        detourOrGiveUp(kRunSidestep, STATE_RUN_DETOUR, STATE_RUN_BLOCKED);
         return true;
     }
     if (isBlockedByPlayer(end.x, end.z)) pushPlayer(position.x, position.y, position.z, runSpeed, dt);
@@ -583,10 +590,10 @@ bool AIHuntingHuman::walkToDestination(float dt, float box) {
             blockedTime = 0.0f;
             detourTries = 0;
         } else if (refusedStepGivesUp(dt)) {
-            setState(kStateWalkStuck);
+            setState(STATE_WALK_BLOCKED, "blocked too long");
             return true;
         }
-        detourOrGiveUp(kSidestep, kStateWalkDetour, kStateWalkStuck);
+        detourOrGiveUp(kSidestep, STATE_WALK_DETOUR, STATE_WALK_BLOCKED);
         return true;
     }
     slideMove();

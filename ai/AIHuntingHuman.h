@@ -67,6 +67,17 @@ void resetHunterState();
 
 class AIHuntingHuman : public AIHuman {
 public:
+    // The states the moves below hand a refused step over to (a side-step
+    // round the obstacle, or a stop): every hunter numbers them alike and
+    // runs them its own way.
+    enum {
+        STATE_RUN_DETOUR = 20,
+        STATE_RUN_BLOCKED = 21,
+        STATE_WALK_DETOUR = 22,
+        STATE_WALK_BLOCKED = 23,
+    };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     static constexpr float kSlideHalfExtent = 10.0f;
 
     float baseRunSpeed = 0.0f;
@@ -162,7 +173,12 @@ public:
     bool sidestepMove() override;
 
     // ---- the shot -------------------------------------------------------------------
+    // clearShot: a shot that would hit anyone but the target is held back
+    // (false, blocker set to whoever stands in its line).
     bool shoot(int accuracy, int penalty, bool isPistol, bool clearShot);
+    // shoot's two flags by name.
+    static constexpr bool kPistolShot = true, kRifleShot = false;
+    static constexpr bool kClearShotOnly = true;
     static float groundDistance(float x1, float z1, float x2, float z2);
     // One of three lines by a roll of 1..100: the first up to a, the second
     // up to b, else the third.
@@ -170,7 +186,7 @@ public:
 
 protected:
     // Legs and torso to their animations (unless they play, or restarted), and whether he moves.
-    void pose(int legs, int torso, bool moves, bool restart = false);
+    void pose(int legs, int torso, bool moves, Play play = Play::UnlessPlaying);
 
 private:
     bool moveToSubGoal(float dt, float speed, float box);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/Dice.h"
 #include "game/AIPopulation.h"
@@ -13,6 +14,24 @@
 #include "town/HudMessages.h"
 #include "town/TownGraph.h"
 #include "world/GLBot.h"
+
+namespace {
+constexpr StateName kPolicemanStates[] = {
+    {AIPoliceman::STATE_CHASE, "chase"},
+    {AIPoliceman::STATE_STRAFE, "strafe"},
+    {AIPoliceman::STATE_CHASE_BLOCKED, "chase blocked"},
+    {AIPoliceman::STATE_POST, "post"},
+    {AIPoliceman::STATE_TO_REPORT, "to report"},
+    {AIPoliceman::STATE_LOOK_AROUND, "look around"},
+    {AIPoliceman::STATE_ATTACK, "attack"},
+    {AIPoliceman::STATE_BACK_TO_POST, "back to post"},
+    {AIPoliceman::STATE_TO_SUSPECT, "to suspect"},
+    {AIPoliceman::STATE_OVER_SUSPECT, "over suspect"},
+};
+}  // namespace
+
+const StateTable AIPoliceman::kStateTable = {"AIPoliceman", kPolicemanStates, int(std::size(kPolicemanStates)),
+                                             &AIHuntingHuman::kStateTable};
 
 int gPoliceMaxHealth = 0;
 int gPoliceAccuracy = 0;
@@ -28,19 +47,31 @@ namespace {
 constexpr float kTauntPause = 5.0f;
 constexpr float kPlayerHearing = 1500.0f;
 constexpr float kHereBox = 700.0f;
-constexpr float kFireBox = 2000.0f;
 constexpr float kDestinationBox = 50.0f;
 constexpr float kSuspectBox = 50.0f;
 constexpr float kPartnerLine = 0.35f;
 constexpr float kPartnerSidestep = 40.0f;
-constexpr float kBlockedSidestep = 50.0f;
 constexpr float kStrafeSidestep = 30.0f;
-constexpr float kStuckSidestep = 20.0f;
 constexpr float kBlockedLimit = 3.0f;
+// How far he must have come since each of the chase's two stuck checks.
+constexpr float kChaseStuckLongBox = 25.0f;
+constexpr float kChaseStuckShortBox = 10.0f;
 constexpr float kSnipeDistance = 2000000.0f;
 constexpr float kSuspectWait = 5.0f;
 constexpr int kLookAheadFast = 3;
 constexpr int kProvokedLookAhead = 100;
+
+// The stops: a chase stopped attacks a target in sight at once; a walk goes
+// on walking, a flight or a chase running.
+using BlockedWait = AIPoliceman::BlockedWait;
+constexpr BlockedWait kChaseBlockedWait = {1, 1, BlockedWait::OnSight::Attack, "OK, enough of that!!",
+                                           BlockedWait::Gait::Run};
+constexpr BlockedWait kWalkBlockedWait = {2, 4, BlockedWait::OnSight::Wait, "OK, enough of that!",
+                                          BlockedWait::Gait::Walk};
+constexpr BlockedWait kFleeBlockedWait = {3, 1, BlockedWait::OnSight::Wait, "OK, enough of that!!",
+                                          BlockedWait::Gait::Run};
+constexpr BlockedWait kRouteWalkBlockedWait = {2, 2, BlockedWait::OnSight::Wait, "OK, enough of that!!",
+                                               BlockedWait::Gait::Walk};
 
 struct PoliceTuning {
     int maxHealth, accuracy, lookAhead, backupDelay;
@@ -73,7 +104,7 @@ AIPoliceman::AIPoliceman(GLBsp* lvl, GLBot* b, const char* n, int d, int column,
     humanFrontAngle = 1.5f;
     playerBox = 40.0f;
     state = STATE_POST;
-    step = 0;
+    step = STEP_ENTER;
     health = gPoliceMaxHealth;
     if (registry) registry->addHunter(this);
     isPoliceman = 1;
@@ -105,7 +136,7 @@ void AIPoliceman::receiveTargetReport(AIHuman* who, float x, float, float z, uin
         if (state != STATE_DEAD && state != STATE_CHASE && state != STATE_ATTACK) {
             setTarget(who);
             if (planRouteToTarget()) {
-                setState(STATE_TO_REPORT);
+                setState(STATE_TO_REPORT, "a new report");
                 tell();
             }
         }
@@ -179,7 +210,7 @@ void AIPoliceman::onShotHeard(const M3tVectorf& shot, AIHuman* shooter) {
                 engageSeenTarget();
             } else if (planRouteToTarget()) {
                 say("I can hear you!", 2);
-                setState(STATE_TO_REPORT);
+                setState(STATE_TO_REPORT, "heard the target's shot");
             }
         } else if (state == STATE_ATTACK || state == STATE_CHASE) {
             if (tauntTimer >= kTauntPause && !gSpeechShown) {
@@ -201,7 +232,7 @@ void AIPoliceman::onShotHeard(const M3tVectorf& shot, AIHuman* shooter) {
                 : r < 60 ? "Can you see him?  I'm on my way."
                          : "I'll be right with ya, partner.",
                 2);
-            setState(STATE_TO_REPORT);
+            setState(STATE_TO_REPORT, "his partner fired");
         }
     }
 }
@@ -248,14 +279,14 @@ void AIPoliceman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuma
                     engageSeenTarget();
                 } else {
                     planRouteToTarget();
-                    setState(STATE_TO_REPORT);
+                    setState(STATE_TO_REPORT, "hit from out of sight");
                 }
                 if (d > kSnipeDistance)
                     say(r < 60 ? "You're trying to snipe me!" : "Are you afraid to come closer?", 3);
                 break;
             case STATE_ATTACK:
             case STATE_CHASE:
-                if (roll100() < 50 && findSidestepPoint(subGoal, lastSeenPosition, kStrafeSidestep, false, false))
+                if (roll100() < 50 && findSidestepPoint(subGoal, lastSeenPosition, kStrafeSidestep, kEitherSideByRoll))
                     startSidestep();
                 break;
             default:
@@ -263,7 +294,7 @@ void AIPoliceman::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuma
         }
         return;
     }
-    setState(STATE_DYING);
+    setState(STATE_DYING, "killed");
     const M3tVectorf& where = shooter ? shooter->position : gPlayerPos;
     reportPoliceKilled(homeDistrict, shooter, where.x, where.y, where.z);
     if (hasPartner && partner) partner->onPartnerKilled();
@@ -274,7 +305,7 @@ void AIPoliceman::resetHome() { skipDays(0); }
 
 void AIPoliceman::skipDays(int) {
     if (dead || state == STATE_POST) return;
-    setState(STATE_POST);
+    setState(STATE_POST, "back at the station after the skipped time");
     if (homePlace) moveTo(homePlace->x, homePlace->z);
     previousPlace = currentPlace = homePlace;
     needsWaypoint = 1;
@@ -322,7 +353,7 @@ void AIPoliceman::avoidPartnerInLine() {
     if (groundDistanceSquared(position, partner->position) >= groundDistanceSquared(position, targetPosition)) return;
     const float b = bearingTo(partner->position);
     if (std::fabs(b) >= kPartnerLine) return;
-    if (findSidestepPoint(subGoal, lastSeenPosition, kPartnerSidestep, true, b >= 0.0f)) startSidestep();
+    if (findSidestepPoint(subGoal, lastSeenPosition, kPartnerSidestep, sideAFirst(b >= 0.0f))) startSidestep();
 }
 
 void AIPoliceman::fireStep(float dt) {
@@ -346,7 +377,7 @@ void AIPoliceman::fireStep(float dt) {
     if (shotClock <= nextShotTime) return;
     aimBodyBy(*this, bearingTo(targetPosition));
     const int accuracy = close ? gPoliceAccuracy - kCloseAccuracyLoss : gPoliceAccuracy;
-    if (shoot(accuracy, kMovingPenalty, true, true)) {
+    if (shoot(accuracy, kMovingPenalty, kPistolShot, kClearShotOnly)) {
         if (body && body->torso) body->torso->startAnimation(close ? TORSO_FIRE_CLOSE : TORSO_FIRE, false);
         --rounds;
         nextShotTime = close ? drawInterval(gPoliceCloseFireMin, gPoliceCloseFireMax)
@@ -358,7 +389,7 @@ void AIPoliceman::fireStep(float dt) {
     const bool byPoliceman = blocker && blocker->isPoliceman;
     say(byPoliceman ? "Stop blocking my aim, pal!" : "Police!  Out of my way!", 2);
     const M3tVectorf& in = blocker ? blocker->position : gPlayerPos;
-    if (findSidestepPoint(subGoal, lastSeenPosition, kBlockedSidestep, true, bearingTo(in) > 0.0f)) startSidestep();
+    if (findBlockedShotSidestep(*this, in)) startSidestep();
     shotClock = 0.0f;
 }
 
@@ -366,9 +397,8 @@ void AIPoliceman::stand(int torso) { pose(LEGS_STAND, torso, false); }
 void AIPoliceman::run() { pose(LEGS_RUN, TORSO_RUN, true); }
 void AIPoliceman::walk(int torso) { pose(LEGS_WALK, torso, true); }
 
-void AIPoliceman::resume() {
-    setState(savedState);
-    step = 1;
+void AIPoliceman::resume(const char* reason) {
+    resumeState(savedState, reason);
     active = 1;
 }
 
@@ -393,31 +423,39 @@ bool AIPoliceman::onTargetDown() {
     const bool hadEarlier = previousHuntingPlayer ? !gPlayerDead : previousTarget && !previousTarget->dead;
     if (hadEarlier) reportPlayerDeath();
     if (!takeBackPreviousTarget(*this)) {
-        setState(STATE_TO_SUSPECT);
+        setState(STATE_TO_SUSPECT, "the target is down");
         return true;
     }
     if (!canSeeTarget()) return false;
-    setState(STATE_CHASE);
+    setState(STATE_CHASE, "the target is down: after the earlier one");
     return true;
 }
 
-void AIPoliceman::replan() { setState(planRouteToTargetLimited(lookAhead) ? STATE_TO_REPORT : STATE_LOOK_AROUND); }
+void AIPoliceman::replan() {
+    if (planRouteToTargetLimited(lookAhead))
+        setState(STATE_TO_REPORT, "a new route to the target");
+    else
+        setState(STATE_LOOK_AROUND, "no route to the target");
+}
 
 void AIPoliceman::engageSeenTarget() {
     goToLastSeenPosition();
-    setState(isWithinBox(lastSeenPosition, gHunterAttackDistance) ? STATE_ATTACK : STATE_CHASE);
+    if (isWithinBox(lastSeenPosition, gHunterAttackDistance))
+        setState(STATE_ATTACK, "the target in reach");
+    else
+        setState(STATE_CHASE, "the target in sight");
 }
 
 void AIPoliceman::startSidestep() {
     markSubGoalSide();
-    setState(STATE_STRAFE);
+    setState(STATE_STRAFE, "a side-step");
 }
 
 void AIPoliceman::strafe(float dt, int minTenths, int maxTenths) {
     strafeTimer += dt;
     if (huntingPlayer && !gWeaponRaised) return;
     if (strafeTimer <= strafeInterval) return;
-    if (findSidestepPoint(subGoal, lastSeenPosition, kStrafeSidestep, false, false)) {
+    if (findSidestepPoint(subGoal, lastSeenPosition, kStrafeSidestep, kEitherSideByRoll)) {
         startSidestep();
         strafeTimer = 0.0f;
         strafeInterval = drawInterval(minTenths, maxTenths);
@@ -430,8 +468,8 @@ void AIPoliceman::strafe(float dt, int minTenths, int maxTenths) {
 
 void AIPoliceman::update(Kob_Draxo*, float dt) {
     // Whoever leaves the station, a giving way or a hiding place is seen and hit again.
-    if (step == 0 && state != STATE_POST && state != STATE_DYING && state != STATE_DEAD && state != STATE_BLOCKED &&
-        state != STATE_FLEE_BLOCKED)
+    if (step == STEP_ENTER && state != STATE_POST && state != STATE_DYING && state != STATE_DEAD &&
+        state != STATE_BLOCKED && state != STATE_FLEE_BLOCKED)
         active = 1;
     switch (state) {
         case STATE_POST:
@@ -453,47 +491,49 @@ void AIPoliceman::update(Kob_Draxo*, float dt) {
             updateAttack(dt);
             break;
         case STATE_CHASE_BLOCKED:
-            updateBlocked(dt, 1, 1, true, "OK, enough of that!!", false);
+            updateBlocked(dt, kChaseBlockedWait);
             break;
         case STATE_BLOCKED:
-            updateBlocked(dt, 2, 4, false, "OK, enough of that!", true);
+            updateBlocked(dt, kWalkBlockedWait);
             break;
         case STATE_FLEE_BLOCKED:
-            updateBlocked(dt, 3, 1, false, "OK, enough of that!!", false);
+            updateBlocked(dt, kFleeBlockedWait);
             break;
         case STATE_WALK_BLOCKED:
-            updateBlocked(dt, 2, 2, false, "OK, enough of that!!", true);
+            updateBlocked(dt, kRouteWalkBlockedWait);
             break;
         case STATE_DETOUR:
-            if (step == 0) {
+            if (step == STEP_ENTER) {
                 walk(TORSO_RUN);
-                step = 1;
+                step = STEP_RUN;
             } else if (!walkDetourStep(dt) && state == STATE_DETOUR) {
-                resume();
+                resume("round what stood in his way");
             }
             break;
         case STATE_FLEE_DETOUR:
-            if (step == 0) {
+            if (step == STEP_ENTER) {
                 if (isAtDestination()) {
                     const bool partnerInWay = hasPartner && obstacle == partner;
                     if (partnerInWay) updateTargetPosition();
-                    setState(partnerInWay && planRouteToTargetLimited(2) && route.size() > 1 ? STATE_TO_REPORT
-                                                                                             : STATE_LOOK_AROUND);
+                    if (partnerInWay && planRouteToTargetLimited(2) && route.size() > 1)
+                        setState(STATE_TO_REPORT, "past his partner, on to the target");
+                    else
+                        setState(STATE_LOOK_AROUND, "at the report's place");
                     break;
                 }
                 run();
-                step = 1;
+                step = STEP_RUN;
             } else if (!fleeDetourStep(dt) && state == STATE_FLEE_DETOUR) {
-                resume();
+                resume("round what stood in his way");
             }
             break;
         case STATE_WALK_DETOUR:
-            if (step == 0) {
+            if (step == STEP_ENTER) {
                 walk(TORSO_RUN);
                 headway.start(*this);
-                step = 1;
+                step = STEP_RUN;
             } else if ((!walkToSubGoal(dt) || headway.lost(*this, dt)) && state == STATE_WALK_DETOUR) {
-                resume();
+                resume("the side-step ended");
             }
             break;
         case STATE_FLEE:
@@ -517,7 +557,7 @@ void AIPoliceman::update(Kob_Draxo*, float dt) {
 }
 
 void AIPoliceman::updatePost() {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         stand(TORSO_IDLE);
         active = 0;
         dispatched = 0;
@@ -528,45 +568,45 @@ void AIPoliceman::updatePost() {
         target = previousTarget = nullptr;
         huntingPlayer = previousHuntingPlayer = 0;
         if (previousPlace) turnTowards(M3tVectorf(previousPlace->x, previousPlace->y, previousPlace->z));
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
-        if (dispatched && pf::wallClockSeconds() >= waitUntil) step = 2;
+    if (step == STEP_RUN) {
+        if (dispatched && pf::wallClockSeconds() >= waitUntil) step = STEP_EXIT;
         return;
     }
-    setState(STATE_TO_REPORT);
+    setState(STATE_TO_REPORT, "sent to a report");
     tauntTimer = kTauntPause;
     active = 1;
 }
 
 void AIPoliceman::updateToReport(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         run();
         savedState = STATE_TO_REPORT;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         if (!standsGround && retreatIfWounded(dt)) return;
         seesTarget = canSeeTarget();
         if (seesTarget) {
             if (hasPartner) callBackup();
-            setState(STATE_CHASE);
+            setState(STATE_CHASE, "the target in sight");
             return;
         }
-        if (!fleeRouteStep(dt) && state == STATE_TO_REPORT) step = 2;
+        if (!fleeRouteStep(dt) && state == STATE_TO_REPORT) step = STEP_EXIT;
         return;
     }
     if (isTargetDead()) {
         onTargetDown();
         return;
     }
-    setState(STATE_LOOK_AROUND);
+    setState(STATE_LOOK_AROUND, "at the route's end");
 }
 
 void AIPoliceman::updateLookAround(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         stand(TORSO_IDLE);
         directionsProbed = 0;
         checkTimerA = checkTimerB = 0.0;
@@ -576,7 +616,7 @@ void AIPoliceman::updateLookAround(float dt) {
             say(oneOfThree(30, "Where did he go...", 60, "I lost him!", "Where is he?"), 3);
             tauntTimer = 0.0f;
         }
-        step = 1;
+        step = STEP_RUN;
         return;
     }
     advanceTauntTimer(dt);
@@ -585,7 +625,7 @@ void AIPoliceman::updateLookAround(float dt) {
     seesTarget = canSeeTarget();
     if (seesTarget) {
         if (hasPartner) callBackup();
-        setState(STATE_ATTACK);
+        setState(STATE_ATTACK, "the target in sight");
         return;
     }
     if (!directionsProbed) probeOpenDirections();
@@ -603,12 +643,12 @@ void AIPoliceman::updateLookAround(float dt) {
             : r < 60 ? "Eeeeh... going back to base."
                      : "I aint got whole day for this...",
             3);
-        setState(STATE_BACK_TO_POST);
+        setState(STATE_BACK_TO_POST, "gave up the search");
     }
 }
 
 void AIPoliceman::updateChase(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         run();
         if (!warned) {
             say("This is the Ugly Town Police Department.  FREEZE!", huntingPlayer ? 5 : 2, huntingPlayer);
@@ -625,13 +665,13 @@ void AIPoliceman::updateChase(float dt) {
         checkAtA = 0.1;
         checkAtB = 1.0;
         savedState = STATE_CHASE;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
-        if (const ChaseStuck stuck = chaseStuckCheck(*this, dt, 25.0f, 10.0f); stuck != ChaseStuck::None) {
-            if (stuck == ChaseStuck::Short &&
-                findSidestepPoint(subGoal, lastSeenPosition, kStuckSidestep, false, false))
+    if (step == STEP_RUN) {
+        if (const ChaseStuck stuck = chaseStuckCheck(*this, dt, kChaseStuckLongBox, kChaseStuckShortBox);
+            stuck != ChaseStuck::None) {
+            if (stuck == ChaseStuck::Short && findStuckChaseSidestep(*this))
                 startSidestep();
             else
                 replan();
@@ -641,47 +681,47 @@ void AIPoliceman::updateChase(float dt) {
         seesTarget = canSeeTarget();
         if (seesTarget) {
             if (!goToLastSeenPosition()) {
-                setState(STATE_ATTACK);
+                setState(STATE_ATTACK, "the target in sight");
                 return;
             }
-            if (!arrest && isWithinBox(targetPosition, kFireBox)) {
+            if (!arrest && isWithinBox(targetPosition, kHunterFireBox)) {
                 fireStep(dt);
                 if (state != STATE_CHASE) return;
             }
             strafe(dt, gPoliceChaseStrafeMin, gPoliceChaseStrafeMax);
             if (state != STATE_CHASE) return;
         }
-        if (!runToTarget(dt) && state == STATE_CHASE) step = 2;
+        if (!runToTarget(dt) && state == STATE_CHASE) step = STEP_EXIT;
         return;
     }
     if (arrest && seesTarget && isWithinBox(targetPosition, float(keepDistance)))
-        setState(STATE_OVER_SUSPECT);
+        setState(STATE_OVER_SUSPECT, "caught up with the suspect");
     else if (seesTarget)
-        setState(STATE_ATTACK);
+        setState(STATE_ATTACK, "the chase's end, the target in sight");
     else
         replan();
 }
 
 void AIPoliceman::updateStrafe(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         startLegs(body, LEGS_RUN);
         moving = 1;
         headway.start(*this);
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         advanceTauntTimer(dt);
         if (!standsGround && retreatIfWounded(dt)) return;
         seesTarget = canSeeTarget();
         if (seesTarget && !arrest) {
             fireStep(dt);
-            if (state != STATE_STRAFE || step != 1) return;
+            if (state != STATE_STRAFE || step != STEP_RUN) return;
         }
-        if (!runToSubGoal(dt) || headway.lost(*this, dt)) step = 2;
+        if (!runToSubGoal(dt) || headway.lost(*this, dt)) step = STEP_EXIT;
         return;
     }
-    resume();
+    resume("the side-step ended");
     if (state == STATE_ATTACK) {
         startLegs(body, LEGS_STAND);
         moving = 0;
@@ -689,14 +729,14 @@ void AIPoliceman::updateStrafe(float dt) {
 }
 
 void AIPoliceman::updateAttack(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         stand(TORSO_AIM);
         if (!gSpeechShown && roll100() < 50) {
             say("HA HA!", 3);
             tauntTimer = 0.0f;
         }
         savedState = STATE_ATTACK;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
     if (!holdsFight(dt)) return;
@@ -708,16 +748,16 @@ void AIPoliceman::updateAttack(float dt) {
             if (state != STATE_ATTACK) return;
         }
         if (!isWithinBox(lastSeenPosition, gHunterAttackDistance) && goToLastSeenPosition()) {
-            setState(STATE_CHASE);
+            setState(STATE_CHASE, "the target out of reach");
             return;
         }
         strafe(dt, gPoliceAttackStrafeMin, gPoliceAttackStrafeMax);
         if (state != STATE_ATTACK) return;
     } else if (isWithinBox(lastSeenPosition, 5.0f)) {
-        setState(STATE_LOOK_AROUND);
+        setState(STATE_LOOK_AROUND, "lost the target where it was last seen");
         return;
     } else if (goToLastSeenPosition()) {
-        setState(STATE_CHASE);
+        setState(STATE_CHASE, "after the target where it was last seen");
         return;
     } else {
         replan();
@@ -726,10 +766,9 @@ void AIPoliceman::updateAttack(float dt) {
     if (hasPartner) avoidPartnerInLine();
 }
 
-void AIPoliceman::updateBlocked(float dt, int waitMin, int waitSpread, bool sightTest, const char* enoughLine,
-                                bool walkResume) {
+void AIPoliceman::updateBlocked(float dt, const BlockedWait& wait) {
     const auto resumeWith = [&](bool running) {
-        resume();
+        resume("the way is clear");
         if (running) {
             startLegs(body, LEGS_RUN);
             startTorso(body, TORSO_RUN);
@@ -738,23 +777,23 @@ void AIPoliceman::updateBlocked(float dt, int waitMin, int waitSpread, bool sigh
             startTorso(body, TORSO_IDLE);
         }
     };
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         stand(TORSO_AIM);
-        if (sightTest && canSeeTarget()) {
+        if (wait.onSight == BlockedWait::OnSight::Attack && canSeeTarget()) {
             seesTarget = 1;
             say("Shit!", 3);
-            setState(STATE_ATTACK);
+            setState(STATE_ATTACK, "the target in sight as he stopped");
             return;
         }
         say(!obstacleIsPlayer && obstacle && obstacle->isPoliceman ? "Move your ass, partner!" : "Police!   Move!", 3);
         clockNow = pf::wallClockSeconds();
-        waitUntil = clockNow + waitMin + (waitSpread > 1 ? pf::rand() % waitSpread : 0);
-        step = 1;
+        waitUntil = clockNow + wait.waitMin + (wait.waitSpread > 1 ? pf::rand() % wait.waitSpread : 0);
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         blockedTime += dt;
-        if (pf::wallClockSeconds() >= waitUntil) step = 2;
+        if (pf::wallClockSeconds() >= waitUntil) step = STEP_EXIT;
         return;
     }
     if (blockedTime > kBlockedLimit) {
@@ -763,68 +802,71 @@ void AIPoliceman::updateBlocked(float dt, int waitMin, int waitSpread, bool sigh
         if (fightable) {
             setTarget(other);
             standsGround = 1;
-            setState(STATE_ATTACK);
-            say(enoughLine, 3);
+            setState(STATE_ATTACK, "turned on whoever blocked him");
+            say(wait.enoughLine, 3);
             return;
         }
         resumeWith(true);
         return;
     }
-    resumeWith(!walkResume);
+    resumeWith(wait.resumeGait == BlockedWait::Gait::Run);
 }
 
 void AIPoliceman::updateRetreat(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         say(roll100() < 60 ? "I am under attack!" : "Backup, send backup!", 2);
         run();
         if (hasPartner) reportTo(partner);
         savedState = STATE_FLEE;
         hideAtFleeEnd = 1;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
-        if (!fleeRouteStep(dt) && state == STATE_FLEE) step = 2;
+    if (step == STEP_RUN) {
+        if (!fleeRouteStep(dt) && state == STATE_FLEE) step = STEP_EXIT;
         return;
     }
     hideAtFleeEnd = 0;
     if (homePlace && isWithinBox(M3tVectorf(homePlace->x, homePlace->y, homePlace->z), kDestinationBox)) {
-        setState(STATE_POST);
+        setState(STATE_POST, "retreated to the station");
         return;
     }
     standsGround = 1;
-    setState(STATE_ATTACK);
+    setState(STATE_ATTACK, "the retreat's end: stands his ground");
 }
 
 void AIPoliceman::updateBackToPost(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         walk(TORSO_IDLE);
         planRouteHome();
         savedState = STATE_BACK_TO_POST;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         seesTarget = canSeeTarget();
         if (seesTarget) {
             say("Here you are!", 3);
             if (hasPartner) callBackup();
-            setState(goToLastSeenPosition() ? STATE_CHASE : STATE_ATTACK);
+            if (goToLastSeenPosition())
+                setState(STATE_CHASE, "the target in sight on the way back");
+            else
+                setState(STATE_ATTACK, "the target in reach on the way back");
             return;
         }
-        if (!walkStep(dt) && state == STATE_BACK_TO_POST) step = 2;
+        if (!walkStep(dt) && state == STATE_BACK_TO_POST) step = STEP_EXIT;
         return;
     }
-    setState(STATE_POST);
+    setState(STATE_POST, "back at the station");
 }
 
 void AIPoliceman::updateToSuspect(float dt) {
     const auto giveUp = [&] {
         reportPlayerDeath();
         clearTarget();
-        setState(STATE_BACK_TO_POST);
+        setState(STATE_BACK_TO_POST, "gave up the suspect");
     };
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         walk(TORSO_IDLE);
         if (!goStraightToTarget()) {
             giveUp();
@@ -834,7 +876,7 @@ void AIPoliceman::updateToSuspect(float dt) {
         checkTimerB = 0.0;
         checkAtB = 1.0;
         savedState = STATE_TO_SUSPECT;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
     checkTimerB += dt;
@@ -846,11 +888,12 @@ void AIPoliceman::updateToSuspect(float dt) {
         }
         checkPositionB = position;
     }
-    if (!walkToDestination(dt, kSuspectBox) && state == STATE_TO_SUSPECT) setState(STATE_OVER_SUSPECT);
+    if (!walkToDestination(dt, kSuspectBox) && state == STATE_TO_SUSPECT)
+        setState(STATE_OVER_SUSPECT, "at the suspect");
 }
 
 void AIPoliceman::updateOverSuspect(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         stand(TORSO_IDLE);
         suspectTimer = 0.0f;
         if (!arrest) {
@@ -860,22 +903,22 @@ void AIPoliceman::updateOverSuspect(float dt) {
             if (huntingPlayer) gArrestRequested = 1;
         }
         seesTarget = 0;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         suspectTimer += dt;
-        if (suspectTimer >= kSuspectWait) step = 2;
+        if (suspectTimer >= kSuspectWait) step = STEP_EXIT;
         return;
     }
     reportPlayerDeath();
     clearTarget();
-    setState(STATE_BACK_TO_POST);
+    setState(STATE_BACK_TO_POST, "done with the suspect");
 }
 
 void AIPoliceman::updateDying() {
-    if (step != 0) {
-        setState(STATE_DEAD);
+    if (step != STEP_ENTER) {
+        setState(STATE_DEAD, "fell");
         return;
     }
     startFall(*this);
@@ -884,5 +927,5 @@ void AIPoliceman::updateDying() {
     dead = 1;
     moving = 0;
     if (registry_) registry_->removeHunter(this);
-    step = 2;
+    step = STEP_EXIT;
 }

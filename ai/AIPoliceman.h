@@ -26,10 +26,8 @@ class AIPoliceman : public AIHuntingHuman {
 public:
     enum {
         STATE_CHASE = 19,
-        STATE_STRAFE = 20,
-        STATE_CHASE_BLOCKED = 21,
-        STATE_WALK_DETOUR = 22,
-        STATE_WALK_BLOCKED = 23,
+        STATE_STRAFE = STATE_RUN_DETOUR,
+        STATE_CHASE_BLOCKED = STATE_RUN_BLOCKED,
         STATE_POST = 24,
         STATE_TO_REPORT = 25,
         STATE_LOOK_AROUND = 26,
@@ -38,7 +36,19 @@ public:
         STATE_TO_SUSPECT = 29,
         STATE_OVER_SUSPECT = 30,
     };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     enum { TORSO_RUN = 6, TORSO_FIRE = 7, TORSO_FIRE_CLOSE = 8, TORSO_RELOAD = 9, TORSO_AIM = 11, TORSO_IDLE = 12 };
+
+    // How he waits out a stop, and how he goes on after it.
+    struct BlockedWait {
+        enum class OnSight { Wait, Attack };
+        enum class Gait { Run, Walk };
+        int waitMin, waitSpread;  // wall-clock seconds: waitMin plus a roll below waitSpread (1: none)
+        OnSight onSight;          // the target in sight as he stops
+        const char* enoughLine;   // said as he turns on whoever is still in his way
+        Gait resumeGait;          // when nobody is there to fight
+    };
 
     static constexpr float kReloadTime = 1.5f;
     static constexpr int kMovingPenalty = 50;
@@ -97,7 +107,7 @@ private:
     void updateChase(float dt);
     void updateStrafe(float dt);
     void updateAttack(float dt);
-    void updateBlocked(float dt, int waitMin, int waitSpread, bool sightTest, const char* enoughLine, bool walkResume);
+    void updateBlocked(float dt, const BlockedWait& wait);
     void updateRetreat(float dt);
     void updateBackToPost(float dt);
     void updateToSuspect(float dt);
@@ -109,8 +119,8 @@ private:
     void stand(int torso);
     void run();
     void walk(int torso);
-    // Back to the state that was left, at its step 1.
-    void resume();
+    // Back to the state that was left, past its entry.
+    void resume(const char* reason);
     // The target is down: the player's death reported, the previous target
     // taken back; true when the state was changed.
     bool onTargetDown();

@@ -1,5 +1,7 @@
 #include "ai/AIRelaxedWoman.h"
 
+#include <iterator>
+
 #include "core/Dice.h"
 #include "game/AIPopulation.h"
 #include "platform/Random.h"
@@ -8,6 +10,17 @@
 #include "town/IndoorSpots.h"
 #include "town/SpotGroup.h"
 #include "town/TownGraph.h"
+
+namespace {
+constexpr StateName kRelaxedWomanStates[] = {
+    {AIRelaxedWoman::STATE_AT_HOME, "at home"},
+    {AIRelaxedWoman::STATE_INSIDE, "inside"},
+    {AIRelaxedWoman::STATE_AT_SPOT, "at spot"},
+};
+}  // namespace
+
+const StateTable AIRelaxedWoman::kStateTable = {"AIRelaxedWoman", kRelaxedWomanStates,
+                                                int(std::size(kRelaxedWomanStates)), &AICivilian::kStateTable};
 
 float gIndoorWaitTotal = 0.0f;
 
@@ -107,7 +120,7 @@ bool AIRelaxedWoman::goToSpotGroup() {
     }
     findRoute(currentPlace, slot->place);
     for (int i = 0; i < 3; ++i) spotFacing[i] = slot->facing[i];
-    setState(STATE_WALK);
+    setState(STATE_WALK, "to a slot on her square");
     destinationKind = DESTINATION_SPOT;
     active = 1;
     return true;
@@ -123,7 +136,7 @@ bool AIRelaxedWoman::goToIndoorSpots() {
         return false;
     }
     findRoute(currentPlace, slot->place);
-    setState(STATE_WALK);
+    setState(STATE_WALK, "to a place in the hall");
     destinationKind = DESTINATION_HALL;
     active = 1;
     return true;
@@ -132,7 +145,7 @@ bool AIRelaxedWoman::goToIndoorSpots() {
 void AIRelaxedWoman::goHome() {
     findRoute(currentPlace, cellPlace(district, homeColumn, homeRow));
     destinationKind = DESTINATION_HOME;
-    setState(STATE_WALK);
+    setState(STATE_WALK, "home");
 }
 
 // ---- her walks ------------------------------------------------------------------------------
@@ -145,13 +158,13 @@ void AIRelaxedWoman::startWalk() {
 void AIRelaxedWoman::arrive() {
     switch (destinationKind) {
         case DESTINATION_SPOT:
-            setState(STATE_AT_SPOT);
+            setState(STATE_AT_SPOT, "at her square");
             break;
         case DESTINATION_HALL:
-            setState(STATE_INSIDE);
+            setState(STATE_INSIDE, "in the hall");
             break;
         default:
-            setState(STATE_AT_HOME);
+            setState(STATE_AT_HOME, "home");
             break;
     }
 }
@@ -180,31 +193,31 @@ void AIRelaxedWoman::updateOwnState(float dt) {
 
 void AIRelaxedWoman::atHomeState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             goInside();
             givePlacesBack();
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
-            if (goingOut && !gShowdownStarted) step = 2;
+        case STEP_RUN:
+            if (goingOut && !gShowdownStarted) step = STEP_EXIT;
             break;
         default:
             // A time jump in between ended her free time (or began a showdown): she stays.
             if (!goingOut || gShowdownStarted) {
-                step = 1;
+                step = STEP_RUN;
                 break;
             }
             if (goToSpotGroup() || goToIndoorSpots()) break;
             // Nothing free: home for the rest of this free time.
             goingOut = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
     }
 }
 
 void AIRelaxedWoman::insideState(float dt) {
     switch (step) {
-        case 0: {
+        case STEP_ENTER: {
             goInside();
             const int stay = hideAtFleeEnd ? 20 + pf::rand() % 21 : 5 + pf::rand() % 11;
             hideAtFleeEnd = 0;
@@ -212,12 +225,12 @@ void AIRelaxedWoman::insideState(float dt) {
             indoorShare = gIndoorWaitTotal;
             indoorTimer = gIndoorWaitTotal;
             countedInside = 1;
-            step = 1;
+            step = STEP_RUN;
             break;
         }
-        case 1:
+        case STEP_RUN:
             indoorTimer -= dt;
-            if (indoorTimer <= 0.0f) step = 2;
+            if (indoorTimer <= 0.0f) step = STEP_EXIT;
             break;
         default:
             leaveInside();
@@ -230,25 +243,25 @@ void AIRelaxedWoman::insideState(float dt) {
 
 void AIRelaxedWoman::atSpotState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             readClock();
             waitUntil = clockNow + 40 + pf::rand() % 21;
             nextGesture = clockNow + 3 + pf::rand() % 3;
             turnTowards(M3tVectorf(position.x + spotFacing[0], position.y, position.z + spotFacing[2]));
-            playLegs(LEGS_STAND, false);
-            playTorso(TORSO_INSIDE, false);
+            playLegs(LEGS_STAND, Play::Restart);
+            playTorso(TORSO_INSIDE, Play::Restart);
             standPose = 1;
             moving = 0;
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             readClock();
             if (clockNow >= waitUntil) {
-                step = 2;
+                step = STEP_EXIT;
             } else if (clockNow >= nextGesture) {
                 nextGesture = clockNow + 3 + pf::rand() % 6;
                 standPose = !standPose;
-                playTorso(standPose ? int(TORSO_INSIDE) : int(TORSO_STAND), false);
+                playTorso(standPose ? int(TORSO_INSIDE) : int(TORSO_STAND), Play::Restart);
             }
             break;
         default:

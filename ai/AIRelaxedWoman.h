@@ -14,7 +14,9 @@ extern float gIndoorWaitTotal;
 
 class AIRelaxedWoman : public AICivilian {
 public:
-    enum { STATE_AT_HOME = 7, STATE_INSIDE = 8, STATE_AT_SPOT = 10 };
+    enum { STATE_AT_HOME = STATE_HOME, STATE_INSIDE = 8, STATE_AT_SPOT = 10 };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     enum { DESTINATION_HOME = 0, DESTINATION_SPOT = 1, DESTINATION_HALL = 2 };
 
     int destinationKind = DESTINATION_HOME;
@@ -28,7 +30,7 @@ public:
     uint8_t standPose = 1;
     uint8_t countedInside = 0;  // her share is in gIndoorWaitTotal
 
-    // At home (state 7), registered as a woman and as a pedestrian.
+    // At home (STATE_AT_HOME), registered as a woman and as a pedestrian.
     AIRelaxedWoman(GLBsp* level, GLBot* body, const char* name, int district, int homeColumn, int homeRow,
                    SpotGroup* spotGroup, IndoorSpots* indoorSpots, AIPopulation* registry,
                    HumanList* const lists[kHumanLists]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/Dice.h"
 #include "game/AIPopulation.h"
@@ -17,6 +18,16 @@
 #include "town/TownGraph.h"
 #include "world/GLBot.h"
 
+namespace {
+constexpr StateName kSkinheadStates[] = {
+    {AISkinhead::STATE_INSIDE, "inside"},     {AISkinhead::STATE_SPOT, "spot"},     {AISkinhead::STATE_CHASE, "chase"},
+    {AISkinhead::STATE_SIDESTEP, "sidestep"}, {AISkinhead::STATE_ATTACK, "attack"},
+};
+}  // namespace
+
+const StateTable AISkinhead::kStateTable = {"AISkinhead", kSkinheadStates, int(std::size(kSkinheadStates)),
+                                            &AIHuntingHuman::kStateTable};
+
 int gSkinheadAccuracy = 0;
 float gSkinheadAttackDistance = 0.0f;
 int gSkinheadFireMin = 0, gSkinheadFireMax = 0;
@@ -24,10 +35,7 @@ float gSkinheadRange = 0.0f;
 
 namespace {
 
-constexpr float kFireBox = 2000.0f;
 constexpr float kStuckBox = 10.0f;
-constexpr float kStuckSidestep = 20.0f;
-constexpr float kBlockedSidestep = 50.0f;
 constexpr float kArrivalBox = 5.0f;
 constexpr int kRandomDraws = 64;
 constexpr int kUnarmedRoll = 40;  // a second roll at or below it: he left his gun at home
@@ -73,7 +81,7 @@ AISkinhead::AISkinhead(GLBsp* lvl, GLBot* b, const char* n, int d, int column, i
       pubIndex(std::clamp(firstPub, 0, 2)),
       registry_(registry) {
     state = STATE_INSIDE;
-    step = 0;
+    step = STEP_ENTER;
     const SkinheadTuning& t = kTuning[difficultyColumn(gDifficulty)];
     health = t.health;
     money = roll100() > t.moneyAbove ? (t.moneyBase + pf::rand() % 4) * 10 : 0;
@@ -108,7 +116,7 @@ void AISkinhead::joinHunt() {
     if (state == STATE_CHASE || state == STATE_ATTACK || state == STATE_SIDESTEP || state == STATE_WALK_BLOCKED) return;
     if (!planRouteToTarget()) return;
     releasePlaces();
-    setState(STATE_WALK);
+    setState(STATE_WALK, "joins the hunt");
     outing = OUTING_HUNT;
     active = 1;
 }
@@ -134,7 +142,7 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
     health -= damageForDistance(d, isPistol);
     if (health <= 0) {
         sayCentred("Aaaaaaaargh...", 2);
-        setState(STATE_DYING);
+        setState(STATE_DYING, "killed");
         dead = 1;
         // The dead hold nothing and are told nothing, from the hit on: his
         // own update may already have run this frame.
@@ -173,7 +181,7 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
             hasGun = 1;
             attachWeapon();
             turnTowards(targetPosition);
-            setState(STATE_ATTACK);
+            setState(STATE_ATTACK, "shot at: draws his gun");
             sayCentred(r < 25   ? "Yeah? Let's do it!"
                        : r < 50 ? "Here the fun begins."
                        : r < 75 ? "Oh yeah, make my day!"
@@ -182,7 +190,7 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
         }
     } else if (hasGun && state != STATE_ATTACK && state != STATE_CHASE) {
         turnTowards(targetPosition);
-        setState(STATE_ATTACK);
+        setState(STATE_ATTACK, "shot at: fights back");
         attachWeapon();
         sayCentred(r < 50 ? "Again?" : "You want more?", 2);
     } else if (!gSpeechShown) {
@@ -196,7 +204,7 @@ void AISkinhead::onHit(const M3tVectorf& shooterPosition, bool isPistol, AIHuman
 
 void AISkinhead::resetHome() {
     if (dead) return;
-    setState(STATE_INSIDE);
+    setState(STATE_INSIDE, "sent home");
     Place* home = homeCellPlace();
     if (home) moveTo(home->x, home->z);
     route.clear();
@@ -256,7 +264,7 @@ Place* AISkinhead::randomGoal() const {
 
 void AISkinhead::startOuting(int kind) {
     outing = kind;
-    setState(STATE_WALK);
+    setState(STATE_WALK, "out on an outing");
     active = 1;
 }
 
@@ -344,21 +352,21 @@ void AISkinhead::fireStep(float dt) {
     if (shotClock <= nextShotTime) return;
     aimBodyBy(*this, bearingTo(targetPosition));
     const bool clear = committed || roll100() < 50;
-    if (shoot(gSkinheadAccuracy, kMovingPenalty, true, clear)) {
-        startTorso(body, TORSO_FIRE, true);
+    if (shoot(gSkinheadAccuracy, kMovingPenalty, kPistolShot, clear)) {
+        startTorso(body, TORSO_FIRE, Play::Restart);
         nextShotTime = float(gSkinheadFireMin + pf::rand() % (gSkinheadFireMax - gSkinheadFireMin + 1)) / 10.0f;
     } else {
         nextShotTime = 1.0f;
         sayCentred(!blocker ? "Move, asshole!" : blocker->isPoliceman ? "Move, cop!" : "Move, homie!", 2);
         const M3tVectorf& in = blocker ? blocker->position : gPlayerPos;
-        if (findSidestepPoint(subGoal, lastSeenPosition, kBlockedSidestep, true, bearingTo(in) > 0.0f)) startSidestep();
+        if (findBlockedShotSidestep(*this, in)) startSidestep();
     }
     shotClock = 0.0f;
 }
 
 void AISkinhead::startSidestep() {
     markSubGoalSide();
-    setState(STATE_SIDESTEP);
+    setState(STATE_SIDESTEP, "a side-step");
 }
 
 // ---- the state machine ------------------------------------------------------------------------
@@ -372,13 +380,13 @@ void AISkinhead::update(Kob_Draxo*, float dt) {
             updateWalk(dt);
             break;
         case STATE_DETOUR:
-            if (step == 0) {
+            if (step == STEP_ENTER) {
                 startWalking(body, LEGS_WALK, TORSO_WALK);
                 moving = 1;
-                step = 1;
-            } else if (step == 1) {
+                step = STEP_RUN;
+            } else if (step == STEP_RUN) {
                 if (!walkDetourStep(dt) && state == STATE_DETOUR)
-                    step = 2;
+                    step = STEP_EXIT;
                 else if (state != STATE_DETOUR)
                     giveUpSidestep();
             } else {
@@ -387,7 +395,7 @@ void AISkinhead::update(Kob_Draxo*, float dt) {
                 moveTo(subGoal.x, subGoal.z);
                 turnTowards(waypoint);
                 markWaypointSide();
-                setState(STATE_WALK);
+                setState(STATE_WALK, "the side-step ended");
             }
             break;
         case STATE_BLOCKED:
@@ -421,9 +429,9 @@ void AISkinhead::update(Kob_Draxo*, float dt) {
 
 void AISkinhead::updateInside() {
     const int64_t now = pf::wallClockSeconds();
-    if (step == 0) {
-        startLegs(body, LEGS_STAND, true);
-        startTorso(body, TORSO_IDLE, true);
+    if (step == STEP_ENTER) {
+        startLegs(body, LEGS_STAND, Play::Restart);
+        startTorso(body, TORSO_IDLE, Play::Restart);
         clockNow = now;
         if (gShowdownStarted && district == 2)
             waitUntil = now;
@@ -435,11 +443,11 @@ void AISkinhead::updateInside() {
         gunRolled = hasGun = wasHit ? 1 : 0;
         moving = 0;
         releasePlaces();
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
-        if (now >= waitUntil && !gShowdownStarted) step = 2;
+    if (step == STEP_RUN) {
+        if (now >= waitUntil && !gShowdownStarted) step = STEP_EXIT;
         return;
     }
     const int r = roll100();
@@ -453,20 +461,20 @@ void AISkinhead::updateInside() {
 }
 
 void AISkinhead::updateWalk(float dt) {
-    if (step == 0) {
-        startLegs(body, LEGS_WALK, false);
-        startTorso(body, TORSO_WALK, false);
+    if (step == STEP_ENTER) {
+        startLegs(body, LEGS_WALK, Play::UnlessPlaying);
+        startTorso(body, TORSO_WALK, Play::UnlessPlaying);
         hideAtRouteEnd = outing == OUTING_HOME || outing == OUTING_RANDOM;
         moving = 1;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
-        if (!walkRouteStep(dt) && state == STATE_WALK) step = 2;
+    if (step == STEP_RUN) {
+        if (!walkRouteStep(dt) && state == STATE_WALK) step = STEP_EXIT;
         if (state != STATE_WALK) return;
         if (hasGun && hasTarget()) {
             seesTarget = canSeeTarget();
-            if (seesTarget) step = 2;
+            if (seesTarget) step = STEP_EXIT;
         }
         return;
     }
@@ -476,19 +484,19 @@ void AISkinhead::updateWalk(float dt) {
             sayCentred(r < 30 ? "Here you are!" : r < 60 ? "You can run but you cannot hide!" : "Here he is!", 3);
         else
             sayCentred(r < 30 ? "Hey, I remember you!" : r < 60 ? "HA HA!  It's you!" : "Here you are!", 3);
-        setState(STATE_CHASE);
+        setState(STATE_CHASE, "spotted the target");
         return;
     }
     switch (outing) {
         case OUTING_HOME:
         case OUTING_RANDOM:
-            setState(STATE_INSIDE);
+            setState(STATE_INSIDE, "the outing ended indoors");
             break;
         case OUTING_PUB:
-            setState(STATE_PUB_SEAT);
+            setState(STATE_PUB_SEAT, "at the pub");
             break;
         case OUTING_SPOT:
-            setState(STATE_SPOT);
+            setState(STATE_SPOT, "at the spot");
             break;
         default:
             goToRandomPlace();
@@ -498,9 +506,9 @@ void AISkinhead::updateWalk(float dt) {
 
 void AISkinhead::updateBlocked(float dt) {
     const int64_t now = pf::wallClockSeconds();
-    if (step == 0) {
-        startLegs(body, LEGS_STAND, false);
-        startTorso(body, TORSO_STAND, false);
+    if (step == STEP_ENTER) {
+        startLegs(body, LEGS_STAND, Play::UnlessPlaying);
+        startTorso(body, TORSO_STAND, Play::UnlessPlaying);
         if (!gunRolled) {
             gunRolled = 1;
             hasGun = roll100() > kUnarmedRoll;
@@ -512,7 +520,7 @@ void AISkinhead::updateBlocked(float dt) {
             hasGun = 0;
             sayCentred(r < 50 ? "I won't be fighting this guy" : "Sorry mate, I'll be going", 3);
             leaveToRandomPlace(&obstaclePosition);
-            setState(STATE_WALK);
+            setState(STATE_WALK, "will not fight Draxo");
             return;
         }
         if (blockedTime > 2.0f && blockedTime < 4.0f && other) {
@@ -524,38 +532,38 @@ void AISkinhead::updateBlocked(float dt) {
         } else if (blockedTime > 5.0f && someone) {
             setTarget(obstacleIsPlayer ? nullptr : other);
             if (hasGun) {
-                setState(STATE_ATTACK);
+                setState(STATE_ATTACK, "turned on whoever blocked him");
                 return;
             }
             leaveToRandomPlace(&obstaclePosition);
-            setState(STATE_WALK);
+            setState(STATE_WALK, "leaves whoever blocked him");
             return;
         } else if (blockedTime > 5.0f && !hasGun) {
             sayCentred(r < 30 ? "I'll remember you!" : r < 60 ? "I'll get you later!" : "I'll be back with my gun!", 2);
             leaveToRandomPlace();
-            setState(STATE_WALK);
+            setState(STATE_WALK, "leaves whoever blocked him");
             return;
         }
         clockNow = now;
         waitUntil = now + 2 + pf::rand() % 4;
         moving = 0;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         blockedTime += dt;
-        if (now > waitUntil) step = 2;
+        if (now > waitUntil) step = STEP_EXIT;
         return;
     }
-    setState(STATE_WALK);
+    setState(STATE_WALK, "the way is clear");
 }
 
 void AISkinhead::updatePubSeat() {
     const int64_t now = pf::wallClockSeconds();
     PubRecord* p = pub();
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         if (!p || !p->isOpen(500)) {
-            step = 2;
+            step = STEP_EXIT;
             return;
         }
         p->markSeat(seatIndex);
@@ -564,24 +572,24 @@ void AISkinhead::updatePubSeat() {
         waitUntil = now + 40 + pf::rand() % 21;
         nextAction = now + 5;
         faceSpot();
-        startLegs(body, LEGS_STAND, true);
-        startTorso(body, TORSO_STAND, true);
+        startLegs(body, LEGS_STAND, Play::Restart);
+        startTorso(body, TORSO_STAND, Play::Restart);
         drinking = 0;
         askedToMove = 0;
         moving = 0;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         if ((now >= waitUntil || askedToMove) && !drinking) {
-            step = 2;
+            step = STEP_EXIT;
         } else if (p && p->isSeatFree(seatIndex) && now > nextAction) {
             if (!drinking) {
-                startTorso(body, TORSO_DRINK_UP, true);
+                startTorso(body, TORSO_DRINK_UP, Play::Restart);
                 drinking = 1;
                 nextAction = now + 1;
             } else {
-                startTorso(body, TORSO_DRINK_DOWN, true);
+                startTorso(body, TORSO_DRINK_DOWN, Play::Restart);
                 drinking = 0;
                 nextAction = now + 5 + pf::rand() % 6;
             }
@@ -597,26 +605,26 @@ void AISkinhead::updatePubSeat() {
 
 void AISkinhead::updateSpot() {
     const int64_t now = pf::wallClockSeconds();
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         clockNow = now;
         wasHit = 0;
         waitUntil = now + 80 + pf::rand() % 41;
         nextAction = now + 3;
         faceSpot();
-        pose(LEGS_STAND, TORSO_STAND, false, true);
-        step = 1;
+        pose(LEGS_STAND, TORSO_STAND, false, Play::Restart);
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         if (now >= waitUntil && !gesturing) {
-            step = 2;
+            step = STEP_EXIT;
         } else if (now >= nextAction) {
             if (!gesturing) {
-                startTorso(body, TORSO_GESTURE, true);
+                startTorso(body, TORSO_GESTURE, Play::Restart);
                 gesturing = 1;
                 nextAction = now + 2;
             } else {
-                startTorso(body, TORSO_STAND, true);
+                startTorso(body, TORSO_STAND, Play::Restart);
                 gesturing = 0;
                 nextAction = now + 5 + pf::rand() % 6;
             }
@@ -631,7 +639,7 @@ void AISkinhead::updateSpot() {
 }
 
 void AISkinhead::updateChase(float dt) {
-    if (step == 0) {
+    if (step == STEP_ENTER) {
         startWalking(body, LEGS_WALK, TORSO_WALK);
         attachWeapon();
         if (!gSpeechShown) {
@@ -647,7 +655,7 @@ void AISkinhead::updateChase(float dt) {
         checkAtB = 1.0;
         active = 1;
         moving = 1;
-        step = 1;
+        step = STEP_RUN;
         if (hired && isAntagonist(target)) {
             sendGangAfterAntagonist(homeDistrict, gang);
             if (!gSpeechShown && (district == 2 || district == 3)) {
@@ -659,17 +667,16 @@ void AISkinhead::updateChase(float dt) {
         }
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         if (const ChaseStuck stuck = chaseStuckCheck(*this, dt, kStuckBox, kStuckBox); stuck != ChaseStuck::None) {
-            if (stuck == ChaseStuck::Short &&
-                findSidestepPoint(subGoal, lastSeenPosition, kStuckSidestep, false, false))
+            if (stuck == ChaseStuck::Short && findStuckChaseSidestep(*this))
                 startSidestep();
             else
-                step = 2;
+                step = STEP_EXIT;
             return;
         }
         if (isTargetDead()) {
-            step = 2;
+            step = STEP_EXIT;
             return;
         }
         seesTarget = canSeeTarget();
@@ -677,16 +684,16 @@ void AISkinhead::updateChase(float dt) {
             if (body && body->torso && body->torso->animation != TORSO_IDLE && body->torso->animation != TORSO_FIRE)
                 body->torso->startAnimation(TORSO_IDLE, false);
             goToLastSeenPosition();
-            if (isWithinBox(targetPosition, kFireBox)) {
+            if (isWithinBox(targetPosition, kHunterFireBox)) {
                 fireStep(dt);
                 if (state != STATE_CHASE) return;
             }
             if (isWithinBox(lastSeenPosition, gSkinheadAttackDistance - 30.0f)) {
-                setState(STATE_ATTACK);
+                setState(STATE_ATTACK, "the target in reach");
                 return;
             }
         } else {
-            startTorso(body, TORSO_WALK, false);
+            startTorso(body, TORSO_WALK, Play::UnlessPlaying);
         }
         if (!walkToDestination(dt, kArrivalBox) && state == STATE_CHASE) {
             if (!gSpeechShown) {
@@ -694,7 +701,7 @@ void AISkinhead::updateChase(float dt) {
                                       "I am not gonna look for you."),
                            2);
             }
-            step = 2;
+            step = STEP_EXIT;
         }
         return;
     }
@@ -702,24 +709,23 @@ void AISkinhead::updateChase(float dt) {
 }
 
 void AISkinhead::updateSidestep(float dt) {
-    if (step == 0) {
-        startLegs(body, LEGS_WALK, false);
+    if (step == STEP_ENTER) {
+        startLegs(body, LEGS_WALK, Play::UnlessPlaying);
         moving = 1;
         headway.start(*this);
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
-        if ((!walkToSubGoal(dt) || headway.lost(*this, dt)) && state == STATE_SIDESTEP) step = 2;
+    if (step == STEP_RUN) {
+        if ((!walkToSubGoal(dt) || headway.lost(*this, dt)) && state == STATE_SIDESTEP) step = STEP_EXIT;
         return;
     }
-    state = STATE_CHASE;
-    step = 1;
+    resumeState(STATE_CHASE, "the side-step ended");
 }
 
 void AISkinhead::updateWalkBlocked() {
-    startLegs(body, LEGS_STAND, false);
-    startTorso(body, TORSO_STAND, false);
+    startLegs(body, LEGS_STAND, Play::UnlessPlaying);
+    startTorso(body, TORSO_STAND, Play::UnlessPlaying);
     AIHuman* other = obstacle && !obstacle->dead ? obstacle : nullptr;
     if (!obstacleIsPlayer && other) other->onThreatened(this);
     previousTarget = target;
@@ -730,39 +736,40 @@ void AISkinhead::updateWalkBlocked() {
         target = other;
         huntingPlayer = 0;
     }
-    setState(STATE_ATTACK);
+    setState(STATE_ATTACK, "turned on whoever blocked him");
     moving = 0;
 }
 
 void AISkinhead::updateAttack(float dt) {
-    if (step == 0) {
-        startLegs(body, LEGS_STAND, true);
-        startTorso(body, TORSO_IDLE, true);
+    if (step == STEP_ENTER) {
+        startLegs(body, LEGS_STAND, Play::Restart);
+        startTorso(body, TORSO_IDLE, Play::Restart);
         attachWeapon();
         if (!gSpeechShown) sayCentred(roll100() <= 50 ? "Hold still." : "I'll make it quick.", 1);
         active = 1;
         moving = 0;
-        step = 1;
+        step = STEP_RUN;
         return;
     }
-    if (step == 1) {
+    if (step == STEP_RUN) {
         if (isTargetDead()) {
-            step = 2;
+            step = STEP_EXIT;
             return;
         }
         seesTarget = canSeeTarget();
         turnTowards(lastSeenPosition);
         if (!seesTarget) {
-            step = 2;
+            step = STEP_EXIT;
             return;
         }
         fireStep(dt);
         if (state != STATE_ATTACK) return;
         if (!isWithinBox(lastSeenPosition, gSkinheadRange)) {
-            step = 2;
+            step = STEP_EXIT;
             return;
         }
-        if (!isWithinBox(lastSeenPosition, gSkinheadAttackDistance) && goToLastSeenPosition()) setState(STATE_CHASE);
+        if (!isWithinBox(lastSeenPosition, gSkinheadAttackDistance) && goToLastSeenPosition())
+            setState(STATE_CHASE, "after the target out of reach");
         return;
     }
     endFight();
@@ -782,7 +789,7 @@ void AISkinhead::endFight() {
         if (takeBackPreviousTarget(*this)) {
             if (canSeeTarget()) {
                 seesTarget = 1;
-                setState(STATE_CHASE);
+                setState(STATE_CHASE, "back to the earlier target");
                 sayCentred(roll100() < 40 ? "Now I'll deal with you." : "Next!", 2);
                 return;
             }
@@ -793,8 +800,8 @@ void AISkinhead::endFight() {
 }
 
 void AISkinhead::updateDying() {
-    if (step != 0) {
-        setState(STATE_DEAD);
+    if (step != STEP_ENTER) {
+        setState(STATE_DEAD, "fell");
         return;
     }
     startFall(*this);
@@ -803,5 +810,5 @@ void AISkinhead::updateDying() {
     dead = 1;
     moving = 0;
     if (registry_) registry_->removePedestrian(this);
-    step = 2;
+    step = STEP_EXIT;
 }

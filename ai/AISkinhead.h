@@ -23,13 +23,13 @@ class AISkinhead : public AIHuntingHuman {
 public:
     enum {
         STATE_INSIDE = 8,
-        STATE_PUB_SEAT = 9,
         STATE_SPOT = 10,
         STATE_CHASE = 19,
-        STATE_SIDESTEP = 22,
-        STATE_WALK_BLOCKED = 23,
+        STATE_SIDESTEP = STATE_WALK_DETOUR,
         STATE_ATTACK = 27,
     };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     enum { OUTING_HOME = 0, OUTING_RANDOM = 1, OUTING_PUB = 2, OUTING_SPOT = 3, OUTING_HUNT = 4 };
     enum {
         TORSO_WALK = 6,

@@ -7,6 +7,8 @@
 #include "town/GameState.h"
 #include "town/TownGraph.h"
 
+const StateTable AIWalkingMan::kStateTable = {"AIWalkingMan", nullptr, 0, &AICivilian::kStateTable};
+
 namespace {
 
 // Draws of a random destination before he gives up and goes home.
@@ -150,14 +152,14 @@ void AIWalkingMan::planNextOuting() {
             }
             break;
     }
-    setState(STATE_WALK);
+    setState(STATE_WALK, "out on an outing");
 }
 
 // ---- the town's notices ---------------------------------------------------------------
 
 void AIWalkingMan::resetHome() {
     if (dead) return;
-    setState(STATE_HIDING);
+    setState(STATE_HIDING, "sent home");
     Place* home = homePlace();
     if (home) moveTo(home->x, home->z);
     districtFromPosition();
@@ -187,7 +189,7 @@ void AIWalkingMan::leaveRegistry() {
 
 void AIWalkingMan::startWalk() { hideAtRouteEnd = outingKind != OUTING_PUB; }
 
-void AIWalkingMan::arrive() { setState(outingKind == OUTING_PUB ? STATE_PUB_SEAT : STATE_HIDING); }
+void AIWalkingMan::arrive() { setState(outingKind == OUTING_PUB ? STATE_PUB_SEAT : STATE_HIDING, "the walk ended"); }
 
 void AIWalkingMan::updateOwnState(float) {
     if (state == STATE_HIDING)
@@ -198,7 +200,7 @@ void AIWalkingMan::updateOwnState(float) {
 
 void AIWalkingMan::insideState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             goInside();
             readClock();
             if (gShowdownStarted) {
@@ -210,12 +212,12 @@ void AIWalkingMan::insideState() {
                 homeUntil = clockNow + 5 + pf::rand() % 6;
             }
             seat.giveBack(this);
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             readClock();
             // During the showdown he stays inside.
-            if (clockNow > homeUntil && !gShowdownStarted) step = 2;
+            if (clockNow > homeUntil && !gShowdownStarted) step = STEP_EXIT;
             break;
         default:
             planNextOuting();

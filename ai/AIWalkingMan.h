@@ -9,6 +9,8 @@
 class AIWalkingMan : public AICivilian {
 public:
     enum { OUTING_FIXED_ROUTE = 0, OUTING_RANDOM_PLACE = 1, OUTING_PUB = 2, OUTING_HOME = 3, OUTING_AFTER_FLIGHT = 4 };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     static constexpr int kPubs = 3;
 
     int homeDistrict = 0;  // district follows his position while he walks
@@ -25,7 +27,7 @@ public:
     PubVisit seat;
     int64_t homeUntil = 0;  // wall-clock seconds: end of his stay inside
 
-    // Placed at his home building, inside (state 8), registered as a pedestrian.
+    // Placed at his home building, inside (STATE_HIDING), registered as a pedestrian.
     // pubs: the three pub records of his district (entries may be null).
     AIWalkingMan(GLBsp* level, GLBot* body, const char* name, int district, int column, int row, bool fixedRoute,
                  int endDistrict, int endColumn, int endRow, PubRecord* const pubs[kPubs], int pubIndex,

@@ -1,10 +1,23 @@
 #include "ai/AIWorkingDrinkingMan.h"
 
+#include <iterator>
+
 #include "core/Dice.h"
 #include "game/AIPopulation.h"
 #include "game/PubRecord.h"
 #include "town/GameState.h"
 #include "town/TownGraph.h"
+
+namespace {
+constexpr StateName kWorkingDrinkingManStates[] = {
+    {AIWorkingDrinkingMan::STATE_AT_WORK, "at work"},
+    {AIWorkingDrinkingMan::STATE_AT_HOME, "at home"},
+};
+}  // namespace
+
+const StateTable AIWorkingDrinkingMan::kStateTable = {"AIWorkingDrinkingMan", kWorkingDrinkingManStates,
+                                                      int(std::size(kWorkingDrinkingManStates)),
+                                                      &AICivilian::kStateTable};
 
 namespace {
 
@@ -78,13 +91,13 @@ void AIWorkingDrinkingMan::startWalk() {
 void AIWorkingDrinkingMan::arrive() {
     switch (destinationKind) {
         case DESTINATION_HOME:
-            setState(STATE_AT_HOME);
+            setState(STATE_AT_HOME, "home");
             break;
         case DESTINATION_PUB:
-            setState(STATE_PUB_SEAT);
+            setState(STATE_PUB_SEAT, "at the pub");
             break;
         default:
-            setState(STATE_AT_WORK);
+            setState(STATE_AT_WORK, "at work");
             break;
     }
 }
@@ -97,7 +110,7 @@ void AIWorkingDrinkingMan::headOn() {
         findRoute(currentPlace, workPlace());
         destinationKind = DESTINATION_WORK;
     }
-    setState(STATE_WALK);
+    setState(STATE_WALK, afterWork ? "on home" : "on to work");
 }
 
 void AIWorkingDrinkingMan::updateOwnState(float) {
@@ -132,17 +145,17 @@ void AIWorkingDrinkingMan::leaveWork() {
 
 void AIWorkingDrinkingMan::atHomeState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             goInside();
             seat.giveBack(this);
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
-            if (goToWork && !gShowdownStarted) step = 2;
+        case STEP_RUN:
+            if (goToWork && !gShowdownStarted) step = STEP_EXIT;
             break;
         default:
             route = routeToWork;
-            setState(STATE_WALK);
+            setState(STATE_WALK, "to work");
             destinationKind = DESTINATION_WORK;
             active = 1;
             break;

@@ -7,14 +7,16 @@
 
 class AIWorkingDrinkingMan : public AICivilianWorker {
 public:
-    enum { STATE_AT_WORK = 6, STATE_AT_HOME = 7 };
+    enum { STATE_AT_WORK = AICivilianWorker::STATE_AT_WORK, STATE_AT_HOME = STATE_HOME };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     enum { DESTINATION_HOME = 0, DESTINATION_PUB = 1, DESTINATION_WORK = 2 };
 
     int destinationKind = DESTINATION_WORK;
     PubRecord* pub = nullptr;
     PubVisit seat;
 
-    // At home (state 7), registered as a worker.
+    // At home (STATE_AT_HOME), registered as a worker.
     AIWorkingDrinkingMan(GLBsp* level, GLBot* body, const char* name, int district, int homeColumn, int homeRow,
                          int workColumn, int workRow, PubRecord* pub, AIPopulation* registry,
                          HumanList* const lists[kHumanLists]);

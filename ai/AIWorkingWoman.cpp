@@ -1,9 +1,21 @@
 #include "ai/AIWorkingWoman.h"
 
+#include <iterator>
+
 #include "game/AIPopulation.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/TownGraph.h"
+
+namespace {
+constexpr StateName kWorkingWomanStates[] = {
+    {AIWorkingWoman::STATE_AT_WORK, "at work"},
+    {AIWorkingWoman::STATE_RESTING, "resting"},
+};
+}  // namespace
+
+const StateTable AIWorkingWoman::kStateTable = {"AIWorkingWoman", kWorkingWomanStates,
+                                                int(std::size(kWorkingWomanStates)), &AICivilian::kStateTable};
 
 namespace {
 
@@ -85,10 +97,10 @@ void AIWorkingWoman::startWalk() {
 bool AIWorkingWoman::walkTick(float dt) {
     const bool wantedWaypoint = needsWaypoint != 0;
     const bool more = walkStep(dt);
-    if (state != STATE_WALK || step != 1) return more;  // blocked or side-stepping
+    if (state != STATE_WALK || step != STEP_RUN) return more;  // blocked or side-stepping
     if (wantedWaypoint) {
         if (!needsWaypoint && !goingHome && !gesturing && pf::rand() % 10 + 1 <= 3) {
-            playTorso(TORSO_GESTURE, false);
+            playTorso(TORSO_GESTURE, Play::Restart);
             gesturing = 1;
             readClock();
             waitUntil = clockNow + 1;
@@ -97,7 +109,7 @@ bool AIWorkingWoman::walkTick(float dt) {
         // Ended only at a waypoint, and not before a second has passed.
         readClock();
         if (clockNow > waitUntil) {
-            playTorso(TORSO_STAND, false);
+            playTorso(TORSO_STAND, Play::Restart);
             gesturing = 0;
         }
     }
@@ -112,7 +124,7 @@ void AIWorkingWoman::headOn() {
         findRoute(currentPlace, workPlace());
         goingHome = 0;
     }
-    setState(STATE_WALK);
+    setState(STATE_WALK, afterWork ? "on home" : "on to work");
 }
 
 // ---- her states --------------------------------------------------------------------------
@@ -140,24 +152,26 @@ void AIWorkingWoman::leaveWork() {
 
 void AIWorkingWoman::restingState() {
     switch (step) {
-        case 0:
+        case STEP_ENTER:
             goInside();
             readClock();
-            step = 1;
+            step = STEP_RUN;
             break;
-        case 1:
+        case STEP_RUN:
             readClock();
             if (goToWork && !gShowdownStarted)
-                step = 2;
+                step = STEP_EXIT;
             else if (goingOut && clockNow > waitUntil)
-                step = 2;  // the evening goes on during the showdown too
+                step = STEP_EXIT;  // the evening goes on during the showdown too
             break;
         default:
-            if (goToWork && !gShowdownStarted)
+            if (const bool toWork = goToWork && !gShowdownStarted; toWork) {
                 leaveForWork();
-            else
+                setState(STATE_WALK, "to work");
+            } else {
                 eveningWalk();
-            setState(STATE_WALK);
+                setState(STATE_WALK, "out for the evening");
+            }
             active = 1;
             break;
     }

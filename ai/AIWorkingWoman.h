@@ -8,15 +8,17 @@
 
 class AIWorkingWoman : public AICivilianWorker {
 public:
-    enum { STATE_AT_WORK = 6, STATE_RESTING = 7 };
+    enum { STATE_AT_WORK = AICivilianWorker::STATE_AT_WORK, STATE_RESTING = STATE_HOME };
+    const StateTable& stateTable() const override { return kStateTable; }
+    static const StateTable kStateTable;
     // Random buildings drawn for an evening walk before she walks home instead.
     static constexpr int kDestinationDraws = 32;
 
     uint8_t goingOut = 0;
-    uint8_t goingHome = 0;  // the walk ends resting (state 7), not at work
+    uint8_t goingHome = 0;  // the walk ends resting (STATE_RESTING), not at work
     uint8_t gesturing = 0;
 
-    // At home (state 7), registered as a worker and as a woman.
+    // At home (STATE_RESTING), registered as a worker and as a woman.
     AIWorkingWoman(GLBsp* level, GLBot* body, const char* name, int district, int homeColumn, int homeRow,
                    int workColumn, int workRow, AIPopulation* registry, HumanList* const lists[kHumanLists]);
     explicit AIWorkingWoman(HumanList* const lists[kHumanLists] = nullptr);
@@ -30,7 +32,12 @@ public:
 
 protected:
     void startWalk() override;
-    void arrive() override { setState(goingHome ? STATE_RESTING : STATE_AT_WORK); }
+    void arrive() override {
+        if (goingHome)
+            setState(STATE_RESTING, "home");
+        else
+            setState(STATE_AT_WORK, "at work");
+    }
     void goOnAfterFlight() override { headOn(); }
     void leaveRegistry() override;
     void updateOwnState(float dt) override;

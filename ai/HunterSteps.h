@@ -8,6 +8,25 @@
 #include "town/GameState.h"
 #include "world/GLBot.h"
 
+// What the police and the skinheads share in a fight.
+// Within this box of the target's position a chasing hunter fires.
+inline constexpr float kHunterFireBox = 2000.0f;
+// How far a hunter side-steps round whoever blocks his shot.
+inline constexpr float kHunterBlockedSidestep = 50.0f;
+// How far he side-steps out of a chase that made no headway on the short check.
+inline constexpr float kHunterStuckSidestep = 20.0f;
+
+// The side-step round whoever stands at `blocker` in the line of fire, on
+// the side the bearing to him gives; true when a point was found.
+inline bool findBlockedShotSidestep(AIHuntingHuman& h, const M3tVectorf& blocker) {
+    return h.findSidestepPoint(h.subGoal, h.lastSeenPosition, kHunterBlockedSidestep,
+                               AIHuman::sideAFirst(h.bearingTo(blocker) > 0.0f));
+}
+// The side-step out of a stuck chase, to whichever side is open.
+inline bool findStuckChaseSidestep(AIHuntingHuman& h) {
+    return h.findSidestepPoint(h.subGoal, h.lastSeenPosition, kHunterStuckSidestep, AIHuman::kEitherSideByRoll);
+}
+
 // Turns the body by the bearing b toward the mark when 0.001 < |b| < 0.1; the
 // walking heading stays.
 inline void aimBodyBy(AIHuman& hunter, float b) {
@@ -47,12 +66,13 @@ inline bool movedLessThan(const M3tVectorf& a, const M3tVectorf& b, float r) {
     return std::fabs(a.x - b.x) < r && std::fabs(a.z - b.z) < r;
 }
 
-// Legs or torso to the animation, unless it already plays (or always, restarted).
-inline void startLegs(GLBot* body, int legs, bool restart = false) {
-    if (body && (restart || body->animation != legs)) body->startAnimation(legs, false);
+// Legs or torso to the animation, unless it already plays (or over again).
+inline void startLegs(GLBot* body, int legs, AIHuman::Play play = AIHuman::Play::UnlessPlaying) {
+    if (body && (play == AIHuman::Play::Restart || body->animation != legs)) body->startAnimation(legs, false);
 }
-inline void startTorso(GLBot* body, int torso, bool restart = false) {
-    if (body && body->torso && (restart || body->torso->animation != torso)) body->torso->startAnimation(torso, false);
+inline void startTorso(GLBot* body, int torso, AIHuman::Play play = AIHuman::Play::UnlessPlaying) {
+    if (body && body->torso && (play == AIHuman::Play::Restart || body->torso->animation != torso))
+        body->torso->startAnimation(torso, false);
 }
 
 // The fall of a death: forward when the shot came from ahead, else backward.

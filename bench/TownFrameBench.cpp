@@ -65,7 +65,7 @@
 #include "game/ProgramState.h"
 #include "platform/Memory.h"
 #include "platform/Window.h"
-#include "tests/game/WholeGamePlayer.h"
+#include "tests/soakplayer/TownPlayer.h"
 #include "tests/support/Offscreen.h"
 #include "town/GameState.h"
 #include "world/GLBot.h"

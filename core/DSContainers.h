@@ -141,6 +141,10 @@ private:
     }
 };
 
+// An array of elements it does not own: clearing or destroying it leaves them be.
+template <typename T>
+using DSBorrowingArray = DSArray<T, 0>;
+
 // Items ordered by sortKey, largest first (farthest world object, deepest overlay item).
 template <typename T>
 class DSSortableArray : public DSArray<T, 1> {

@@ -25,7 +25,7 @@ public:
     float maxShadowHeight = 0.0f;  // when positive, shadows fade out up to this height
     float fadeFactor = 1.0f;       // alpha per unit of height below maxShadowHeight
     M3tVectorf fixedLightDirection{0, 1, 0};
-    DSArray<GLShadowedDelegate, 0> delegates{1};  // asked in order; not owned
+    DSBorrowingArray<GLShadowedDelegate> delegates{1};  // asked in order
     uint8_t shadowsOn = 0;
     uint8_t useFixedLight = 0;  // shadows use fixedLightDirection
 

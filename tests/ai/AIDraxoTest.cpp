@@ -919,11 +919,11 @@ TEST_P(DraxoLevelShot, LeavesHisRouteHeadingForItsWaypoint) {
         d.onHit(gPlayerPos, true, nullptr);
     else
         d.onShotHeard(gPlayerPos, nullptr);
-    ASSERT_TRUE(d.state == AIDraxo::STATE_WALK_ROUTE || d.state == AIDraxo::STATE_RUN_ROUTE) << d.state;
+    ASSERT_TRUE(d.state == AIDraxo::STATE_WALK_ROUTE || d.state == AIDraxo::STATE_RUN_ROUTE) << describeState(d);
     float nearest = 1e9f;
     for (int frame = 0; frame < 160 && d.state != AIDraxo::STATE_LOST && d.state != AIDraxo::STATE_PUB; ++frame) {
         d.update(nullptr, 0.05f);
-        ASSERT_GT(d.position.x, 520.0f) << "frame " << frame << " state " << d.state;
+        ASSERT_GT(d.position.x, 520.0f) << "frame " << frame << " state " << describeState(d);
         nearest = std::min(nearest, std::sqrt(AIHuman::groundDistanceSquared(d.position, d.waypoint)));
     }
     EXPECT_LT(nearest, AIHuman::kArrival);

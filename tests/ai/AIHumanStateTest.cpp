@@ -244,8 +244,8 @@ TEST_F(HumanState, ResyncWalkEndsTheWalkWhereThePlayerSeesIt) {
         h.previousPlace = h.currentPlace = a;
         if (c.withRoute) h.route = {a, b};
         h.resyncWalk(0);
-        EXPECT_EQ(h.state, c.newState) << c.state;
-        EXPECT_EQ(h.step, c.newStep) << c.state;
+        EXPECT_EQ(h.state, c.newState) << h.stateName(c.state);
+        EXPECT_EQ(h.step, c.newStep) << h.stateName(c.state);
         if (c.newStep != 2) continue;
         Place* end = c.withRoute ? b : a;
         EXPECT_EQ(h.currentPlace, end);

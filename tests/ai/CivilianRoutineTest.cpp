@@ -334,7 +334,7 @@ TEST_F(Routine, GivingWayAsHeLeavesHisSeatLeadsOnNotBack) {
     }
 }
 
-// A heavy hit he survives: he staggers (state 11) and then runs from the shooter.
+// A heavy hit he survives: he staggers (giving way) and then runs from the shooter.
 TEST_F(Routine, HeavyHitRunsFromTheShooter) {
     AIWorkingDrinkingMan& w = worker();
     outWalking(w, 100, 0);

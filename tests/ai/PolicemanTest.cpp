@@ -11,6 +11,7 @@
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "tests/gamekit/GameTest.h"
+#include "tests/gamekit/StateStory.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
 #include "town/TownGraph.h"
@@ -127,6 +128,20 @@ TEST_F(Policeman, AReportLeavesTheStationAfterTheBackupDelay) {
         EXPECT_EQ(p.state, AIPoliceman::STATE_TO_REPORT) << difficulty;
         EXPECT_EQ(p.active, 1);
     }
+}
+
+TEST_F(Policeman, HisTraceTellsEachSwitchWithItsReason) {
+    AIPoliceman& p = cop();
+    gamekit::StateStory story;
+    story.follow(p);
+    frames(p, 1);
+    const Place* home = homeCell();
+    p.receiveTargetReport(nullptr, home->x + 1000, 30, home->z, 0, -1);
+    pf::headless::advanceWallClock(gPoliceBackupDelay);
+    frames(p, 2);
+    ASSERT_EQ(story.lines.size(), 1u);
+    const std::string& line = story.lines[0];
+    EXPECT_EQ(line.substr(line.find("Cop: ")), "Cop: AIPoliceman post -> to report: sent to a report");
 }
 
 TEST_F(Policeman, ReportsWoundedWipedOutArrestAndDeadTargets) {

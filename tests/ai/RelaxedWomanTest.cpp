@@ -236,7 +236,7 @@ TEST_F(RelaxedWoman, PlacesGivenBackOnEveryWayOut) {
         {AIRelaxedWoman::STATE_INSIDE, AIRelaxedWoman::DESTINATION_HALL, RESET},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.state << " " << c.way);
+        SCOPED_TRACE(testing::Message() << AIRelaxedWoman::kStateTable.nameOf(c.state) << " " << c.way);
         AIRelaxedWoman& w = make();
         putInStreet(w);
         w.goingOut = 1;

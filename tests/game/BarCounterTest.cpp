@@ -130,7 +130,7 @@ TEST_P(BarCounter, ABusyBarmanComesToThePlayerAtTheCounterWithHisOffer) {
     EXPECT_TRUE(pub_->playerAtBar);
     EXPECT_TRUE(pub_->barmanCalled || barman_->state == AIBarman::STATE_AT_PLAYER);
     EXPECT_TRUE(runUntil([&] { return scene.pubCounter.promptShown && pub_->talked; }, 30))
-        << "barman state " << barman_->state;
+        << "barman state " << describeState(*barman_);
     EXPECT_TRUE(pub_->playerAtBar);
 }
 

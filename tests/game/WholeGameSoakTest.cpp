@@ -9,7 +9,10 @@
 // 19:00); SALLOWMERE_SOAK_DAYS=10 plays
 // ten (a game that ends early is followed by a new one) and prints the run's
 // figures. SALLOWMERE_SOAK_SEED=N shifts the game's random numbers and the
-// frame lengths, for runs on other seeds.
+// frame lengths, for runs on other seeds. SALLOWMERE_SOAK_TRACE=1 prints the
+// game as the player plays it: his decisions and their reasons, and every 400
+// frames the clock, the errand, the money and the weapons (all that it prints:
+// tests/soakplayer/SoakTrace.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,8 +42,10 @@
 #include "platform/MessageBox.h"
 #include "tests/game/MemoryTally.h"
 #include "tests/game/WholeGameChecks.h"
-#include "tests/game/WholeGamePlayer.h"
 #include "tests/gamekit/Frames.h"
+#include "tests/gamekit/StateStory.h"
+#include "tests/soakplayer/SoakTrace.h"
+#include "tests/soakplayer/TownPlayer.h"
 #include "town/GameState.h"
 
 namespace {
@@ -127,6 +132,8 @@ protected:
     gamekit::FrameClock clock;
     uint32_t frameRoll = 12345;
     int questions = 0;
+    // The trace's story of the hunters' switches; it outlives every game's characters.
+    gamekit::StateStory story{stdout};
 
     void SetUp() override {
         // The software GL driver rasterises on a thread of its own unless told
@@ -209,8 +216,12 @@ void WholeGameSoak::playGame(int days, Figures& fig, TownPlayer::Memory& memory)
     bool arrested = false;
     Deeds deeds;
     bool wasDead = false;
-    const bool trace = std::getenv("SALLOWMERE_SOAK_TRACE") != nullptr;
+    const bool trace = soakplayer::tracing();
     for (long n = 0;; ++n) {
+        if (trace)
+            for (HumanList& list : scene->humans)
+                for (int i = 0; i < list.count; ++i)
+                    if (AIHuman* h = list.data[i]; h && h->isHunter) story.follow(*h);
         const float dt = nextFrameTime();
         player.input(dt);
         frame(dt);
@@ -260,10 +271,10 @@ void WholeGameSoak::playGame(int days, Figures& fig, TownPlayer::Memory& memory)
         }
         if (trace && n % 400 == 0)
             std::printf(
-                "day %d %02d:%02d at %.0f, %.0f: %s, energy %d, money %d, pistol %d (%d + %d); Draxo in %d, state %d\n",
-                gDay, gHour, gMinute, gPlayerPos.x, gPlayerPos.z, player.doing().c_str(), gPlayerEnergy, gPlayerMoney,
+                "day %d %02d:%02d at %.0f, %.0f: %s, energy %d, money %d, pistol %d (%d + %d); Draxo in %d, %s\n", gDay,
+                gHour, gMinute, gPlayerPos.x, gPlayerPos.z, player.doing().c_str(), gPlayerEnergy, gPlayerMoney,
                 gHasPistol, gPistolClip, gPistolAmmo, gAntagonist ? gAntagonist->district : -1,
-                gAntagonist ? gAntagonist->state : -1);
+                gAntagonist ? describeState(*gAntagonist).c_str() : "none");
         if (endedAtFrame < 0 && questions > 0) {
             endedAtFrame = int(n);
             ASSERT_EQ(boxes().size(), boxesBefore + 1);

@@ -73,7 +73,7 @@ void TownChecks::recordMoves() {
     constexpr size_t kKept = 8;
     for (AIHuman* h : everyone()) {
         std::ostringstream key;
-        key << h->state << "/" << h->step << " to " << at(h->waypoint);
+        key << h->stateName() << "/" << stepName(h->step) << " to " << at(h->waypoint);
         std::string& last = lastMove_[h];
         if (key.str() == last) continue;
         last = key.str();
@@ -94,8 +94,8 @@ std::string TownChecks::movesOf(const AIHuman* h) const {
 }
 
 std::string TownChecks::whereabouts(const AIHuman* h) const {
-    return " at " + at(h->position) + ", state " + std::to_string(h->state) + " step " + std::to_string(h->step) +
-           ", walking to " + at(h->waypoint) + ", side-step " + at(h->subGoal) + "; its last moves:" + movesOf(h);
+    return " at " + at(h->position) + ", state " + describeState(*h) + ", walking to " + at(h->waypoint) +
+           ", side-step " + at(h->subGoal) + "; its last moves:" + movesOf(h);
 }
 
 void TownChecks::checkMotion() {
@@ -159,7 +159,7 @@ void TownChecks::checkPlaces() {
             occupant->currentPlace == place || (!occupant->route.empty() && occupant->route.back() == place);
         if (holdersHeadThere && place && !occupant->dead && !there) {
             std::ostringstream s;
-            s << "holds a " << kind << " it neither walks to nor stands at (state " << occupant->state << ")";
+            s << "holds a " << kind << " it neither walks to nor stands at (state " << describeState(*occupant) << ")";
             fault(occupant, std::string("away ") + kind, s.str());
         }
     };
@@ -291,7 +291,7 @@ void TownChecks::checkPauses(float dt) {
         }
         if ((it->second.seconds += dt) > pause.bound + kPauseSlack) {
             std::ostringstream s;
-            s << "paused in state " << h->state << " step " << h->step << " for more than " << pause.bound << " s";
+            s << "paused in state " << describeState(*h) << " for more than " << pause.bound << " s";
             fault(h, "pause", s.str());
         }
     }
@@ -317,7 +317,7 @@ void TownChecks::checkReleases() {
         if (!was || was == now || !known.count(was) || outsiders.count(was) || !claims(was, place, stayState)) return;
         std::ostringstream s;
         s << "lost its " << kind << " to " << (now ? now->name : "nobody") << " while still counting on it (state "
-          << was->state << " step " << was->step << ")";
+          << describeState(*was) << ")";
         fault(was, std::string("freed ") + kind, s.str());
     };
     for (SpotGroup* g : squares)

@@ -1,10 +1,9 @@
-#include "tests/game/WholeGamePlayer.h"
+#include "tests/soakplayer/TownPlayer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
+#include <iterator>
 
 #include "ai/AIDraxo.h"
 #include "ai/AIHuntingHuman.h"
@@ -15,9 +14,8 @@
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/PubRecord.h"
-#include "platform/Headless.h"
 #include "platform/Keys.h"
-#include "platform/Messages.h"
+#include "tests/soakplayer/SoakTrace.h"
 #include "town/GameState.h"
 #include "town/TownGeometry.h"
 #include "town/TownGraph.h"
@@ -99,8 +97,40 @@ bool inAnyPub() {
 
 }  // namespace
 
+// A frame's decisions, highest priority first. Each step looks at the game
+// and may change the errand; the first that acts (takes the keys and the
+// mouse for this frame) ends them. The steps marked "sets" never act: they
+// only look, or set the errand for the steps below them.
+// clang-format off
+const TownPlayer::Step TownPlayer::kSteps[] = {
+    {"hands off", &TownPlayer::handsOff},                               // dead, arrested, in the fly view
+    {"look", &TownPlayer::look},                                        // sets: Draxo seen, the shot at him, the barman
+    {"fight", &TownPlayer::fight},                                      // at a hunter in sight; backs off Draxo
+    {"misdeed before flight", &TownPlayer::misdeedBeforeFlight},        // once Draxo has been fired at
+    {"escape by road", &TownPlayer::escapeByRoad},                      // unarmed, from Draxo's district
+    {"home for want of strength", &TownPlayer::homeForWantOfStrength},  // sets: too tired for that road
+    {"flee", &TownPlayer::flee},                                        // from Draxo in sight, along the streets
+    {"stalk", &TownPlayer::stalk},                                      // hunting, out of Draxo's view
+    {"misdeed", &TownPlayer::misdeedAfterFlight},                       // the passer-by, then the wait for the police
+    {"loot", &TownPlayer::lootNear},                                    // a body near him with money or a weapon
+    {"leave Draxo's friend", &TownPlayer::leaveDraxosFriend},           // sets: the pub whose barman calls Draxo
+    {"home by the road", &TownPlayer::homeByTheRoad},                   // sets: the road home took him there
+    {"at the bar", &TownPlayer::atTheBar},                              // the deals; back to the bar after a bribe
+    {"reload", &TownPlayer::reloadEmptyClip},                           // an empty clip, outside the pubs
+    {"wake up", &TownPlayer::wakeUp},                                   // sets: the errand after the sleep
+    {"sleep", &TownPlayer::sleep},                                      // the bed's prompt, or back into the house
+    {"take the road", &TownPlayer::takeTheRoad},                        // the trip's road to a known district
+    {"trip elsewhere", &TownPlayer::tripElsewhere},                     // sets: Draxo went where the trip went
+    {"follow Draxo", &TownPlayer::followDraxo},                         // sets: the hunt's way planned again
+    {"wait for the clock", &TownPlayer::waitForTheClock},               // the game's first day has not begun
+    {"first errand", &TownPlayer::firstErrand},                         // sets: on the game's clock
+    {"work done", &TownPlayer::workDone},                               // sets: the day's work counted, or missed
+    {"walk the errand", &TownPlayer::walkTheErrand},                    // always acts
+};
+// clang-format on
+
 TownPlayer::TownPlayer(Kob_Draxo& app, MainScene& scene, Wants wants, Memory& memory)
-    : app_(app), scene_(scene), wants_(wants), memory_(memory) {
+    : scene_(scene), wants_(wants), memory_(memory), hands_(app) {
     for (auto& district : attitude_)
         for (int& a : district) a = -1;
     for (auto& district : gunSeen_)
@@ -127,29 +157,6 @@ std::string TownPlayer::doing() const {
 
 // ---- input --------------------------------------------------------------------
 
-void TownPlayer::key(int vk, bool down) {
-    pf::headless::postMessage(down ? pf::MSG_KEYDOWN : pf::MSG_KEYUP, pf::WParam(vk), 0);
-}
-
-// Down now, up before the next frame: the readers of held keys see it once.
-void TownPlayer::tap(int vk) {
-    key(vk, true);
-    releaseNext_.push_back(vk);
-}
-
-void TownPlayer::hold(int vk, bool down) {
-    if (held_[vk] == down) return;
-    held_[vk] = down;
-    key(vk, down);
-}
-
-// The window takes every second motion message as the cursor's own return to
-// the centre: the same motion twice moves the view once, whichever it takes.
-void TownPlayer::mouse(int dx) {
-    for (int i = 0; i < 2; ++i)
-        pf::headless::postMessage(pf::MSG_MOUSEMOVE, buttons_, pf::makeLParam(app_.centreX + dx, app_.centreY));
-}
-
 float TownPlayer::aimError(const M3tVectorf& point) const {
     const M3tVectorf f = facing();
     return signedGroundAngle(f.x, 0, f.z, point.x - gPlayerPos.x, 0, point.z - gPlayerPos.z);
@@ -158,12 +165,8 @@ float TownPlayer::aimError(const M3tVectorf& point) const {
 float TownPlayer::turnTowards(const M3tVectorf& point, float) {
     const float error = aimError(point);
     const int dx = int(std::lround(std::clamp(error / (float(turnSign_) * kMouseTurnPerCount), -400.0f, 400.0f)));
-    mouse(dx);
+    hands_.mouse(dx);
     return error;
-}
-
-void TownPlayer::stop() {
-    for (int vk : {int('W'), int('A'), int('D'), int('S')}) hold(vk, false);
 }
 
 // ---- the day ---------------------------------------------------------------------
@@ -202,46 +205,46 @@ bool TownPlayer::fight(float dt) {
         } else {
             backedOff_ += dt;
             aim_ = nullptr;
-            buttons_ &= ~1;
-            for (int vk : {int('W'), int('A'), int('D')}) hold(vk, false);
-            hold('S', true);
+            hands_.fire(false);
+            for (int vk : {int('W'), int('A'), int('D')}) hands_.hold(vk, false);
+            hands_.hold('S', true);
             turnTowards(d->position, dt);
             return true;
         }
     } else if (draxoSeenAgo_ > kWary) {
         backedOff_ = 0.0f;
     }
-    hold('S', false);
+    hands_.hold('S', false);
     aim_ = h;
     if (!h) {
-        if (buttons_ & 1) buttons_ &= ~1;
+        hands_.fire(false);
         return false;
     }
-    stop();
-    if (gCurrentWeapon == 0) tap(gHasPistol ? '1' : '2');
+    hands_.stop();
+    if (gCurrentWeapon == 0) hands_.tap(gHasPistol ? '1' : '2');
     const int clip = gCurrentWeapon == 2 ? gRifleClip : gPistolClip;
     const int ammo = gCurrentWeapon == 2 ? gRifleAmmo : gPistolAmmo;
     if (clip == 0 && ammo > 0 && !gReloading) {
-        buttons_ &= ~1;
-        tap('R');
+        hands_.fire(false);
+        hands_.tap('R');
     } else {
         const float error = turnTowards(h->position, dt);
         if (std::fabs(error) < 0.1f && clip > 0)
-            buttons_ |= 1;
+            hands_.fire(true);
         else
-            buttons_ &= ~1;
+            hands_.fire(false);
         return true;
     }
-    mouse(0);
+    hands_.mouse(0);
     return true;
 }
 
-// Outside a pub (where R buys a rifle), an empty clip is filled from the spare rounds.
-bool TownPlayer::reload() {
+bool TownPlayer::reloadEmptyClip(float) {
     const bool pistol = gCurrentWeapon == 1;
     if ((!pistol && gCurrentWeapon != 2) || gReloading || inAnyPub()) return false;
     if ((pistol ? gPistolClip : gRifleClip) > 0 || (pistol ? gPistolAmmo : gRifleAmmo) <= 0) return false;
-    tap('R');
+    hands_.tap('R');
+    hands_.mouse(0);
     return true;
 }
 
@@ -375,10 +378,8 @@ int TownPlayer::tripDistrict() const {
 // The road to a district he knows: two hours of the clock, once per errand.
 void TownPlayer::travel(int district) {
     roadErrand_[district] = tally_.errands;
-    key(pf::VK_CONTROL, true);
-    tap('1' + district);
-    releaseNext_.push_back(pf::VK_CONTROL);
-    mouse(0);
+    hands_.chord(pf::VK_CONTROL, '1' + district);
+    hands_.mouse(0);
 }
 
 bool TownPlayer::inSight(const M3tVectorf& point) const {
@@ -389,12 +390,12 @@ bool TownPlayer::inSight(const M3tVectorf& point) const {
 }
 
 bool TownPlayer::lootNear(float dt) {
-    if (inAnyPub()) return false;
+    if (bar_.on || errand_ == Errand::Sleep || inAnyPub()) return false;
     if (body_ && (!body_->hasLoot() || (toBody_ += dt) > kToABody)) {
         lootedOrLost_.push_back(body_);
         if (!body_->hasLoot()) ++tally_.loots;
         body_ = nullptr;
-        stop();
+        hands_.stop();
         wayPlanned_ = false;
     }
     if (!body_) {
@@ -411,8 +412,8 @@ bool TownPlayer::lootNear(float dt) {
         toBody_ = 0.0f;
     }
     const float error = turnTowards(body_->position, dt);
-    if (!gRunMode) tap(pf::VK_RETURN);
-    hold('W', std::fabs(error) < 0.6f);
+    if (!gRunMode) hands_.tap(pf::VK_RETURN);
+    hands_.hold('W', std::fabs(error) < 0.6f);
     return true;
 }
 
@@ -441,8 +442,8 @@ bool TownPlayer::flee(float dt) {
         // The nearest place he can run to that Draxo cannot see, else the one farthest from him.
         fleeFor_ = 0.0f;
         if (hidden(gPlayerPos) && there && !runningAt) {
-            stop();
-            mouse(0);
+            hands_.stop();
+            hands_.mouse(0);
             return true;
         }
         fleeTo_ = placeNearby(usable, hidden, d->position);
@@ -450,8 +451,8 @@ bool TownPlayer::flee(float dt) {
         wayPlanned_ = false;
     }
     if (there) {
-        stop();
-        mouse(0);
+        hands_.stop();
+        hands_.mouse(0);
         return true;
     }
     runTowards(*fleeTo_, dt);
@@ -487,9 +488,9 @@ const Place* TownPlayer::placeNearby(const std::function<bool(const M3tVectorf&)
 
 void TownPlayer::runTowards(const Place& p, float dt) {
     const float error = turnTowards(M3tVectorf(p.x, kEyeHeight, p.z), dt);
-    if (!gRunMode) tap(pf::VK_RETURN);
-    hold('W', std::fabs(error) < 0.6f);
-    for (int vk : {int('A'), int('D'), int('S')}) hold(vk, false);
+    if (!gRunMode) hands_.tap(pf::VK_RETURN);
+    hands_.hold('W', std::fabs(error) < 0.6f);
+    for (int vk : {int('A'), int('D'), int('S')}) hands_.hold(vk, false);
 }
 
 const Place* TownPlayer::ambush() const {
@@ -546,9 +547,9 @@ bool TownPlayer::stalk(float dt) {
     const float now = groundDistance(d->position, gPlayerPos);
     const bool closing = now < stalkLast_ - 1.0f;
     stalkLast_ = now;
-    buttons_ &= ~1;
-    for (int vk : {int('W'), int('A'), int('D')}) hold(vk, false);
-    hold('S', closing);
+    hands_.fire(false);
+    for (int vk : {int('W'), int('A'), int('D')}) hands_.hold(vk, false);
+    hands_.hold('S', closing);
     turnTowards(d->position, dt);
     wayPlanned_ = false;
     return true;
@@ -581,67 +582,65 @@ bool TownPlayer::misdeed(float dt) {
             if (d > kMisdeedNear && d < nearest && inSight(h)) victim_ = h, nearest = d;
         }
         if (!victim_) return false;
-        if (std::getenv("SALLOWMERE_SOAK_TRACE"))
-            std::printf("misdeed: firing at %s, %.0f away\n", victim_->name, nearest);
+        soakplayer::trace("misdeed: firing at %s, %.0f away\n", victim_->name, nearest);
         misdeed_ = 1;
         ++misdeedTries_;
         victimHealth_ = victim_->health;
         waitedForPolice_ = unseen_ = 0.0f;
-        stop();
+        hands_.stop();
     }
     if (misdeed_ == 1) {
         waitedForPolice_ += dt;
         if (victim_->health < victimHealth_ || victim_->dead) {
             // Hit: the weapon down, and he waits where he stood.
             ++tally_.misdeeds;
-            if (std::getenv("SALLOWMERE_SOAK_TRACE"))
-                std::printf("misdeed: %s hit (health %d), waiting for the police\n", victim_->name, victim_->health);
+            soakplayer::trace("misdeed: %s hit (health %d), waiting for the police\n", victim_->name, victim_->health);
             misdeedDone_ = true;
             misdeed_ = 2;
             waitedForPolice_ = 0.0f;
-            buttons_ &= ~1;
-            mouse(0);
+            hands_.fire(false);
+            hands_.mouse(0);
             return true;
         }
         unseen_ = inSight(victim_) ? 0.0f : unseen_ + dt;
         if (waitedForPolice_ > kMisdeedShots || !victim_->active || unseen_ > 2.0f || gPistolClip + gPistolAmmo <= 0) {
-            if (std::getenv("SALLOWMERE_SOAK_TRACE")) std::printf("misdeed: %s missed\n", victim_->name);
+            soakplayer::trace("misdeed: %s missed\n", victim_->name);
             misdeed_ = 0;
-            buttons_ &= ~1;
-            mouse(0);
+            hands_.fire(false);
+            hands_.mouse(0);
             return false;
         }
         if (gCurrentWeapon != 1) {
-            tap('1');
-            mouse(0);
+            hands_.tap('1');
+            hands_.mouse(0);
             return true;
         }
         if (gPistolClip == 0) {
-            buttons_ &= ~1;
-            if (!gReloading) tap('R');
-            mouse(0);
+            hands_.fire(false);
+            if (!gReloading) hands_.tap('R');
+            hands_.mouse(0);
             return true;
         }
         // Near enough for a fair shot first, running after him if he runs.
         // The button goes with the turn's mouse message.
         const float error = aimError(victim_->position);
         const bool close = groundDistance(victim_->position, gPlayerPos) < kMisdeedShot;
-        if (!close && !gRunMode) tap(pf::VK_RETURN);
-        hold('W', !close && std::fabs(error) < 0.6f);
+        if (!close && !gRunMode) hands_.tap(pf::VK_RETURN);
+        hands_.hold('W', !close && std::fabs(error) < 0.6f);
         if (close && std::fabs(error) < 0.03f && unseen_ == 0.0f)
-            buttons_ |= 1;
+            hands_.fire(true);
         else
-            buttons_ &= ~1;
+            hands_.fire(false);
         turnTowards(victim_->position, dt);
         return true;
     }
     // Waiting, the weapon lowered, for the police he has called on himself.
-    stop();
-    buttons_ &= ~1;
-    mouse(0);
+    hands_.stop();
+    hands_.fire(false);
+    hands_.mouse(0);
     waitedForPolice_ += dt;
     if (waitedForPolice_ > kPoliceWait) {
-        if (std::getenv("SALLOWMERE_SOAK_TRACE")) std::printf("misdeed: no police came\n");
+        soakplayer::trace("misdeed: no police came\n");
         // Another passer-by, another time.
         misdeed_ = 0;
         misdeedDone_ = false;
@@ -691,11 +690,11 @@ void TownPlayer::chooseErrand() {
 }
 
 bool TownPlayer::deal(float dt) {
-    stop();
-    mouse(0);
+    hands_.stop();
+    hands_.mouse(0);
     if (bar_.key) {
         if (++bar_.frames >= kKeyFrames) {
-            hold(bar_.key, false);
+            hands_.hold(bar_.key, false);
             bar_.key = bar_.frames = 0;
         }
         return true;
@@ -710,16 +709,15 @@ bool TownPlayer::deal(float dt) {
     const PubOffer& o = scene_.pubCounter.offer;
     if (!bar_.seen) {
         ++tally_.offersSeen;
-        if (std::getenv("SALLOWMERE_SOAK_TRACE"))
-            std::printf("offer at pub %d of district %d: attitude %d, pistol %d, bribe %d, rounds %d at %d; money %d\n",
-                        pub_, here(), o.attitude, o.gunPrice, o.bribePrice, o.pistolAmmoShown, o.pistolAmmoPrice,
-                        gPlayerMoney);
+        soakplayer::trace(
+            "offer at pub %d of district %d: attitude %d, pistol %d, bribe %d, rounds %d at %d; money %d\n", pub_,
+            here(), o.attitude, o.gunPrice, o.bribePrice, o.pistolAmmoShown, o.pistolAmmoPrice, gPlayerMoney);
     }
     bar_.seen = true;
     gunSeen_[here()][pub_] = o.gunPrice;
     ammoSeen_[here()][pub_] = o.pistolAmmoPrice > -1 ? o.pistolAmmoShown : 0;
     auto press = [&](int vk) {
-        hold(vk, true);
+        hands_.hold(vk, true);
         bar_.key = vk;
         bar_.frames = 0;
         return true;
@@ -799,9 +797,8 @@ bool TownPlayer::plan(const M3tVectorf& to) {
             planRoute(from, goal, route, &search);
             if ((reached = search.reached)) break;
         }
-        if (std::getenv("SALLOWMERE_SOAK_TRACE"))
-            std::printf("plan %s from %.0f,%.0f to %.0f,%.0f: %zu places, %s\n", doing().c_str(), gPlayerPos.x,
-                        gPlayerPos.z, to.x, to.z, route.size(), reached ? "reached" : "NOT reached");
+        soakplayer::trace("plan %s from %.0f,%.0f to %.0f,%.0f: %zu places, %s\n", doing().c_str(), gPlayerPos.x,
+                          gPlayerPos.z, to.x, to.z, route.size(), reached ? "reached" : "NOT reached");
         if (reached)
             for (Place* p : route) way_.push_back({M3tVectorf(p->x, kEyeHeight, p->z), kPlaceReach});
     }
@@ -826,15 +823,15 @@ bool TownPlayer::walk(float dt) {
         sinceProgress_ = 0.0f;
     }
     if (way_.empty()) {
-        stop();
-        mouse(0);
+        hands_.stop();
+        hands_.mouse(0);
         return true;
     }
     const Goal& g = way_.front();
     const float d = groundDistance(gPlayerPos, g.point);
     // Walking, not running, for the last steps into a small room.
     const bool wantRun = way_.size() > 1 || d > kWalkNear;
-    if (bool(gRunMode) != wantRun) tap(pf::VK_RETURN);
+    if (bool(gRunMode) != wantRun) hands_.tap(pf::VK_RETURN);
 
     if (d < bestDistance_ - 5.0f) {
         bestDistance_ = d;
@@ -861,14 +858,14 @@ bool TownPlayer::walk(float dt) {
     const float error = turnTowards(g.point, dt);
     if (strafeLeft_ > 0.0f) {
         strafeLeft_ -= dt;
-        hold(strafeRight_ ? 'D' : 'A', true);
-        hold(strafeRight_ ? 'A' : 'D', false);
+        hands_.hold(strafeRight_ ? 'D' : 'A', true);
+        hands_.hold(strafeRight_ ? 'A' : 'D', false);
     } else {
-        hold('A', false);
-        hold('D', false);
+        hands_.hold('A', false);
+        hands_.hold('D', false);
     }
     // Turns on the spot when the goal lies well aside.
-    hold('W', std::fabs(error) < 0.6f || strafeLeft_ > 0.0f);
+    hands_.hold('W', std::fabs(error) < 0.6f || strafeLeft_ > 0.0f);
     return false;
 }
 
@@ -929,17 +926,29 @@ void TownPlayer::arrive() {
     chooseErrand();
 }
 
+// ---- the frame's steps, in their order -------------------------------------------
+
 void TownPlayer::input(float dt) {
-    for (int vk : releaseNext_) key(vk, false);
-    releaseNext_.clear();
-    if (gPlayerDead || gBeingArrested || gArrestRequested || scene_.flyView) {
-        // The arrest he waited for has come.
-        if (gBeingArrested) misdeed_ = 0;
-        stop();
-        buttons_ = 0;
-        mouse(0);
+    hands_.letGoOfTaps();
+    for (size_t i = 0; i < std::size(kSteps); ++i) {
+        if (!(this->*kSteps[i].run)(dt)) continue;
+        if (i != lastStep_) soakplayer::trace("step: %s (day %d %02d:%02d)\n", kSteps[i].name, gDay, gHour, gMinute);
+        lastStep_ = i;
         return;
     }
+}
+
+bool TownPlayer::handsOff(float) {
+    if (!gPlayerDead && !gBeingArrested && !gArrestRequested && !scene_.flyView) return false;
+    // The arrest he waited for has come.
+    if (gBeingArrested) misdeed_ = 0;
+    hands_.stop();
+    hands_.fire(false);
+    hands_.mouse(0);
+    return true;
+}
+
+bool TownPlayer::look(float dt) {
     // A trip or an arrest moved him: what he walked to lies elsewhere now.
     if (groundDistance(gPlayerPos, lastPosition_) > 300.0f) wayPlanned_ = false;
     lastPosition_ = gPlayerPos;
@@ -953,62 +962,69 @@ void TownPlayer::input(float dt) {
         (shotsAtDraxo_ += lastClip_ - gPistolClip) >= kShotsAtDraxo && !firedAtDraxo_) {
         // Enough to tell him: away now, and the misdeed where he is not.
         firedAtDraxo_ = true;
-        if (std::getenv("SALLOWMERE_SOAK_TRACE"))
-            std::printf("fired at Draxo %.0f away (state %d, %s)\n", groundDistance(d->position, gPlayerPos), d->state,
-                        gAntagonist->isEngagingPlayer() ? "after him" : "not after him");
+        soakplayer::trace("fired at Draxo %.0f away (%s, %s)\n", groundDistance(d->position, gPlayerPos),
+                          d->stateName(), gAntagonist->isEngagingPlayer() ? "after him" : "not after him");
         wayPlanned_ = false;
         chooseErrand();
     }
     lastClip_ = gPistolClip;
-    if (std::getenv("SALLOWMERE_SOAK_TRACE") && d && (errand_ == Errand::Hunt || firedAtDraxo_ || hunting()) &&
+    if (soakplayer::tracing() && d && (errand_ == Errand::Hunt || firedAtDraxo_ || hunting()) &&
         d->isWithinBox(gPlayerPos, kDraxoView) && (traceClock_ += dt) > 0.5f) {
         traceClock_ = 0.0f;
         AIDraxo* dx = draxo();
-        std::printf(
-            "  hunt %02d:%02d dist %.0f box %.0f state %d mode %d sees %d eng %d bearing %.2f los %d seenAgo %.1f "
+        soakplayer::trace(
+            "  hunt %02d:%02d dist %.0f box %.0f state %s move %s sees %d eng %d bearing %.2f los %d seenAgo %.1f "
             "sight %.0f fired %d clip %d hp %d errand %s\n",
             gHour, gMinute, groundDistance(d->position, gPlayerPos),
-            std::max(std::fabs(d->position.x - gPlayerPos.x), std::fabs(d->position.z - gPlayerPos.z)), dx->state,
-            dx->moveMode, dx->seesTarget, dx->isEngagingPlayer(), dx->absBearingTo(gPlayerPos), inSight(d->position),
-            draxoSeenAgo_, gDraxoTuning.currentSight, firedAtDraxo_, gPistolClip, gPlayerHealth, doing().c_str());
+            std::max(std::fabs(d->position.x - gPlayerPos.x), std::fabs(d->position.z - gPlayerPos.z)), dx->stateName(),
+            AIDraxo::moveModeName(dx->moveMode), dx->seesTarget, dx->isEngagingPlayer(), dx->absBearingTo(gPlayerPos),
+            inSight(d->position), draxoSeenAgo_, gDraxoTuning.currentSight, firedAtDraxo_, gPistolClip, gPlayerHealth,
+            doing().c_str());
     }
-    if (fight(dt)) return;
-    // Once Draxo has been fired at, the misdeed and the wait for the police
-    // come before any flight from him.
-    const bool misdeedFirst = firedAtDraxo_ && wants_.arrest && (misdeed_ != 0 || !misdeedDone_);
-    if (misdeedFirst && misdeed(dt)) return;
-    // Draxo comes to the district, or is in it: unarmed, he takes the road
-    // at once to one Draxo is not in or bound for.
+    return false;
+}
+
+bool TownPlayer::misdeedBeforeFlight(float dt) {
+    misdeedFirst_ = firedAtDraxo_ && wants_.arrest && (misdeed_ != 0 || !misdeedDone_);
+    return misdeedFirst_ && misdeed(dt);
+}
+
+// The road from district 0 takes the strength for the road back.
+int TownPlayer::strengthForTheRoad() const { return here() == 0 ? 4 * gEnergyPerHour : gEnergyPerHour; }
+
+bool TownPlayer::escapeByRoad(float dt) {
     escapeWait_ -= dt;
-    // (From district 0 only with the strength for the road back: else home to bed.)
-    const int forTheRoad = here() == 0 ? 4 * gEnergyPerHour : gEnergyPerHour;
-    if (!hunting() && threatIn(here()) && escapeWait_ <= 0.0f && gPlayerEnergy >= forTheRoad && misdeed_ == 0 &&
-        !(errand_ == Errand::Sleep && scene_.pubCounter.pubFlags[0])) {
-        for (int to : {0, 1, 3, 2}) {
-            if (to == here() || !gDistrictKnown[to] || threatIn(to) || (to == 2 && !draxoOut())) continue;
-            escapeWait_ = 3.0f;
-            bar_.on = false;
-            ++tally_.escapes;
-            if (std::getenv("SALLOWMERE_SOAK_TRACE"))
-                std::printf("away from Draxo in district %d: the road to district %d\n", here(), to);
-            errand_ = to == 0 ? Errand::TripBack : Errand::Trip;
-            tripTo_ = to;
-            ++tally_.errands;
-            travel(to);
-            return;
-        }
+    if (hunting() || !threatIn(here()) || escapeWait_ > 0.0f || gPlayerEnergy < strengthForTheRoad() || misdeed_ != 0 ||
+        (errand_ == Errand::Sleep && scene_.pubCounter.pubFlags[0]))
+        return false;
+    for (int to : {0, 1, 3, 2}) {
+        if (to == here() || !gDistrictKnown[to] || threatIn(to) || (to == 2 && !draxoOut())) continue;
+        escapeWait_ = 3.0f;
+        bar_.on = false;
+        ++tally_.escapes;
+        soakplayer::trace("away from Draxo in district %d: the road to district %d\n", here(), to);
+        errand_ = to == 0 ? Errand::TripBack : Errand::Trip;
+        tripTo_ = to;
+        ++tally_.errands;
+        travel(to);
+        return true;
     }
-    if (!hunting() && threatIn(here()) && here() == 0 && gPlayerEnergy < forTheRoad && misdeed_ == 0 &&
+    return false;
+}
+
+bool TownPlayer::homeForWantOfStrength(float) {
+    if (!hunting() && threatIn(here()) && here() == 0 && gPlayerEnergy < strengthForTheRoad() && misdeed_ == 0 &&
         errand_ != Errand::Home && errand_ != Errand::Sleep) {
         errand_ = Errand::Home;
         bar_.on = false;
         wayPlanned_ = false;
     }
-    if (flee(dt)) return;
-    if (stalk(dt)) return;
-    if (!misdeedFirst && misdeed(dt)) return;
-    if (!bar_.on && errand_ != Errand::Sleep && lootNear(dt)) return;
-    // Draxo's friend calls him: out at once, unless he is what he came for.
+    return false;
+}
+
+bool TownPlayer::misdeedAfterFlight(float dt) { return !misdeedFirst_ && misdeed(dt); }
+
+bool TownPlayer::leaveDraxosFriend(float) {
     if (const int p = pubHere();
         p >= 0 && attitude_[here()][p] == kPubAntagonistFriend && !hunting() && errand_ == Errand::Pub && pub_ == p) {
         bar_.on = false;
@@ -1016,85 +1032,113 @@ void TownPlayer::input(float dt) {
         wayPlanned_ = false;
         chooseErrand();
     }
-    // The road home took him there.
+    return false;
+}
+
+bool TownPlayer::homeByTheRoad(float) {
     if (errand_ == Errand::TripBack && here() == 0) chooseErrand();
-    if (bar_.on) {
-        if (deal(dt)) return;
-        bar_.on = false;
-        if (bar_.bribed && !gHasPistol) {
-            // The bribe ended the talk: a step back from the bar and up to it
-            // again calls the barman, now a friend, with his new prices.
-            const int d = here();
-            way_.clear();
-            way_.push_back({centre(kPubRooms[d][pub_]), kPlaceReach});
-            way_.push_back({centre(kBarStrips[d][pub_]), 2.0f, &kBarStrips[d][pub_]});
-            wayPlanned_ = backToBar_ = true;
-            return;
-        }
-        pubDay_[here()][pub_] = roundDay();
-        wayPlanned_ = false;
-        chooseErrand();
+    return false;
+}
+
+bool TownPlayer::atTheBar(float dt) {
+    if (!bar_.on) return false;
+    if (deal(dt)) return true;
+    bar_.on = false;
+    if (bar_.bribed && !gHasPistol) {
+        // The bribe ended the talk: a step back from the bar and up to it
+        // again calls the barman, now a friend, with his new prices.
+        const int d = here();
+        way_.clear();
+        way_.push_back({centre(kPubRooms[d][pub_]), kPlaceReach});
+        way_.push_back({centre(kBarStrips[d][pub_]), 2.0f, &kBarStrips[d][pub_]});
+        wayPlanned_ = backToBar_ = true;
+        return true;
     }
-    if (reload()) {
-        mouse(0);
-        return;
-    }
+    pubDay_[here()][pub_] = roundDay();
+    wayPlanned_ = false;
+    chooseErrand();
+    return false;
+}
+
+bool TownPlayer::wakeUp(float) {
     if (waking_) {
         waking_ = false;
         wayPlanned_ = false;
         chooseErrand();
     }
+    return false;
+}
 
-    if (errand_ == Errand::Sleep) {
-        stop();
-        mouse(0);
-        // To bed in the evening or at night; in the morning until noon.
-        const bool night = gHour >= 16 || gHour < 8, morning = gHour >= 8 && gHour < 12;
-        if (scene_.pubCounter.promptShown && (night || morning)) {
-            // Up at 08:00 only for a day's work; else the sleep lasts until the pubs open.
-            tap(night && worthWorking() ? '8' : '0');
-            ++tally_.sleeps;
-            // What to do next is chosen once awake, on the new clock.
-            errand_ = Errand::Home;
-            waking_ = true;
-            return;
-        }
-        // Rested and not yet evening: the prompt comes on the next entry.
-        waited_ += dt;
-        if ((waited_ > 30.0f && !scene_.pubCounter.promptShown) || !scene_.pubCounter.pubFlags[0]) {
-            errand_ = Errand::Home;
-            way_.clear();
-            way_.push_back({M3tVectorf(kHomePosition.x + 400, kEyeHeight, kHomePosition.z), kPlaceReach});
-            way_.push_back({errandPoint(), kRoomReach});
-            wayPlanned_ = true;
-        }
-        return;
+bool TownPlayer::sleep(float dt) {
+    if (errand_ != Errand::Sleep) return false;
+    hands_.stop();
+    hands_.mouse(0);
+    // To bed in the evening or at night; in the morning until noon.
+    const bool night = gHour >= 16 || gHour < 8, morning = gHour >= 8 && gHour < 12;
+    if (scene_.pubCounter.promptShown && (night || morning)) {
+        // Up at 08:00 only for a day's work; else the sleep lasts until the pubs open.
+        hands_.tap(night && worthWorking() ? '8' : '0');
+        ++tally_.sleeps;
+        // What to do next is chosen once awake, on the new clock.
+        errand_ = Errand::Home;
+        waking_ = true;
+        return true;
     }
+    // Rested and not yet evening: the prompt comes on the next entry.
+    waited_ += dt;
+    if ((waited_ > 30.0f && !scene_.pubCounter.promptShown) || !scene_.pubCounter.pubFlags[0]) {
+        errand_ = Errand::Home;
+        way_.clear();
+        way_.push_back({M3tVectorf(kHomePosition.x + 400, kEyeHeight, kHomePosition.z), kPlaceReach});
+        way_.push_back({errandPoint(), kRoomReach});
+        wayPlanned_ = true;
+    }
+    return true;
+}
+
+bool TownPlayer::takeTheRoad(float) {
     // A known district is a trip of two hours away.
     const int roadTo = errand_ == Errand::Trip ? tripTo_ : errand_ == Errand::TripBack ? 0 : -1;
-    if (roadTo >= 0 && gDistrictKnown[roadTo] && here() != roadTo && roadErrand_[roadTo] != tally_.errands) {
-        travel(roadTo);
-        return;
-    }
+    if (roadTo < 0 || !gDistrictKnown[roadTo] || here() == roadTo || roadErrand_[roadTo] == tally_.errands)
+        return false;
+    travel(roadTo);
+    return true;
+}
+
+bool TownPlayer::tripElsewhere(float) {
     // Draxo took the road to where he was going: another trip.
     if (errand_ == Errand::Trip && !hunting() && here() != tripTo_ && threatIn(tripTo_)) {
         wayPlanned_ = false;
         chooseErrand();
     }
+    return false;
+}
+
+bool TownPlayer::followDraxo(float dt) {
     // Draxo walks on: the way to him is planned again now and then.
     if (errand_ == Errand::Hunt && ((huntFor_ += dt) > kHuntLeg || !hunting() || !draxoIn(here()))) {
         huntFor_ = 0.0f;
         wayPlanned_ = false;
         if (!hunting() || !draxoIn(here())) chooseErrand();
     }
-    if (gDay < 1) {
-        mouse(0);
-        return;  // the clock has not yet turned
-    }
+    return false;
+}
+
+bool TownPlayer::waitForTheClock(float) {
+    if (gDay >= 1) return false;
+    hands_.mouse(0);
+    return true;
+}
+
+bool TownPlayer::firstErrand(float) {
     if (!started_) {
         started_ = true;
         chooseErrand();
     }
+    return false;
+}
+
+bool TownPlayer::workDone(float) {
     if (scene_.trips.lastWorkDay == gDay && workedDay_ != gDay) {
         workedDay_ = gDay;
         ++tally_.workDays;
@@ -1103,6 +1147,11 @@ void TownPlayer::input(float dt) {
         wayPlanned_ = false;
         chooseErrand();
     }
+    return false;
+}
+
+bool TownPlayer::walkTheErrand(float dt) {
     if (!wayPlanned_) plan(errandPoint());
     if (walk(dt)) arrive();
+    return true;
 }

@@ -33,14 +33,22 @@
 // he does it rested and in a district Draxo is not in (or far from him and
 // not hunted by him). Then he waits for the police to arrest him, holding his
 // fire (once more, if no police came).
+//
+// Each frame he takes the steps of TownPlayer::kSteps (TownPlayer.cpp, where
+// they are listed highest priority first): the first that acts, taking the
+// keys and the mouse, ends the frame's decisions. SALLOWMERE_SOAK_TRACE set
+// in the environment makes him print what he decides and why, as he plays
+// (SoakTrace.h); unset, he plays the same frames in silence.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/M3tMath.h"
+#include "tests/soakplayer/PlayerHands.h"
 
 class AIDraxo;
 class AIHuman;
@@ -99,7 +107,6 @@ private:
         int key = 0, frames = 0, clips = 0;
     };
 
-    Kob_Draxo& app_;
     MainScene& scene_;
     Tally tally_;
     Errand errand_ = Errand::Work;
@@ -147,18 +154,50 @@ private:
     bool waking_ = false;
     bool started_ = false;  // the first errand is chosen on the game's clock
     int turnSign_ = 0;      // the turn one mouse step to the right gives
-    uint8_t buttons_ = 0;
-    bool held_[256] = {};
-    std::vector<int> releaseNext_;
+    PlayerHands hands_;
     M3tVectorf lastPosition_;
 
-    void key(int vk, bool down);
-    void tap(int vk);
-    void hold(int vk, bool down);
-    void mouse(int dx);
+    // A frame's decisions: the steps of kSteps (TownPlayer.cpp), in order,
+    // each true when it acted, which ends the frame's decisions.
+    using StepFunction = bool (TownPlayer::*)(float dt);
+    struct Step {
+        const char* name;  // for the trace
+        StepFunction run;
+    };
+    static const Step kSteps[];
+    size_t lastStep_ = SIZE_MAX;  // the step that acted in the last frame; none yet
+    bool misdeedFirst_ = false;   // this frame's: the misdeed comes before the flight from Draxo
 
+    bool handsOff(float dt);
+    // Sees to what happened since the last frame: a jump, the barman's
+    // greeting, Draxo in sight, a shot at Draxo.
+    bool look(float dt);
     bool fight(float dt);
-    bool reload();
+    bool misdeedBeforeFlight(float dt);
+    // Draxo comes to the district, or is in it: unarmed, he takes the road at
+    // once to one Draxo is not in or bound for.
+    bool escapeByRoad(float dt);
+    // From district 0, too tired for the road and back: home to bed.
+    bool homeForWantOfStrength(float dt);
+    int strengthForTheRoad() const;
+    bool misdeedAfterFlight(float dt);
+    // Draxo's friend calls him: out at once, unless he is what he came for.
+    bool leaveDraxosFriend(float dt);
+    bool homeByTheRoad(float dt);
+    bool atTheBar(float dt);
+    // Outside a pub (where R buys a rifle), an empty clip is filled from the spare rounds.
+    bool reloadEmptyClip(float dt);
+    bool wakeUp(float dt);
+    bool sleep(float dt);
+    bool takeTheRoad(float dt);
+    bool tripElsewhere(float dt);
+    bool followDraxo(float dt);
+    bool waitForTheClock(float dt);
+    bool firstErrand(float dt);
+    // The day's work counted once the scene has paid it; the errand ends with it or with the morning.
+    bool workDone(float dt);
+    bool walkTheErrand(float dt);
+
     // The barman of the pub he walks to has, or may have, something for him.
     bool needBar() const;
     // The pub of his district he stands in, or -1.
@@ -192,7 +231,8 @@ private:
     void travel(int district);
     // The misdeed's shots at the passer-by, then the wait for the police; true while it lasts.
     bool misdeed(float dt);
-    // To a body near him with money or a weapon on it; true while he walks there.
+    // To a body near him with money or a weapon on it (not at the bar, nor
+    // asleep, nor in a pub); true while he walks there.
     bool lootNear(float dt);
     // Without rounds and Draxo after him: away along the streets; true while he runs.
     bool flee(float dt);
@@ -220,7 +260,6 @@ private:
     // Steers toward the next goal; true when the last one is reached.
     bool walk(float dt);
     void arrive();
-    void stop();
     float turnTowards(const M3tVectorf& point, float dt);
     // The signed turn that faces the point.
     float aimError(const M3tVectorf& point) const;
