@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "game/AIPopulation.h"
-#include "game/PubRecord.h"
-#include "game/WorldEvents.h"
+#include "ai/AIPopulation.h"
 #include "platform/Random.h"
 #include "town/Difficulty.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
+#include "town/PubRecord.h"
 #include "town/TownGraph.h"
+#include "town/WorldEvents.h"
 #include "world/GLBot.h"
 
 BarmanPriceRange gBarmanFriendPistolPrice, gBarmanFriendRiflePrice;

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "ai/AIBarman.h"
-#include "game/Gangs.h"
-#include "game/PubRecord.h"
-#include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
+#include "town/Gangs.h"
 #include "town/HudMessages.h"
+#include "town/PubRecord.h"
+#include "town/WorldEvents.h"
 
 namespace {
 

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/WorldEvents.h"
+#include "ai/AITownCharacters.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
 #include "town/SpotGroup.h"
 #include "town/TownGraph.h"
+#include "town/WorldEvents.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 
@@ -27,6 +28,10 @@ constexpr int kDetourLimit = 5;
 constexpr int kFleeTries = 64;
 
 int roll100() { return pf::rand() % 100 + 1; }
+
+// The town's records ask the characters through this: filled before main, so
+// before any character exists.
+[[maybe_unused]] const bool kTownAsksCharacters = (setTownCharacters(&aiTownCharacters()), true);
 
 // Draxo derives AIHuman alone, so both pointers name the same object.
 bool isAntagonist(const AIHuman* shooter) {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "ai/HunterSteps.h"
-#include "game/PlayerControl.h"
-#include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "town/Difficulty.h"
 #include "town/GameState.h"
+#include "town/PlayerControl.h"
 #include "town/TownGraph.h"
+#include "town/WorldEvents.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 #include "world/GLEmitter.h"

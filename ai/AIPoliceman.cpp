@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/AIPopulation.h"
-#include "game/WorldEvents.h"
+#include "ai/AIPopulation.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "town/Difficulty.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
 #include "town/TownGraph.h"
+#include "town/WorldEvents.h"
 #include "world/GLBot.h"
 
 int gPoliceMaxHealth = 0;

@@ -1,6 +1,6 @@
 #include "ai/AIRelaxedWoman.h"
 
-#include "game/AIPopulation.h"
+#include "ai/AIPopulation.h"
 #include "platform/Random.h"
 #include "town/Difficulty.h"
 #include "town/GameState.h"

@@ -1,9 +1,9 @@
 #include "ai/AIWorkingDrinkingMan.h"
 
-#include "game/AIPopulation.h"
-#include "game/PubRecord.h"
+#include "ai/AIPopulation.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
+#include "town/PubRecord.h"
 #include "town/TownGraph.h"
 
 namespace {

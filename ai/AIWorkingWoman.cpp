@@ -1,6 +1,6 @@
 #include "ai/AIWorkingWoman.h"
 
-#include "game/AIPopulation.h"
+#include "ai/AIPopulation.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/TownGraph.h"

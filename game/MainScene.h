@@ -13,8 +13,8 @@
 #include "ai/AIHuman.h"
 #include "core/DRPictureLog.h"
 #include "core/GLScene.h"
-#include "game/PlayerControl.h"
-#include "game/PubRecord.h"
+#include "town/PlayerControl.h"
+#include "town/PubRecord.h"
 
 class AIDraxo;
 class DRZipFile;

@@ -1,5 +1,5 @@
 // The town clock's step: the registry's tick.
-#include "game/AIPopulation.h"
+#include "ai/AIPopulation.h"
 #include "game/MainScene.h"
 
 void MainScene::tickClock(float frameTime) {

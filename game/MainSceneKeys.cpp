@@ -1,8 +1,8 @@
 // The scene's keys: weapons, walking and running, travel, the free view, the
 // way home and the reload; and the trip between districts.
+#include "ai/AIPopulation.h"
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
-#include "game/AIPopulation.h"
 #include "game/MainScene.h"
 #include "platform/Keys.h"
 #include "platform/Window.h"

@@ -3,9 +3,9 @@
 // the free flight, and the tiredness warnings.
 #include <algorithm>
 
+#include "ai/AIPopulation.h"
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
-#include "game/AIPopulation.h"
 #include "game/MainScene.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"

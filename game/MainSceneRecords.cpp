@@ -1,8 +1,8 @@
 // The world records' start values for a new game: reports, kill counts,
 // alarms, news and the pending event.
 #include "game/MainScene.h"
-#include "game/WorldEvents.h"
 #include "town/GameState.h"
+#include "town/WorldEvents.h"
 
 void MainScene::resetTownRecords() {
     resetWorldEvents();

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ai/AIPopulation.h"
 #include "core/GLApp.h"
-#include "game/AIPopulation.h"
 #include "game/MainScene.h"
-#include "game/PubRecord.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
+#include "town/PubRecord.h"
 #include "town/TownGeometry.h"
 #include "world/GLBot.h"
 

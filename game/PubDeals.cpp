@@ -3,10 +3,13 @@
 #include "game/PubDeals.h"
 
 #include "ai/AIDraxo.h"
+#include "ai/AISkinhead.h"
+#include "ai/AITownCharacters.h"
 #include "core/GLApp.h"
 #include "game/MainScene.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
+#include "town/Gangs.h"
 #include "town/HudMessages.h"
 #include "town/TownGeometry.h"
 #include "world/GLBot.h"
@@ -208,4 +211,17 @@ void MainScene::startShowdown() {
     antagonist->moveTo(there.x, there.z);
     antagonist->turnTowards(gPlayerPos);
     antagonist->attackPlayer();
+}
+
+void MainScene::hireSkinheads(int district, int gang, int n) {
+    if (!isSkinheadGang(district, gang)) return;
+    DSStaticArray<AIHuman*>& members = gSkinheadGangs[gang];
+    int hired = 0;
+    for (int i = 0; i < members.count && hired < n; ++i)
+        if (AISkinhead* skinhead = livingSkinhead(members[i])) {
+            skinhead->hire(gang);
+            ++hired;
+        }
+    // A gang with nobody left alive is marked all the same: the sale was made.
+    if (PubRecord* pub = pubs[kSkinheadGangDistrict][gang]) pub->markSkinheadsHired();
 }

@@ -2,7 +2,7 @@
 // the line chosen from what is on offer and what the player has.
 #pragma once
 
-#include "game/PubRecord.h"
+#include "town/PubRecord.h"
 
 // A status message and its values; id -1: no line.
 struct OfferLine {

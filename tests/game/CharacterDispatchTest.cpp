@@ -7,9 +7,9 @@
 #include "game/CharacterDispatch.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
-#include "game/WorldEvents.h"
 #include "tests/gamekit/Dispatch.h"
 #include "town/GameState.h"
+#include "town/WorldEvents.h"
 
 namespace {
 
