@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ai/AIBarman.h"
+#include "core/Dice.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/Gangs.h"
@@ -12,8 +13,6 @@
 #include "town/WorldEvents.h"
 
 namespace {
-
-int roll100() { return pf::rand() % 100 + 1; }
 
 // How the barman names a district in the news: his own is "this district".
 const char* districtWord(int d, int own) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/Dice.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "town/Difficulty.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr float kAhead = 1.57f;
 constexpr float kFlightAfterBlocked = 8.0f;
 constexpr float kPassThrough = 30.0f;
-
-int roll100() { return pf::rand() % 100 + 1; }
 
 }  // namespace
 

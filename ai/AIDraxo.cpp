@@ -7,6 +7,7 @@
 
 #include "ai/AIPoliceman.h"
 #include "ai/AIPopulation.h"
+#include "core/Dice.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "town/Difficulty.h"

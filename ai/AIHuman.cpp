@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "ai/AITownCharacters.h"
+#include "core/Dice.h"
+#include "core/M3tMath.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kWitnessOfPlayer = 1500.0f;
 constexpr float kWitnessOfCharacter = 3000.0f;
 constexpr float kReportNear = 3000.0f;
@@ -26,8 +27,6 @@ constexpr float kDetourSide = 0.2f;
 constexpr int kDetourLimit = 5;
 // Redraws of a flight cell before the character hides where it is.
 constexpr int kFleeTries = 64;
-
-int roll100() { return pf::rand() % 100 + 1; }
 
 // The town's records ask the characters through this: filled before main, so
 // before any character exists.

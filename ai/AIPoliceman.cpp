@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/AIPopulation.h"
+#include "core/Dice.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "town/Difficulty.h"

@@ -1,6 +1,7 @@
 #include "ai/AIWalkingMan.h"
 
 #include "ai/AIPopulation.h"
+#include "core/Dice.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/PubRecord.h"
@@ -10,8 +11,6 @@ namespace {
 
 // Draws of a random destination before he gives up and goes home.
 constexpr int kDestinationDraws = 32;
-
-int roll100() { return pf::rand() % 100 + 1; }
 
 CivilianLine blockedLine(const AIHuman&, int r) {
     if (r < 30) return {23, "OK, what do you want?"};

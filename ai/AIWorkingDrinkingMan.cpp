@@ -1,6 +1,7 @@
 #include "ai/AIWorkingDrinkingMan.h"
 
 #include "ai/AIPopulation.h"
+#include "core/Dice.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/PubRecord.h"
@@ -120,7 +121,7 @@ void AIWorkingDrinkingMan::updateOwnState(float) {
 }
 
 void AIWorkingDrinkingMan::leaveWork() {
-    const int r = pf::rand() % 100 + 1;
+    const int r = roll100();
     if (r <= 80 && pub && pub->nextFreeSeat != -1 && seat.reserve(pub, this)) {
         findRoute(currentPlace, seat.seatPlace);
         destinationKind = DESTINATION_PUB;

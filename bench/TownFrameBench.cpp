@@ -130,9 +130,9 @@ enum Where { kOutdoors, kInPub, kInRoom };
 constexpr int kRoomFlags = 7, kFirstPubFlag = 4, kPubFlags = 3;
 Where whereIs(const MainScene& scene) {
     for (int i = kFirstPubFlag; i < kFirstPubFlag + kPubFlags; ++i)
-        if (scene.pubFlags[i]) return kInPub;
+        if (scene.pubCounter.pubFlags[i]) return kInPub;
     for (int i = 0; i < kRoomFlags; ++i)
-        if (scene.pubFlags[i]) return kInRoom;
+        if (scene.pubCounter.pubFlags[i]) return kInRoom;
     return kOutdoors;
 }
 
@@ -787,7 +787,7 @@ void postMessage(uint32_t kind, WParam wParam, LParam lParam) {
     m.kind = kind;
     m.wParam = wParam;
     m.lParam = lParam;
-    pf::sdl::state().queue.push_back(m);
+    pf::sdl::state().queue.post(m);
 }
 }  // namespace pf::headless
 #endif

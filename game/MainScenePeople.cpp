@@ -10,6 +10,7 @@
 #include "ai/AIWorkingDrinkingMan.h"
 #include "ai/AIWorkingWoman.h"
 #include "core/DRZipFile.h"
+#include "core/Dice.h"
 #include "core/GLApp.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
@@ -131,7 +132,7 @@ bool MainScene::peopleTown(GLApp* app) {
             policemen[i]->setPartner(policemen[i - 1]);
         }
     }
-    const DraxoStart start = draxoStart(pf::rand() % 100 + 1);
+    const DraxoStart start = draxoStart(roll100());
     draxo = new AIDraxo(level, copy(kDraxo), "Draxo", 2, start.cell.column, start.cell.row, start.index, hunterFlash,
                         population, lists, pubs);
     place(draxo, kRoamingList);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Dice.h"
 #include "core/GLApp.h"
 #include "core/GLOverlay.h"
+#include "core/M3tMath.h"
 #include "game/MainScene.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
@@ -238,7 +240,7 @@ void MainScene::fire(GLApp* app) {
 
     // The kick: sideways either way, and always upwards.
     int v = upperHalfRoll(160 - gEffectiveSkill) / (pistol ? 30 : 15);
-    if (pf::rand() % 100 + 1 < 50) v = -v;
+    if (roll100() < 50) v = -v;
     if (v != 0 && body) body->rotateY(-float(v) * kRecoilTurnPerUnit);
     v = upperHalfRoll(230 - gEffectiveSkill) / (pistol ? 20 : 10);
     if (v != 0 && body && body->head) body->head->turnY(-float(v) * kRecoilTurnPerUnit, kPitchDown, kPitchUp);

@@ -99,13 +99,13 @@ const StatusText kStatusTexts[kStatusMessageCount] = {
 // The rifle's texts of the ids that depend on the weapon in hand.
 const char* rifleText(int id) {
     switch (id) {
-        case 20:
+        case kMsgOfferAmmoBribe:
             return "A: RIFLE AMMO %dPCS FOR $%d,  B: BRIBE THE BARTENDER FOR $%d";
-        case 26:
+        case kMsgOfferAmmo:
             return "A: BUY RIFLE AMMO (%dPCS FOR $%d)";
-        case 28:
+        case kMsgOfferHireAmmo:
             return "S: HIRE %d SKINHEADS FOR %d,  A: RIFLE AMMO";
-        case 30:
+        case kMsgOfferDuelAmmo:
             return "D: SET DUEL WITH DRAXO NOW,  A: BUY RIFLE AMMO (%dPCS FOR $%d)";
         default:
             return nullptr;
@@ -150,31 +150,31 @@ void showMessageFor(int weapon, int id, uint8_t sticky, int a, int b, int c) {
     const StatusText& entry = kStatusTexts[id];
     const int clip = weapon == 1 ? gPistolClipSize : gRifleClipSize;
     switch (id) {
-        case 10:
-        case 11:
-        case 12:
+        case kMsgInFirstPub:
+        case kMsgInFirstPub + 1:
+        case kMsgLastPub:
             if (a <= -1) {
                 char text[16];
-                std::snprintf(text, sizeof text, "IN PUB '%d'", id - 9);
+                std::snprintf(text, sizeof text, "IN PUB '%d'", id - kMsgInFirstPub + 1);
                 formatStatus(20, text, 0, 0, 0);
             } else {
                 formatStatus(entry.pad, entry.text, a, b, c);
             }
             break;
-        case 20:
-        case 26:
-        case 28:
-        case 30:
+        case kMsgOfferAmmoBribe:
+        case kMsgOfferAmmo:
+        case kMsgOfferHireAmmo:
+        case kMsgOfferDuelAmmo:
             if (weapon != 1 && weapon != 2) break;  // the line keeps its text
-            if (id == 28)
+            if (id == kMsgOfferHireAmmo)
                 formatStatus(entry.pad, weapon == 1 ? entry.text : rifleText(id), a, b, c);
             else
                 formatStatus(entry.pad, weapon == 1 ? entry.text : rifleText(id), clip, a, b);
             break;
-        case 24:
+        case kMsgOfferRifleAmmo:
             formatStatus(entry.pad, entry.text, a, gPistolClipSize, b);
             break;
-        case 25:
+        case kMsgOfferGunAmmo:
             formatStatus(entry.pad, entry.text, a, gRifleClipSize, b);
             break;
         default:
@@ -182,12 +182,12 @@ void showMessageFor(int weapon, int id, uint8_t sticky, int a, int b, int c) {
             break;
     }
 
-    if (id == 0 || id == 1) gStatusAlarm = 1;
-    if (id >= 9 && id <= 12) gPubOfferShown = 1;
+    if (id == kMsgHit || id == kMsgRifleShotHeard) gStatusAlarm = 1;
+    if (id >= kMsgPubHours && id <= kMsgLastPub) gPubOfferShown = 1;
     int timed = 0;
-    if (id == 1) timed = 3;
-    if (id == 13) timed = 1;
-    if (id >= 55 && id <= 58) timed = 2;
+    if (id == kMsgRifleShotHeard) timed = 3;
+    if (id == kMsgNotEnoughMoney) timed = 1;
+    if (id >= kMsgHomeAhead && id <= kMsgHomeBehind) timed = 2;
     if (timed) {
         gStatusSticky = 1;
         gStatusExpiry = now + timed;
@@ -207,6 +207,10 @@ void showRefusal(int id, uint8_t sticky, int a, int b, int c) {
 void clearStatus(uint8_t force) {
     if (!force && gPubOfferShown) return;
     gStatusShown = gStatusSticky = gStatusAlarm = 0;
+}
+
+void clearUntimedStatus() {
+    if (!gStatusSticky) clearStatus(1);
 }
 
 void say(const char* text, int seconds) { say2(text, nullptr, seconds); }

@@ -373,10 +373,10 @@ float bearingTo(const M3tVectorf& point) {
 int homeDirectionMessage(float a) {
     if (a > 6.283f) a -= 6.283f;
     if (a < -6.283f) a += 6.283f;
-    if ((a > -0.785f && a < 0.785f) || a > 5.495f || a < -5.495f) return 55;
-    if ((a >= 0.785f && a < 2.355f) || (a >= -5.495f && a < -3.925f)) return 57;
-    if ((a > -2.355f && a <= -0.785f) || (a > 3.925f && a <= 5.495f)) return 56;
-    return 58;
+    if ((a > -0.785f && a < 0.785f) || a > 5.495f || a < -5.495f) return kMsgHomeAhead;
+    if ((a >= 0.785f && a < 2.355f) || (a >= -5.495f && a < -3.925f)) return kMsgHomeRight;
+    if ((a > -2.355f && a <= -0.785f) || (a > 3.925f && a <= 5.495f)) return kMsgHomeLeft;
+    return kMsgHomeBehind;
 }
 
 void showHomeDirection() {

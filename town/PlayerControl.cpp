@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/M3tMath.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
@@ -56,18 +57,17 @@ void playerHit(const M3tVectorf& shooterPosition, bool isPistol) {
     }
     gPlayerHealth -= damage;
     if (gPlayerHealth > 0) {
-        showMessage(0, 1, -1, -1, -1);
+        showMessage(kMsgHit, 1, -1, -1, -1);
         return;
     }
     gPlayerHealth = 0;
     float a = bearingTo(shooterPosition);
-    const float pi = 3.14159265f;
-    if (a > pi) a -= 2 * pi;
-    if (a <= -pi) a += 2 * pi;
+    if (a > kPi) a -= 2 * kPi;
+    if (a <= -kPi) a += 2 * kPi;
     if (gPlayerModel)
         gPlayerModel->startAnimationWithTorso(std::fabs(a) < 1.57f ? kPlayerFallAhead : kPlayerArrested, false);
     gPlayerDead = true;
     // The death shows over whatever timed message is up.
     clearStatus(1);
-    showMessage(68, 1, -1, -1, -1);
+    showMessage(kMsgKilled, 1, -1, -1, -1);
 }

@@ -1,5 +1,6 @@
 #include "town/PubRecord.h"
 
+#include "core/Dice.h"
 #include "platform/Random.h"
 #include "town/Difficulty.h"
 #include "town/GameState.h"
@@ -173,7 +174,7 @@ int PubRecord::playerEnters() {
     const int day = visitDay(gDay, gHour);
     int dollars = -1;
     // The chance is drawn on every entry with the barman there, found or not.
-    const bool lucky = pf::rand() % 100 + 1 <= gPubMoneyChance;
+    const bool lucky = roll100() <= gPubMoneyChance;
     if (lucky && moneyDayStamp < day) dollars = (pf::rand() % (moneyHigh - moneyLow + 1) + moneyLow) * 10;
     moneyDayStamp = day;
     return dollars;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/Dice.h"
 #include "platform/Random.h"
 #include "town/Difficulty.h"
 
@@ -170,7 +171,7 @@ void drawSellsWeapons(int difficulty, uint8_t flags[4][3]) {
             const int k = (pf::rand() % 30) / 10;
             for (int p = 0; p < 3; ++p) flags[d][p] = p != k;
         } else if (d < 2) {
-            const int r = pf::rand() % 100 + 1;
+            const int r = roll100();
             flags[d][r < 50 ? 0 : (d == 0 ? 1 : 2)] = 1;
         } else if (column == 1) {
             flags[d][(pf::rand() % 30) / 10] = 1;

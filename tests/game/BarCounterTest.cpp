@@ -129,7 +129,8 @@ TEST_P(BarCounter, ABusyBarmanComesToThePlayerAtTheCounterWithHisOffer) {
     walkUpToTheCounter();
     EXPECT_TRUE(pub_->playerAtBar);
     EXPECT_TRUE(pub_->barmanCalled || barman_->state == AIBarman::STATE_AT_PLAYER);
-    EXPECT_TRUE(runUntil([&] { return scene.promptShown && pub_->talked; }, 30)) << "barman state " << barman_->state;
+    EXPECT_TRUE(runUntil([&] { return scene.pubCounter.promptShown && pub_->talked; }, 30))
+        << "barman state " << barman_->state;
     EXPECT_TRUE(pub_->playerAtBar);
 }
 

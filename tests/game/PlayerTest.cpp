@@ -17,6 +17,7 @@
 #include "core/GLCamera.h"
 #include "core/GLFrame.h"
 #include "core/GLOverlay.h"
+#include "core/M3tMath.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
 #include "platform/Random.h"
@@ -32,8 +33,6 @@
 #include "world/ModelLoader.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 struct TestApp : GLApp {
     bool initScene() override { return true; }

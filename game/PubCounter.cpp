@@ -1,23 +1,15 @@
-// The scene's dealings in a pub: the money found on entry, the notices, the
-// offer line, the deals on the keys, the bar, and the showdown they can buy.
-#include "game/PubDeals.h"
+#include "game/PubCounter.h"
 
 #include "ai/AIDraxo.h"
 #include "ai/AISkinhead.h"
 #include "ai/AITownCharacters.h"
 #include "core/GLApp.h"
 #include "game/MainScene.h"
-#include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/Gangs.h"
 #include "town/HudMessages.h"
-#include "town/TownGeometry.h"
-#include "world/GLBot.h"
 
 namespace {
-
-// The rooms' entry of MainScene::pubFlags for the bar.
-constexpr int kAtBar = 7;
 
 enum Weapon { kNoWeapon = 0, kPistol = 1, kRifle = 2 };
 
@@ -36,7 +28,7 @@ bool held(GLApp* app, char key) { return app && app->keys[uint8_t(key)]; }
 void take(GLApp* app, char key) { app->keys[uint8_t(key)] = 0; }
 
 bool affordable(int price) { return price <= gPlayerMoney; }
-void notEnoughMoney() { showRefusal(13, 1); }
+void notEnoughMoney() { showRefusal(kMsgNotEnoughMoney, 1); }
 
 }  // namespace
 
@@ -56,30 +48,41 @@ OfferLine chooseOfferLine(const PubOffer& offer, bool antagonistAlive, bool chas
     const bool inHandAmmo = ammoOnOffer(offer, inHand);
 
     if (antagonistAlive && offer.hireOffered)
-        return {inHandAmmo ? 28 : 27, inHand, offer.skinheadsPerHire, offer.hirePrice, -1};
+        return {inHandAmmo ? kMsgOfferHireAmmo : kMsgOfferHire, inHand, offer.skinheadsPerHire, offer.hirePrice, -1};
     if (antagonistAlive && !chased && offer.showdownOffered && gHasRifle)
-        return inHandAmmo ? OfferLine{30, inHand, ammoPrice(offer, inHand), -1, -1} : OfferLine{31, inHand, -1, -1, -1};
+        return inHandAmmo ? OfferLine{kMsgOfferDuelAmmo, inHand, ammoPrice(offer, inHand), -1, -1}
+                          : OfferLine{kMsgOfferDuel, inHand, -1, -1, -1};
 
     const bool w = offer.gunPrice > -1;
     const bool g = w && !gHasPistol, r = w && !gHasRifle, b = offer.bribePrice > -1;
     const bool a = ammoOnOffer(offer, relevant);
     const int gun = offer.gunPrice, rifle = offer.riflePrice, bribe = offer.bribePrice;
     const int ammo = ammoPrice(offer, relevant);
-    if (g && r) return b ? OfferLine{17, relevant, gun, rifle, bribe} : OfferLine{21, relevant, gun, rifle, -1};
+    if (g && r)
+        return b ? OfferLine{kMsgOfferGunRifleBribe, relevant, gun, rifle, bribe}
+                 : OfferLine{kMsgOfferGunRifle, relevant, gun, rifle, -1};
     if (g) {
-        if (b) return a ? OfferLine{19, relevant, gun, bribe, ammo} : OfferLine{15, relevant, gun, bribe, -1};
-        return a ? OfferLine{25, relevant, gun, ammo, -1} : OfferLine{22, relevant, gun, -1, -1};
+        if (b)
+            return a ? OfferLine{kMsgOfferGunBribeAmmo, relevant, gun, bribe, ammo}
+                     : OfferLine{kMsgOfferGunBribe, relevant, gun, bribe, -1};
+        return a ? OfferLine{kMsgOfferGunAmmo, relevant, gun, ammo, -1}
+                 : OfferLine{kMsgOfferGun, relevant, gun, -1, -1};
     }
     if (r) {
-        if (b) return a ? OfferLine{18, relevant, rifle, bribe, ammo} : OfferLine{16, relevant, rifle, bribe, -1};
-        return a ? OfferLine{24, relevant, rifle, ammo, -1} : OfferLine{23, relevant, rifle, -1, -1};
+        if (b)
+            return a ? OfferLine{kMsgOfferRifleBribeAmmo, relevant, rifle, bribe, ammo}
+                     : OfferLine{kMsgOfferRifleBribe, relevant, rifle, bribe, -1};
+        return a ? OfferLine{kMsgOfferRifleAmmo, relevant, rifle, ammo, -1}
+                 : OfferLine{kMsgOfferRifle, relevant, rifle, -1, -1};
     }
-    if (b) return a ? OfferLine{20, relevant, ammo, bribe, -1} : OfferLine{14, relevant, bribe, -1, -1};
-    if (a) return {26, relevant, ammo, -1, -1};
+    if (b)
+        return a ? OfferLine{kMsgOfferAmmoBribe, relevant, ammo, bribe, -1}
+                 : OfferLine{kMsgOfferBribe, relevant, bribe, -1, -1};
+    if (a) return {kMsgOfferAmmo, relevant, ammo, -1, -1};
     return {};
 }
 
-void MainScene::pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& entered, const TownRect& bar) {
+void PubCounter::serve(MainScene& scene, GLApp* app, PubRecord* pub, int pubIndex, bool& entered, const TownRect& bar) {
     if (!pub || pubIndex < 0 || pubIndex >= kPubsPerDistrict) return;
     if (!entered) {
         entered = true;
@@ -87,9 +90,9 @@ void MainScene::pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& e
         if (pub->isOpen(500)) {
             promptShown = false;
             if (dollars > -1) gPlayerMoney += dollars;
-            showMessage(10 + pubIndex, 0, dollars > -1 ? dollars : -1, -1, -1);
+            showMessage(kMsgInFirstPub + pubIndex, 0, dollars > -1 ? dollars : -1, -1, -1);
         } else if (gHour > 4 && gHour < 12) {
-            showMessage(9, 0, -1, -1, -1);
+            showMessage(kMsgPubHours, 0, -1, -1, -1);
         }
         return;
     }
@@ -99,13 +102,13 @@ void MainScene::pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& e
             offer = pub->currentOffer();
             promptShown = true;
             bribePaid = false;
-            const OfferLine line = chooseOfferLine(offer, !gAntagonistDead, isChased());
+            const OfferLine line = chooseOfferLine(offer, !gAntagonistDead, scene.isChased());
             if (line.id >= 0) showMessageFor(line.weapon, line.id, 0, line.a, line.b, line.c);
         } else {
             clearStatus(0);
         }
     } else {
-        dealOnKeys(app, pub, pubIndex);
+        dealOnKeys(scene, app, pub, pubIndex);
         promptShown = false;
     }
 
@@ -116,30 +119,30 @@ void MainScene::pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& e
     } else if (!inStrip && pubFlags[kAtBar]) {
         pubFlags[kAtBar] = false;
         pub->playerLeavesBar();
-        showMessage(10 + pubIndex, 0, -1, -1, -1);
+        showMessage(kMsgInFirstPub + pubIndex, 0, -1, -1, -1);
     }
 }
 
-void MainScene::dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex) {
+void PubCounter::dealOnKeys(MainScene& scene, GLApp* app, PubRecord* pub, int pubIndex) {
     if (!app) return;
     const bool antagonistAlive = !gAntagonistDead;
     if (held(app, 'S') && antagonistAlive && offer.hireOffered) {
         take(app, 'S');
         if (affordable(offer.hirePrice)) {
             gPlayerMoney -= offer.hirePrice;
-            hireSkinheads(currentDistrict, pubIndex, offer.skinheadsPerHire);
+            scene.hireSkinheads(scene.currentDistrict, pubIndex, offer.skinheadsPerHire);
             offer.hireOffered = 0;
             // Timed: the offer line comes back on the next frame.
-            showResult(29, 1);
+            showResult(kMsgSkinheadsHired, 1);
         } else {
             notEnoughMoney();
         }
     }
-    if (held(app, 'D') && antagonistAlive && !isChased() && offer.showdownOffered && gHasRifle) {
+    if (held(app, 'D') && antagonistAlive && !scene.isChased() && offer.showdownOffered && gHasRifle) {
         take(app, 'D');
-        startShowdown();
+        scene.startShowdown();
         offer.showdownOffered = 0;
-        showResult(32, 1);
+        showResult(kMsgDuelStarting, 1);
     }
     const struct {
         char key;
@@ -152,7 +155,7 @@ void MainScene::dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex) {
         take(app, gun.key);
         if (affordable(gun.price)) {
             gPlayerMoney -= gun.price;
-            selectWeapon(gun.weapon, app);
+            scene.selectWeapon(gun.weapon, app);
             gun.owned = 1;
             clearStatus(1);
         } else {
@@ -190,27 +193,37 @@ void MainScene::dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex) {
     }
 }
 
-void MainScene::startShowdown() {
-    gShowdownStarted = 1;
-    AIHuman* antagonist = draxo;
-    for (int l : {2, kRoamingList}) {
-        HumanList* list = lists[l];
-        if (!list) continue;
-        for (int i = 0; i < list->count; ++i) {
-            AIHuman* h = (*list)[i];
-            if (h && h != antagonist && !h->dead) h->resetHome();
+void PubCounter::leavePub(PubRecord* pub, int index) {
+    pubFlags[kInFirstPub + index] = false;
+    promptShown = false;  // a pub whose barman was away never took it down
+    if (pubFlags[kAtBar]) {
+        pubFlags[kAtBar] = false;
+        if (pub) pub->playerLeavesBar();
+    }
+    if (pub) pub->playerLeaves();
+}
+
+void PubCounter::leaveDistrict(PubRecord* const districtPubs[kPubsPerDistrict]) {
+    for (int f = kAtHome; f <= kAtWork; ++f) pubFlags[f] = false;
+    for (int i = 0; i < kPubsPerDistrict; ++i)
+        if (pubFlags[kInFirstPub + i]) leavePub(districtPubs[i], i);
+    pubFlags[kAtBar] = false;
+    promptShown = false;
+}
+
+void PubCounter::visitPubs(MainScene& scene, GLApp* app, int d) {
+    for (int i = 0; i < kPubsPerDistrict; ++i) {
+        if (kPubRooms[d][i].strictlyInside(gPlayerPos.x, gPlayerPos.z)) {
+            if (PubRecord* pub = scene.pubs[d][i])
+                scene.pubInteraction(app, pub, i, pubFlags[kInFirstPub + i], kBarStrips[d][i]);
+            return;
+        }
+        if (pubFlags[kInFirstPub + i]) {
+            leavePub(scene.pubs[d][i], i);
+            clearUntimedStatus();
+            clearSpeech();
         }
     }
-    const bool north = pf::rand() % 100 + 1 >= 50;
-    const TownPoint3& player = north ? kShowdownPlayerA : kShowdownPlayerB;
-    const TownPoint3& there = north ? kShowdownAntagonistA : kShowdownAntagonistB;
-    gPlayerPos.set(player.x, player.y, player.z);
-    if (north && gPlayerModel) gPlayerModel->rotateY(signedGroundAngle(0, 0, -1, 1, 0, 0));
-    if (!antagonist) return;
-    antagonist->position.y = there.y;
-    antagonist->moveTo(there.x, there.z);
-    antagonist->turnTowards(gPlayerPos);
-    antagonist->attackPlayer();
 }
 
 void MainScene::hireSkinheads(int district, int gang, int n) {
