@@ -15,6 +15,7 @@
 #include "core/GLCamera.h"
 #include "core/GLHeaders.h"
 #include "core/GLObject.h"
+#include "tests/support/Crate.h"
 #include "tests/world/LevelWorldFixture.h"
 #include "tests/world/RealMapView.h"
 #include "tools/fixtures/ImageFixtures.h"
@@ -26,37 +27,7 @@ using level::Vec3;
 
 namespace {
 
-// An unlit cube of one colour about its position; its sphere holds it.
-class Crate : public GLObject {
-public:
-    Crate(const M3tVectorf& at, float half, uint8_t red) : half_(half), red_(red) {
-        m[12] = at.x, m[13] = at.y, m[14] = at.z;
-        boundingRadius = half * std::sqrt(3.0f);
-        visible = 1;
-    }
-    void draw(GLCamera*) override {
-        pushPlacing();
-        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_TEXTURE_2D);
-        glColor3ub(red_, 40, 200);
-        const float h = half_;
-        const float faces[6][4][3] = {
-            {{-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h}}, {{-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}},
-            {{-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}}, {{h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h}},
-            {{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}}, {{-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h}}};
-        glBegin(GL_QUADS);
-        for (const auto& face : faces)
-            for (const auto& v : face) glVertex3fv(v);
-        glEnd();
-        glPopAttrib();
-        glPopMatrix();
-    }
-
-private:
-    float half_;
-    uint8_t red_;
-};
+using test::Crate;
 
 constexpr const char* kWall = "textures/base/wall";
 constexpr const char* kGlass = "textures/base/glass";
