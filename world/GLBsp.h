@@ -189,10 +189,11 @@ public:
     // through the brush shrunk by kOccluderMargin. The points whose segment
     // passes through a convex solid form a convex set, so the eight corners
     // answer for the whole box, and each such point lies at least the margin
-    // behind the brush's face. Only a brush that the segment to the first
-    // corner passes through can hide the box: those in the first
-    // kOccluderLeaves leaves along it are tried.
-    // hider: the occluder to try first, and the one that hid the box (kept when none did).
+    // behind the brush's face. Only a brush that the segment to the box's
+    // middle passes through can hide the box: those in the first
+    // kOccluderLeaves leaves along it are tried, after `hider` (the one to
+    // try first, and the one that hid the box; kept when none did) and the
+    // recent ones.
     bool boxHidden(const M3tVectorf& eye, float clearance, const float mins[3], const float maxs[3], int32_t& hider);
     // Whether the brush hides the points: the eye is outside it by the
     // clearance and every segment from it passes through the shrunk brush.
