@@ -2,14 +2,16 @@
 
 #include <cstring>
 
+#include "core/Dice.h"
+#include "core/M3tMath.h"
 #include "game/AIPopulation.h"
-#include "game/Difficulty.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 
 BarmanPriceRange gBarmanFriendPistolPrice, gBarmanFriendRiflePrice;
@@ -22,8 +24,6 @@ int gBarmanServiceChance = 0;
 int gBarmanVisitsBeforeBetrayal = 2;
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 struct BarmanTuning {
     BarmanPriceRange friendPistol, friendRifle, neutralPistol, neutralRifle, neutralBribe, hostileBribe;
@@ -48,7 +48,7 @@ constexpr int kFirstAttitude[4][3] = {
 
 int price(const BarmanPriceRange& r) { return 100 * (r.lo + pf::rand() % (r.hi - r.lo + 1)); }
 
-bool rollAtMost(int chance) { return pf::rand() % 100 + 1 <= chance; }
+bool rollAtMost(int chance) { return roll100() <= chance; }
 
 // Before 05:00 the day still counts as the previous one.
 int countingDay() { return gHour < 5 ? gDay - 1 : gDay; }
@@ -102,7 +102,7 @@ AIBarman::AIBarman(GLBsp* lvl, GLBot* b, const char* n, int d, PubRecord* record
     waypoint = position;
     currentPlace = previousPlace = counter;
     if (registry) registry->addBarman(this);
-    money = pf::rand() % 100 + 1 >= 31 ? 100 * (2 + pf::rand() % 3) : 0;
+    money = roll100() >= 31 ? 100 * (2 + pf::rand() % 3) : 0;
     playerBox = 25.0f;
     personalBox = 10.0f;
     runSpeed = 200.0f;
@@ -271,7 +271,7 @@ bool AIBarman::rollService() {
     if (!pub || dead) return false;
     if (pub->serviceDayStamp >= countingDay()) return false;
     pub->serviceDayStamp = countingDay();
-    if (pf::rand() % 100 + 1 < 100 - gBarmanServiceChance) return false;
+    if (roll100() < 100 - gBarmanServiceChance) return false;
     if (gAntagonistDead || gPlayerDead || !knowsPlayer) return false;
     switch (district) {
         case 0:
@@ -315,7 +315,7 @@ void AIBarman::onShotHeard(const M3tVectorf&, AIHuman* shooter) {
         if (playerNear) sayCentred("Don't shoot in or near my pub!", 3);
         return;
     }
-    if (playerNear) sayCentred(pf::rand() % 100 < 50 ? "What the hell is going on here?" : "I'm outta here!", 3);
+    if (playerNear) sayCentred(roll100() <= 50 ? "What the hell is going on here?" : "I'm outta here!", 3);
     endTalk();
     route.clear();
     setState(STATE_FLEE);

@@ -4,16 +4,15 @@
 #include <cstdio>
 
 #include "ai/AIBarman.h"
-#include "game/GameState.h"
+#include "core/Dice.h"
 #include "game/Gangs.h"
-#include "game/HudMessages.h"
 #include "game/PubRecord.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
 
 namespace {
-
-int roll100() { return pf::rand() % 100 + 1; }
 
 // How the barman names a district in the news: his own is "this district".
 const char* districtWord(int d, int own) {

@@ -3,11 +3,12 @@
 // knocked aside, dying.
 #include "ai/AIBarman.h"
 #include "ai/HunterSteps.h"
+#include "core/Dice.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
 #include "game/PubRecord.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
+#include "town/GameState.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ constexpr int kReturnWait = 40;          // seconds at the counter before he com
 constexpr int kServeWait = 3;
 constexpr int kTalkWait = 15;
 constexpr float kAhead = 1.57f;
-
-int roll100() { return pf::rand() % 100 + 1; }
 
 }  // namespace
 

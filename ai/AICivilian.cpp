@@ -2,13 +2,14 @@
 
 #include <cstring>
 
-#include "game/Difficulty.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
+#include "core/Dice.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 
 namespace {
@@ -16,8 +17,6 @@ namespace {
 constexpr float kAhead = 1.57f;
 constexpr float kFlightAfterBlocked = 8.0f;
 constexpr float kPassThrough = 30.0f;
-
-int roll100() { return pf::rand() % 100 + 1; }
 
 }  // namespace
 

@@ -6,14 +6,15 @@
 #include <cstring>
 
 #include "ai/AIPoliceman.h"
+#include "core/Dice.h"
 #include "game/AIPopulation.h"
-#include "game/Difficulty.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 
 DraxoTuning gDraxoTuning = {};

@@ -8,7 +8,7 @@
 
 #include "ai/AIHuntingHuman.h"
 #include "game/PubRecord.h"
-#include "game/TownGeometry.h"
+#include "town/TownGeometry.h"
 
 class AIPopulation;
 

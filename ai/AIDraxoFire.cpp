@@ -4,12 +4,12 @@
 
 #include "ai/AIDraxo.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/HudText.h"
-#include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/HudText.h"
+#include "town/TownGraph.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ void AIDraxo::fireStep(float dt) {
             if (isWithinBox(gPlayerPos, kRifleWarning)) {
                 float pb = std::fmod(::bearingTo(position), kTwoPi);
                 if (pb < 0.0f) pb += kTwoPi;
-                if (pb > 1.57f && pb < 4.71f) showMessage(1, 1, -1, -1, -1);
+                if (pb > 1.57f && pb < 4.71f) showMessage(kMsgRifleShotHeard, 1, -1, -1, -1);
             }
         } else {
             nextShotTime = 1.5f;

@@ -5,11 +5,11 @@
 #include "ai/AIDraxo.h"
 #include "ai/HunterSteps.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 
 namespace {

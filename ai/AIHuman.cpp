@@ -4,18 +4,19 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/SpotGroup.h"
-#include "game/TownGraph.h"
+#include "core/Dice.h"
+#include "core/M3tMath.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/SpotGroup.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kWitnessOfPlayer = 1500.0f;
 constexpr float kWitnessOfCharacter = 3000.0f;
 constexpr float kReportNear = 3000.0f;
@@ -25,8 +26,6 @@ constexpr float kDetourSide = 0.2f;
 constexpr int kDetourLimit = 5;
 // Redraws of a flight cell before the character hides where it is.
 constexpr int kFleeTries = 64;
-
-int roll100() { return pf::rand() % 100 + 1; }
 
 // Draxo derives AIHuman alone, so both pointers name the same object.
 bool isAntagonist(const AIHuman* shooter) {

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "ai/HunterSteps.h"
-#include "game/Difficulty.h"
-#include "game/GameState.h"
+#include "core/Dice.h"
+#include "core/M3tMath.h"
 #include "game/PlayerControl.h"
-#include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 #include "world/GLEmitter.h"
@@ -45,7 +47,6 @@ namespace {
 // The town graph build the gates and routes were taken from.
 int gHuntRoutesBuild = -1;
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kFieldOfView = 1.57f;  // either side of the facing
 constexpr float kSubGoalWalk = 10.0f;
 constexpr float kSubGoalRun = 12.0f;
@@ -110,8 +111,6 @@ void writeTuning() {
 }
 
 }  // namespace
-
-int AIHuntingHuman::roll100() { return pf::rand() % 100 + 1; }
 
 const char* AIHuntingHuman::oneOfThree(int a, const char* first, int b, const char* second, const char* third) {
     const int r = roll100();

@@ -164,8 +164,6 @@ public:
     // ---- the shot -------------------------------------------------------------------
     bool shoot(int accuracy, int penalty, bool isPistol, bool clearShot);
     static float groundDistance(float x1, float z1, float x2, float z2);
-    // 1..100.
-    static int roll100();
     // One of three lines by a roll of 1..100: the first up to a, the second
     // up to b, else the third.
     static const char* oneOfThree(int a, const char* first, int b, const char* second, const char* third);

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Dice.h"
 #include "game/AIPopulation.h"
-#include "game/Difficulty.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 
 int gPoliceMaxHealth = 0;

@@ -1,12 +1,13 @@
 #include "ai/AIRelaxedWoman.h"
 
+#include "core/Dice.h"
 #include "game/AIPopulation.h"
-#include "game/Difficulty.h"
-#include "game/GameState.h"
-#include "game/IndoorSpots.h"
-#include "game/SpotGroup.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/IndoorSpots.h"
+#include "town/SpotGroup.h"
+#include "town/TownGraph.h"
 
 float gIndoorWaitTotal = 0.0f;
 
@@ -23,7 +24,7 @@ int relaxedMoney() {
     static const int kWithout[3] = {10, 30, 50};
     static const int kTens[3] = {6, 5, 4};
     const int level = difficultyColumn(gDifficulty);
-    if (pf::rand() % 100 + 1 <= kWithout[level]) return 0;
+    if (roll100() <= kWithout[level]) return 0;
     return (pf::rand() % kTens[level] + 1) * 10;
 }
 

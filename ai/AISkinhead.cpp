@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Dice.h"
 #include "game/AIPopulation.h"
-#include "game/Difficulty.h"
-#include "game/GameState.h"
 #include "game/Gangs.h"
-#include "game/HudMessages.h"
 #include "game/PubRecord.h"
-#include "game/SpotGroup.h"
-#include "game/TownGraph.h"
 #include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/SpotGroup.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 
 int gSkinheadAccuracy = 0;

@@ -1,17 +1,16 @@
 #include "ai/AIWalkingMan.h"
 
+#include "core/Dice.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 
 namespace {
 
 // Draws of a random destination before he gives up and goes home.
 constexpr int kDestinationDraws = 32;
-
-int roll100() { return pf::rand() % 100 + 1; }
 
 CivilianLine blockedLine(const AIHuman&, int r) {
     if (r < 30) return {23, "OK, what do you want?"};

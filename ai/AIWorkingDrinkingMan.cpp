@@ -1,10 +1,10 @@
 #include "ai/AIWorkingDrinkingMan.h"
 
+#include "core/Dice.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
-#include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ void AIWorkingDrinkingMan::updateOwnState(float) {
 }
 
 void AIWorkingDrinkingMan::leaveWork() {
-    const int r = pf::rand() % 100 + 1;
+    const int r = roll100();
     if (r <= 80 && pub && pub->nextFreeSeat != -1 && seat.reserve(pub, this)) {
         findRoute(currentPlace, seat.seatPlace);
         destinationKind = DESTINATION_PUB;

@@ -1,9 +1,9 @@
 #include "ai/AIWorkingWoman.h"
 
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ai/AIHuntingHuman.h"
-#include "game/GameState.h"
+#include "town/GameState.h"
 #include "world/GLBot.h"
 
 // Turns the body by the bearing b toward the mark when 0.001 < |b| < 0.1; the
@@ -16,7 +16,7 @@ inline void aimBodyBy(AIHuman& hunter, float b) {
     const float facing = std::atan2(body->m[2], body->m[0]) + b;
     const float t0 = body->m[12], t1 = body->m[13], t2 = body->m[14];
     M3tMatrixf turned;
-    turned.setProduct(M3tRotationX<float>(-3.14159265358979f / 2), M3tRotationY<float>(-facing));
+    turned.setProduct(M3tRotationX<float>(-kPi / 2), M3tRotationY<float>(-facing));
     body->copyFrom(turned);
     body->m[12] = t0, body->m[13] = t1, body->m[14] = t2;
 }

@@ -5,7 +5,7 @@
 #include <queue>
 #include <vector>
 
-#include "game/TownGraph.h"
+#include "town/TownGraph.h"
 
 namespace {
 

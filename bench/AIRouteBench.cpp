@@ -12,12 +12,12 @@
 #include "ai/AIHuman.h"
 #include "ai/Routes.h"
 #include "core/DRZipFile.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
 #include "tests/support/Offscreen.h"
 #include "tests/support/TempFolder.h"
 #include "tools/fixtures/ZipFixture.h"
 #include "tools/town/TownLevel.h"
+#include "town/TownGraph.h"
 #include "world/GLBsp.h"
 #include "world/GLBspLoader.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ai/AIHuntingHuman.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
+#include "town/TownGraph.h"
 
 namespace {
 

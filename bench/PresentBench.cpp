@@ -12,13 +12,13 @@
 #include <benchmark/benchmark.h>
 
 #include "core/GLWin.h"
-#include "game/GameState.h"
 #include "platform/Keys.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
 #include "platform/sdl/SdlBackend.h"
 #include "tests/core/TestApp.h"
 #include "tests/support/ReadPixelsCounter.h"
+#include "town/GameState.h"
 
 namespace {
 

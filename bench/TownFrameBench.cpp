@@ -60,7 +60,6 @@
 #include "core/GLCamera.h"
 #include "core/GLFrame.h"
 #include "core/GLHeaders.h"
-#include "game/GameState.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
@@ -68,6 +67,7 @@
 #include "platform/Window.h"
 #include "tests/game/WholeGamePlayer.h"
 #include "tests/support/Offscreen.h"
+#include "town/GameState.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 #include "world/GLBspBatches.h"
@@ -130,9 +130,9 @@ enum Where { kOutdoors, kInPub, kInRoom };
 constexpr int kRoomFlags = 7, kFirstPubFlag = 4, kPubFlags = 3;
 Where whereIs(const MainScene& scene) {
     for (int i = kFirstPubFlag; i < kFirstPubFlag + kPubFlags; ++i)
-        if (scene.pubFlags[i]) return kInPub;
+        if (scene.pubCounter.pubFlags[i]) return kInPub;
     for (int i = 0; i < kRoomFlags; ++i)
-        if (scene.pubFlags[i]) return kInRoom;
+        if (scene.pubCounter.pubFlags[i]) return kInRoom;
     return kOutdoors;
 }
 
@@ -789,7 +789,7 @@ void postMessage(uint32_t kind, WParam wParam, LParam lParam) {
     m.kind = kind;
     m.wParam = wParam;
     m.lParam = lParam;
-    pf::sdl::state().queue.push_back(m);
+    pf::sdl::state().queue.post(m);
 }
 }  // namespace pf::headless
 #endif

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Keys.h"
 #include "platform/System.h"
 
 Console gConsole;
@@ -20,19 +21,6 @@ namespace {
 const char kStatusFields[] = "Row:      |Col:    |ALT+Q Quit|ALT+E Exit|ALT+[] {}|File: ";
 constexpr int kTextRows = Console::kRows - 1;
 constexpr int kMaxProgramWords = 15;
-
-enum VirtualKey : unsigned char {
-    VK_BACK = 0x08,
-    VK_PRIOR = 0x21,
-    VK_NEXT = 0x22,
-    VK_END = 0x23,
-    VK_HOME = 0x24,
-    VK_LEFT = 0x25,
-    VK_UP = 0x26,
-    VK_RIGHT = 0x27,
-    VK_DOWN = 0x28,
-    VK_DELETE = 0x2E,
-};
 
 bool printable(char c) { return (unsigned char)c >= 32 && (unsigned char)c < 127; }
 
@@ -370,21 +358,21 @@ void Console::handleKey(char key, bool virtualKey, bool alt) {
 void Console::consoleKey(char key, bool virtualKey) {
     if (virtualKey) {
         switch ((unsigned char)key) {
-            case VK_BACK:
-            case VK_LEFT:
+            case pf::VK_BACK:
+            case pf::VK_LEFT:
                 putChar(8, true);
                 break;
-            case VK_HOME:
+            case pf::VK_HOME:
                 column = 0;
                 prompt();
                 break;
-            case VK_UP:
+            case pf::VK_UP:
                 if (--historyRecall < 0) historyRecall = kHistory - 1;
                 column = 0;
                 prompt();
                 putString(history[historyRecall].text);
                 break;
-            case VK_DOWN:
+            case pf::VK_DOWN:
                 column = 0;
                 prompt();
                 if (historyRecall != historyWrite) {
@@ -435,21 +423,21 @@ void Console::editorKey(char key, bool virtualKey, bool alt) {
     const unsigned char k = (unsigned char)key;
     if (virtualKey) {
         switch (k) {
-            case VK_DOWN:
+            case pf::VK_DOWN:
                 if (cursorRow < lastLine()) {
                     ++cursorRow;
                     clampColumn();
                     scrollDown();
                 }
                 return;
-            case VK_UP:
+            case pf::VK_UP:
                 if (cursorRow > 0) {
                     --cursorRow;
                     clampColumn();
                     scrollUp();
                 }
                 return;
-            case VK_NEXT:
+            case pf::VK_NEXT:
                 cursorRow += kTextRows - 1;
                 if (cursorRow > lastLine()) {
                     cursorRow = lastLine();
@@ -459,7 +447,7 @@ void Console::editorKey(char key, bool virtualKey, bool alt) {
                 }
                 clampColumn();
                 return;
-            case VK_PRIOR:
+            case pf::VK_PRIOR:
                 cursorRow -= kTextRows - 1;
                 if (cursorRow < 0) {
                     cursorRow = 0;
@@ -469,7 +457,7 @@ void Console::editorKey(char key, bool virtualKey, bool alt) {
                 }
                 clampColumn();
                 return;
-            case VK_LEFT:
+            case pf::VK_LEFT:
                 if (cursorColumn > 0) {
                     --cursorColumn;
                 } else if (cursorRow > 0) {
@@ -478,7 +466,7 @@ void Console::editorKey(char key, bool virtualKey, bool alt) {
                     scrollUp();
                 }
                 return;
-            case VK_RIGHT:
+            case pf::VK_RIGHT:
                 if (cursorColumn < line(cursorRow).length()) {
                     ++cursorColumn;
                 } else if (cursorRow < lastLine()) {
@@ -487,13 +475,13 @@ void Console::editorKey(char key, bool virtualKey, bool alt) {
                     scrollDown();
                 }
                 return;
-            case VK_HOME:
+            case pf::VK_HOME:
                 cursorColumn = 0;
                 return;
-            case VK_END:
+            case pf::VK_END:
                 cursorColumn = line(cursorRow).length();
                 return;
-            case VK_DELETE:
+            case pf::VK_DELETE:
                 if (cursorColumn < line(cursorRow).length()) {
                     line(cursorRow).eraseAt(cursorColumn);
                 } else if (cursorRow < lastLine()) {
@@ -501,7 +489,7 @@ void Console::editorKey(char key, bool virtualKey, bool alt) {
                     lines.removeAt(cursorRow + 1);
                 }
                 return;
-            case VK_BACK:
+            case pf::VK_BACK:
                 break;  // as the character
             default:
                 return;

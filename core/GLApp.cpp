@@ -2,10 +2,10 @@
 
 #include "core/Exception.h"
 #include "core/GLFrame.h"
-#include "game/GameState.h"
 #include "platform/MessageBox.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
+#include "town/GameState.h"
 
 float gFrameTime = 0.0f;
 float gFramesPerSecond = 0.0f;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/GLCamera.h"
+#include "core/GLGround.h"
 #include "core/GLHeaders.h"
 #include "core/GLRenderer.h"
 
@@ -213,44 +214,23 @@ void GLMesh::draw(GLCamera* camera) {
 
 GLFlat::GLFlat(GLBasicMaterial* m, float size, int subdivisions, int repeat)
     : GLBasicMaterialOwner(m), textureRepeat(repeat) {
-    // Whole rows and columns counted, so that no spacing or drift can add, drop or never end one.
     const int n = std::max(1, subdivisions);
     half = size / 2;
     step = 1.0f / float(n);
     boundingRadius = size * std::sqrt(2.0f);
-    const float sStep = float(repeat) / float(n), xzStep = size / float(n);
     name = glGenLists(1);
     glNewList(name, GL_COMPILE);
-    glNormal3f(0, 1, 0);
-    for (int row = 0; row < n; ++row) {
-        const float z = -half + float(row) * xzStep, t = float(row) * sStep;
-        glBegin(GL_TRIANGLE_STRIP);
-        for (int column = 0; column <= n; ++column) {
-            const float x = -half + float(column) * xzStep, s = float(column) * sStep;
-            glTexCoord2f(s, t);
-            glVertex3f(x, 0, z);
-            glTexCoord2f(s, t + sStep);
-            glVertex3f(x, 0, z + xzStep);
-        }
-        glEnd();
-    }
+    drawGridStrips(size, n, 0, float(repeat) / float(n));
     glEndList();
     valid = 1;
 }
 
 void GLFlat::draw(GLCamera*) {
     pushPlacing();
-    if (translucent) {
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_SRC_COLOR);
-    }
+    if (translucent) beginSeeThroughGround();
     material->bind();
     glCallList(name);
     material->unbind();
-    if (translucent) {
-        glEnable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-    }
+    if (translucent) endSeeThroughGround();
     glPopMatrix();
 }

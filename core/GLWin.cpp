@@ -7,10 +7,10 @@
 #include "core/GLCamera.h"
 #include "core/GLFont.h"
 #include "core/GLFrame.h"
-#include "game/GameState.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "platform/Timing.h"
+#include "town/GameState.h"
 
 GLWin* gWindow = nullptr;
 GLWin* gWindowProcTarget = nullptr;

@@ -6,6 +6,12 @@
 
 #include "core/Void.h"
 
+// Pi once for everything: M3tPi<double> where the sums are kept in double,
+// kPi for the engine's float angles.
+template <typename T>
+constexpr T M3tPi = T(3.14159265358979323846);
+constexpr float kPi = M3tPi<float>;
+
 template <typename T>
 class M3tVector {
 public:

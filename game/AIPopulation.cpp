@@ -4,8 +4,8 @@
 
 #include "ai/AIHuman.h"
 #include "core/GLWin.h"
-#include "game/GameState.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
 
 float gWorkerStaggerInterval = 0.3f;
 float gWomenStaggerInterval = 1.0f;

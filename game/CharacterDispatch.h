@@ -8,8 +8,8 @@
 //                                                    float x, float y, float z)
 #pragma once
 #include "ai/AIHuman.h"
-#include "game/GameState.h"
 #include "game/WorldEvents.h"
+#include "town/GameState.h"
 
 class Kob_Draxo;
 

@@ -2,9 +2,9 @@
 
 #include "ai/AIHuman.h"
 #include "ai/AISkinhead.h"
-#include "game/GameState.h"
 #include "game/MainScene.h"
 #include "game/PubRecord.h"
+#include "town/GameState.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "core/Exception.h"
 #include "core/GLFont.h"
 #include "core/GLTexture.h"
-#include "game/GameState.h"
 #include "game/MainScene.h"
 #include "game/MenuScene.h"
 #include "platform/System.h"
+#include "town/GameState.h"
 
 const char* gArchiveName = "Kob_Draxo.pk3";
 

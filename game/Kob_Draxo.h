@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "game/HudText.h"
+#include "town/HudText.h"
 #include "world/GLWorldApp.h"
 
 // The data archive, in the working directory.

@@ -6,8 +6,11 @@
 #include <map>
 #include <memory>
 
+#include "ai/AIDraxo.h"
+#include "ai/AIPoliceman.h"
 #include "core/DRImage.h"
 #include "core/DRZipFile.h"
+#include "core/Dice.h"
 #include "core/Exception.h"
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
@@ -15,14 +18,17 @@
 #include "core/GLOverlay.h"
 #include "core/GLTexture.h"
 #include "core/GLWin.h"
-#include "game/Difficulty.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/HudText.h"
+#include "game/AIPopulation.h"
+#include "game/CharacterDispatch.h"
 #include "game/Kob_Draxo.h"
+#include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/HudText.h"
 #include "world/BotLoader.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
@@ -185,7 +191,7 @@ bool MainScene::build(GLApp* app, DRZipFile& zip) {
     // Asked to quit while the dialog was open (a signal, the window closed): nothing more is built.
     if (pf::quitPosted()) return false;
 
-    if (DRImage* title = zip.loadImage(titlePictureName(pf::rand() % 100 + 1))) {
+    if (DRImage* title = zip.loadImage(titlePictureName(roll100()))) {
         title->showSplash(0);
         delete title;
     }
@@ -378,10 +384,17 @@ void MainScene::resetPlayer(GLApp* app) {
     gPistolClipSize = 10;
     gRifleClipSize = 5;
     gWeaponRaised = false;
-    for (bool& flag : pubFlags) flag = false;
-    lessonDay = workoutDay = lastWorkDay = 0;
+    for (bool& flag : pubCounter.pubFlags) flag = false;
+    trips = Trips();
     gExhaustedWarned = gTiredWarned = gStatusAlarm = false;
     gSpeakerKind = 0;
+}
+
+void MainScene::resetTownRecords() {
+    resetWorldEvents();
+    gAntagonistDead = 0;
+    gDaylight = true;
+    gFlyModeUsed = 0;
 }
 
 void MainScene::releaseCrosshairs(GLApp* app) {
@@ -428,6 +441,15 @@ void MainScene::exit(GLApp* app) {
     releaseCrosshairs(app);
     releaseWeapons();
     entered = false;
+}
+
+void MainScene::tickClock(float frameTime) {
+    if (population) population->tick(frameTime);
+}
+
+void MainScene::updateAI(GLApp* app, float frameTime) {
+    dispatchCharacters(noticeTimer, playerDeadTime, dynamic_cast<Kob_Draxo*>(app), frameTime, lists, currentDistrict,
+                       policemen, draxo);
 }
 
 int MainScene::update(GLApp* app) {

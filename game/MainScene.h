@@ -3,9 +3,13 @@
 // its exit takes down everything the entry made.
 //
 // The clock, the player, the characters, the keys and the town's people are
-// each stepped by an operation of their own, defined in files of their own
-// (MainSceneClock.cpp, MainScenePlayer.cpp, MainSceneDispatch.cpp,
-// MainSceneKeys.cpp, MainScenePeople.cpp, MainSceneRecords.cpp).
+// each stepped by an operation of their own: the clock, the characters and the
+// records in MainScene.cpp, the rest in files of their own (MainScenePlayer.cpp,
+// MainSceneKeys.cpp, MainScenePeople.cpp, MainScenePlaces.cpp). Two features
+// are objects that own their state: the pub counter (the rooms and pubs the
+// player is in, the prompt, the offer) and the trips (the day's activities in
+// district 0 and the rides between districts); the scene's operations for
+// them (locationTriggers, pubInteraction, travelToDistrict) hand over to them.
 #pragma once
 #include <string>
 #include <vector>
@@ -14,7 +18,9 @@
 #include "core/DRPictureLog.h"
 #include "core/GLScene.h"
 #include "game/PlayerControl.h"
+#include "game/PubCounter.h"
 #include "game/PubRecord.h"
+#include "game/Trips.h"
 
 class AIDraxo;
 class DRZipFile;
@@ -60,12 +66,10 @@ public:
     GLModel* gunPrototype = nullptr;
     int currentDistrict = 0;
     HumanList* lists[kHumanLists] = {};  // handed to every character: the addresses of humans
-    bool pubFlags[8] = {};
-    bool promptShown = false;
-    bool bribePaid = false;
-    PubOffer offer = {};  // the pub's offer as last shown
-    int lessonDay = 0, workoutDay = 0, lastWorkDay = 0;
-    int roomsDistrict = 0;  // the district whose rooms pubFlags speak of
+    // pubFlags, promptShown, bribePaid and the offer as last shown.
+    PubCounter pubCounter;
+    // lessonDay, workoutDay and lastWorkDay.
+    Trips trips;
     AIPopulation* population = nullptr;
     HumanList humans[kHumanLists];  // districts 0 to 3, then the roaming list, in creation order
     std::vector<AISkinhead*> district2Skinheads, district3Skinheads;
@@ -91,7 +95,7 @@ public:
     bool cameraKept = false;
     float dt = 0.0f;
     // The dispatch's time since its last notices (kept for the whole run) and
-    // how long the player has lain dead (MainSceneDispatch.cpp).
+    // how long the player has lain dead.
     float noticeTimer = 0.0f;
     float playerDeadTime = 0.0f;
     // The player controller's and the weapon's timers and flags.
@@ -108,7 +112,7 @@ public:
     void keyDown(GLApp* app, int virtualKey) override;
     const char* helpLine(int index) override;
 
-    // The town clock (MainSceneClock.cpp).
+    // The town clock.
     void tickClock(float frameTime);
     // The player controller and weapons (MainScenePlayer.cpp).
     void updatePlayer(GLApp* app, GLCamera* view, float frameTime);
@@ -123,24 +127,24 @@ public:
     // there and blocks the step (MainScenePlaces.cpp).
     bool pickUpFromBodies(float x, float z);
     // What the player's new position starts: the district, home, club, gym,
-    // work and the pub doors (MainSceneTriggers.cpp).
+    // work and the pub doors (MainScenePlaces.cpp).
     void locationTriggers(GLApp* app);
-    // Two hours' trip to a district's arrival point (MainSceneKeys.cpp).
+    // Two hours' trip to a district's arrival point (Trips.cpp).
     void travelToDistrict(int district);
     // Each step inside a pub: the money found, the notices, the offer line,
-    // the deals on the keys and the bar (PubDeals.cpp).
+    // the deals on the keys and the bar (PubCounter.cpp).
     void pubInteraction(GLApp* app, PubRecord* pub, int pubIndex, bool& entered, const TownRect& bar);
     // The first n living members of a district-3 gang are hired (Gangs.cpp).
     void hireSkinheads(int district, int gang, int n);
-    // The duel with Draxo in district 2 (PubDeals.cpp).
+    // The duel with Draxo in district 2 (MainScenePlaces.cpp).
     void startShowdown();
     // Somebody is after the player; the district's arrival point is taken
     // (MainScenePlaces.cpp).
     bool isChased();
     bool isArrivalOccupied(int district);
-    // Every character, the police reports and the notices (MainSceneDispatch.cpp).
+    // Every character, the police reports and the notices.
     void updateAI(GLApp* app, float frameTime);
-    // The world records back at their start (MainSceneRecords.cpp).
+    // The world records back at their start.
     void resetTownRecords();
     // The town graph, venues, pubs, lists, registry, bodies and characters,
     // and their release (MainScenePeople.cpp); false when a part cannot be made.
@@ -155,8 +159,6 @@ private:
     void runArrest(GLApp* app, float frameTime);
     // A living character near ahead whose head the player's body hides from the camera.
     bool playerHidesSomeoneAhead(const M3tVectorf& camera) const;
-    // The offer's keys in a pub, read while its line is up (PubDeals.cpp).
-    void dealOnKeys(GLApp* app, PubRecord* pub, int pubIndex);
     void flight(GLApp* app, GLCamera* view, float frameTime);
     bool build(GLApp* app, DRZipFile& zip);
     void loadSky(DRZipFile& zip, GLApp* app);

@@ -1,22 +1,16 @@
 // The scene's keys: weapons, walking and running, travel, the free view, the
-// way home and the reload; and the trip between districts.
+// way home and the reload.
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
-#include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/HudText.h"
 #include "game/MainScene.h"
-#include "game/TownGeometry.h"
 #include "platform/Keys.h"
 #include "platform/Window.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/HudText.h"
 #include "world/GLBot.h"
 
-#include "ai/AIDraxo.h"
-
 namespace {
-
-AIHuman* antagonist() { return gAntagonist; }
 
 bool ctrlHeld() { return (pf::getKeyState(pf::VK_CONTROL) & 0x8000) != 0; }
 
@@ -104,30 +98,4 @@ void MainScene::keyDown(GLApp* app, int key) {
     if (consumed && app && key >= 0 && key < 256) app->keys[key] = 0;
 }
 
-void MainScene::travelToDistrict(int d) {
-    if (d < 0 || d >= kDistrictCount) return;
-    if (!gDistrictKnown[d]) {
-        showRefusal(59, 1);
-        return;
-    }
-    if (gPlayerEnergy < gEnergyPerHour) {
-        showRefusal(60, 1);
-        return;
-    }
-    if (d == currentDistrict) return;
-    if (isChased()) {
-        showRefusal(62, 1);
-        return;
-    }
-    if (isArrivalOccupied(d)) {
-        showRefusal(61, 1);
-        return;
-    }
-    clearSpeech();
-    if (population) population->skipHours(2);
-    gPlayerPos.x = kArrivalPoints[d].x;
-    gPlayerPos.z = kArrivalPoints[d].z;
-    gPlayerDistrict = currentDistrict = d;
-    showResult(63 + d, 1);
-    antagonistNoticesPlayer(antagonist());
-}
+void MainScene::travelToDistrict(int d) { trips.travel(*this, d); }

@@ -9,17 +9,17 @@
 #include "ai/AIWorkingDrinkingMan.h"
 #include "ai/AIWorkingWoman.h"
 #include "core/DRZipFile.h"
+#include "core/Dice.h"
 #include "core/GLApp.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/IndoorSpots.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/PubRecord.h"
-#include "game/SpotGroup.h"
-#include "game/TownGraph.h"
-#include "game/TownPeople.h"
-#include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/IndoorSpots.h"
+#include "town/SpotGroup.h"
+#include "town/TownGraph.h"
+#include "town/TownPeople.h"
 #include "world/BotLoader.h"
 #include "world/GLBot.h"
 #include "world/GLWorld.h"
@@ -131,7 +131,7 @@ bool MainScene::peopleTown(GLApp* app) {
             policemen[i]->setPartner(policemen[i - 1]);
         }
     }
-    const DraxoStart start = draxoStart(pf::rand() % 100 + 1);
+    const DraxoStart start = draxoStart(roll100());
     draxo = new AIDraxo(level, copy(kDraxo), "Draxo", 2, start.cell.column, start.cell.row, start.index, hunterFlash,
                         population, lists, pubs);
     place(draxo, kRoamingList);

@@ -5,11 +5,12 @@
 
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
+#include "core/M3tMath.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/HudText.h"
 #include "game/MainScene.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/HudText.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 
@@ -62,11 +63,11 @@ void tirednessWarnings() {
     if (gPlayerEnergy > kTiredMark) gTiredWarned = false;
     if (gPlayerEnergy > kExhaustedMark) gExhaustedWarned = false;
     if (!gExhaustedWarned && gPlayerEnergy <= kExhaustedMark) {
-        warn(gExhaustedWarned, 6);
+        warn(gExhaustedWarned, kMsgTired);
         // Fallen past both marks at once: the stronger warning says it all.
         if (gExhaustedWarned) gTiredWarned = true;
     }
-    if (!gTiredWarned && gPlayerEnergy <= kTiredMark) warn(gTiredWarned, 5);
+    if (!gTiredWarned && gPlayerEnergy <= kTiredMark) warn(gTiredWarned, kMsgBecomingTired);
 }
 
 // Backed against a wall, the camera comes up to the head and would show it
@@ -149,7 +150,7 @@ void viewFromFront(GLBot& body, GLCamera& view, GLBsp* level) {
         level->moveBox(point, ahead, M3tVectorf(3, 3, 3));
     else
         point += ahead;
-    view.rotateY(3.14159265f);
+    view.rotateY(kPi);
     view.m[12] = point.x;
     view.m[13] = point.y;
     view.m[14] = point.z;
@@ -336,7 +337,7 @@ void MainScene::runArrest(GLApp* app, float dt) {
     PlayerControl& c = player;
     c.arrestTimer += dt;
     if (c.arrestTimer < 4.0f) return;
-    showResult(67, 1);
+    showResult(kMsgArrested, 1);
     selectWeapon(0, app);
     gHasPistol = gHasRifle = false;
     if (gPlayerModel && gPlayerModel->torso) gPlayerModel->torso->attach("tag_weapon", nullptr);

@@ -1,7 +1,7 @@
 #include "game/MenuScene.h"
 
 #include "core/GLApp.h"
-#include "game/GameState.h"
+#include "town/GameState.h"
 
 bool MenuScene::enter(GLApp* app) {
     app->helpMode = 2;

@@ -4,13 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Dice.h"
 #include "core/GLApp.h"
 #include "core/GLOverlay.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/HudText.h"
+#include "core/M3tMath.h"
 #include "game/MainScene.h"
 #include "platform/Random.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/HudText.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 #include "world/GLEmitter.h"
@@ -260,7 +262,7 @@ void MainScene::fire(GLApp* app) {
 
     // The kick: sideways either way, and always upwards.
     int v = upperHalfRoll(160 - gEffectiveSkill) / (pistol ? 30 : 15);
-    if (pf::rand() % 100 + 1 < 50) v = -v;
+    if (roll100() < 50) v = -v;
     if (v != 0 && body) body->rotateY(-float(v) * kRecoilTurnPerUnit);
     v = upperHalfRoll(230 - gEffectiveSkill) / (pistol ? 20 : 10);
     if (v != 0 && body && body->head) body->head->turnY(-float(v) * kRecoilTurnPerUnit, kPitchDown, kPitchUp);
@@ -293,18 +295,17 @@ void playerHit(const M3tVectorf& shooterPosition, bool isPistol) {
     }
     gPlayerHealth -= damage;
     if (gPlayerHealth > 0) {
-        showMessage(0, 1, -1, -1, -1);
+        showMessage(kMsgHit, 1, -1, -1, -1);
         return;
     }
     gPlayerHealth = 0;
     float a = bearingTo(shooterPosition);
-    const float pi = 3.14159265f;
-    if (a > pi) a -= 2 * pi;
-    if (a <= -pi) a += 2 * pi;
+    if (a > kPi) a -= 2 * kPi;
+    if (a <= -kPi) a += 2 * kPi;
     if (gPlayerModel)
         gPlayerModel->startAnimationWithTorso(std::fabs(a) < 1.57f ? kPlayerFallAhead : kPlayerArrested, false);
     gPlayerDead = true;
     // The death shows over whatever timed message is up.
     clearStatus(1);
-    showMessage(68, 1, -1, -1, -1);
+    showMessage(kMsgKilled, 1, -1, -1, -1);
 }

@@ -3,8 +3,8 @@
 #include "ai/AIHuntingHuman.h"
 #include "ai/AIRelaxedWoman.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
 
 // One call per module that keeps state of its own.
 void resetProgramState() {

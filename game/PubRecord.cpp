@@ -1,12 +1,13 @@
 #include "game/PubRecord.h"
 
-#include "game/Difficulty.h"
-#include "game/GameState.h"
+#include "core/Dice.h"
 #include "game/Gangs.h"
-#include "game/HudMessages.h"
-#include "game/TownGraph.h"
-#include "game/VenueSlots.h"
 #include "platform/Random.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
+#include "town/VenueSlots.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ int PubRecord::playerEnters() {
     const int day = visitDay(gDay, gHour);
     int dollars = -1;
     // The chance is drawn on every entry with the barman there, found or not.
-    const bool lucky = pf::rand() % 100 + 1 <= gPubMoneyChance;
+    const bool lucky = roll100() <= gPubMoneyChance;
     if (lucky && moneyDayStamp < day) dollars = (pf::rand() % (moneyHigh - moneyLow + 1) + moneyLow) * 10;
     moneyDayStamp = day;
     return dollars;

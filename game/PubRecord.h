@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/VenueLayout.h"
+#include "town/VenueLayout.h"
 
 class AIHuman;
 struct Place;

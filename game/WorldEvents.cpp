@@ -1,8 +1,8 @@
 #include "game/WorldEvents.h"
 
 #include "ai/AIBarman.h"
-#include "game/Difficulty.h"
-#include "game/GameState.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The town's messages between the rules and the characters: police reports,
 // reports of dead policemen, the one event Draxo investigates, kill counts,
 // news and the push a character gives the player. The records themselves are
-// game-state globals (game/GameState.h); the character dispatch delivers them.
+// game-state globals (town/GameState.h); the character dispatch delivers them.
 #pragma once
 #include <cstdint>
 

@@ -79,7 +79,7 @@ int64_t GLBone::verticesPerFrame() const {
 }
 
 void buildNormalTable() {
-    const float step = 2.0f * float(M_PI) / 255.0f;
+    const float step = 2.0f * kPi / 255.0f;
     for (int i = 0; i < 256; ++i) {
         const float a = float(i) * step;
         for (int j = 0; j < 256; ++j) {

@@ -6,13 +6,12 @@
 #include "core/GLCamera.h"
 #include "core/GLFrame.h"
 #include "core/GLHeaders.h"
+#include "core/M3tMath.h"
 #include "platform/Random.h"
 
 DMCache* gEmitterScratch = nullptr;
 
 namespace {
-
-const float kPi = 3.14159265358979f;
 
 // One vertex of the interleaved T2F_C4UB_V3F layout.
 struct ParticleVertex {

@@ -1,6 +1,7 @@
 #include "world/GLFlatTerrain.h"
 
 #include "core/GLCamera.h"
+#include "core/GLGround.h"
 #include "core/GLHeaders.h"
 
 namespace {
@@ -13,23 +14,8 @@ GLFlatTerrain::GLFlatTerrain(GLBasicMaterial* m, float size, int repeat)
     name = glGenLists(1);
     if (name == 0) return;
     valid = 1;
-    const float h = size / 2, cell = size / kCells;
-    const float t0 = -float(repeat) / 2, step = float(repeat) / kCells;
     glNewList(name, GL_COMPILE);
-    glNormal3f(0, 1, 0);
-    // Counted steps: adding up the cell size could gain or lose a row.
-    for (int row = 0; row < kCells; ++row) {
-        const float z = -h + float(row) * cell, t = t0 + float(row) * step;
-        glBegin(GL_TRIANGLE_STRIP);
-        for (int col = 0; col <= kCells; ++col) {
-            const float x = -h + float(col) * cell, s = t0 + float(col) * step;
-            glTexCoord2f(s, t);
-            glVertex3f(x, 0, z);
-            glTexCoord2f(s, t + step);
-            glVertex3f(x, 0, z + cell);
-        }
-        glEnd();
-    }
+    drawGridStrips(size, kCells, -float(repeat) / 2, float(repeat) / kCells);
     glEndList();
 }
 
@@ -47,11 +33,7 @@ void GLFlatTerrain::draw(GLCamera* camera) {
 
     // What was drawn before (the mirrored pass, or the objects) shows through.
     const bool over = mirrored || drawAfterObjects;
-    if (over) {
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_SRC_COLOR);
-    }
+    if (over) beginSeeThroughGround();
     material->bind();
     glCallList(name);
     material->unbind();
@@ -70,10 +52,7 @@ void GLFlatTerrain::draw(GLCamera* camera) {
     glEnable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);
     glDepthMask(GL_TRUE);
-    if (over) {
-        glEnable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-    }
+    if (over) endSeeThroughGround();
 
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();

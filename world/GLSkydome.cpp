@@ -5,12 +5,13 @@
 #include <cstdlib>
 
 #include "core/GLRenderer.h"
+#include "core/M3tMath.h"
 
 namespace {
 
 const float kHalfPi = 1.57079632679f;
 
-float sinDegrees(float d) { return std::sin(d * 3.14159265358979f / 180.0f); }
+float sinDegrees(float d) { return std::sin(d * kPi / 180.0f); }
 
 // 255 from 1 up; below 0 nothing.
 uint8_t channelByte(float c) {

@@ -7,8 +7,6 @@
 
 namespace {
 
-const float kPi = 3.14159265358979f;
-
 float unitRandom() { return float(pf::rand()) / float(pf::RANDOM_MAX); }
 
 // A random direction, longitude drawn first.

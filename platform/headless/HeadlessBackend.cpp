@@ -18,6 +18,7 @@
 #include "platform/Gamma.h"
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
 #include "platform/QuitSignal.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
@@ -61,7 +62,7 @@ struct State {
     WindowRecord* window = nullptr;
     DeviceRecord* device = nullptr;
     ContextRecord* current = nullptr;
-    std::deque<Message> queue;
+    MessageQueue queue;
     std::deque<int> boxAnswers;
     std::vector<headless::BoxRecord> boxes;
     std::function<void(const headless::BoxRecord&)> unscripted;
@@ -87,7 +88,6 @@ struct State {
     std::vector<uint16_t> rampRedGreen;
     bool rampChangesPicture = false;
     int rampedSwaps = 0;
-    uint8_t keyState[256] = {};
     std::vector<DisplayMode> displayModes;
 };
 
@@ -108,11 +108,6 @@ void defaultUnscripted(const headless::BoxRecord& box) {
 }
 
 bool failing(headless::Fail step) { return state().fail == step; }
-
-// A signal caught since the last look waits as the quit message, as on the real backend.
-void queueCaughtSignal() {
-    if (const int code = takeQuitSignal()) postQuitMessage(code);
-}
 
 }  // namespace
 
@@ -301,19 +296,14 @@ bool hasSwapInterval() { return state().swapInterval; }
 
 bool peekMessage(Message& out) {
     State& s = state();
-    queueCaughtSignal();
-    if (s.queue.empty()) return false;
-    out = s.queue.front();
-    s.queue.pop_front();
-    if (out.kind == MSG_KEYDOWN || out.kind == MSG_SYSKEYDOWN) s.keyState[out.wParam & 0xFF] = 1;
-    if (out.kind == MSG_KEYUP || out.kind == MSG_SYSKEYUP) s.keyState[out.wParam & 0xFF] = 0;
-    return true;
+    s.queue.postCaughtSignal();
+    return s.queue.take(out);
 }
 
 // Only the test fills the queue: an empty one stays empty, so the wait returns at once.
 bool waitMessage(unsigned) {
     State& s = state();
-    queueCaughtSignal();
+    s.queue.postCaughtSignal();
     if (s.queue.empty()) ++s.emptyWaits;
     return !s.queue.empty();
 }
@@ -326,14 +316,9 @@ LResult dispatchMessage(const Message& message) {
     return w->proc(w, message.kind, message.wParam, message.lParam);
 }
 
-void postQuitMessage(int exitCode) { state().queue.push_back({nullptr, MSG_QUIT, WParam(exitCode), 0}); }
+void postQuitMessage(int exitCode) { state().queue.postQuit(exitCode); }
 
-bool quitPosted() {
-    queueCaughtSignal();
-    for (const Message& m : state().queue)
-        if (m.kind == MSG_QUIT) return true;
-    return false;
-}
+bool quitPosted() { return state().queue.quitWaiting(); }
 
 LResult defWindowProc(WindowHandle, uint32_t, WParam, LParam) { return 0; }
 
@@ -344,7 +329,7 @@ void setCursorClientPos(WindowHandle, int x, int y) {
     state().cursorY = y;
 }
 
-short getKeyState(int virtualKey) { return state().keyState[virtualKey & 0xFF] ? short(0x8000) : short(0); }
+short getKeyState(int virtualKey) { return state().queue.keyStateWord(virtualKey); }
 
 // ---- gamma ----------------------------------------------------------------
 
@@ -455,7 +440,7 @@ void reset() {
     s.classes.clear();
     s.window = nullptr;  // a test that leaks its window leaks it here, not into the next test
     s.device = nullptr;
-    s.queue.clear();
+    s.queue.messages.clear();
     s.boxAnswers.clear();
     s.boxes.clear();
     s.unscripted = nullptr;
@@ -475,13 +460,13 @@ void reset() {
     s.rampSet = false;
     s.rampChangesPicture = false;
     s.rampedSwaps = 0;
-    std::memset(s.keyState, 0, sizeof s.keyState);
+    s.queue.releaseKeys();
 }
 
 WindowHandle window() { return state().window; }
 
 void postMessage(uint32_t kind, WParam wParam, LParam lParam) {
-    state().queue.push_back({state().window, kind, wParam, lParam});
+    state().queue.post({state().window, kind, wParam, lParam});
 }
 
 size_t pendingMessages() { return state().queue.size(); }

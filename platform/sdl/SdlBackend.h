@@ -12,6 +12,7 @@
 
 #include "platform/DialogRecord.h"
 #include "platform/Gamma.h"
+#include "platform/MessageQueue.h"
 #include "platform/Window.h"
 
 namespace pf {
@@ -103,8 +104,7 @@ struct State {
     DeviceRecord* device = nullptr;
     ContextRecord* current = nullptr;
     std::vector<ContextRecord*> contexts;
-    std::deque<Message> queue;
-    uint8_t keyState[256] = {};
+    MessageQueue queue;
 
     // Input as the translation sees it (ahead of the messages taken).
     uint8_t keyDown[256] = {};
@@ -145,10 +145,6 @@ void translateEvent(const SDL_Event& event, std::vector<Message>& out);
 void pumpEvents();
 // Appends a translated message to the queue, merging moves.
 void queueMessage(const Message& m);
-// A signal caught since the last look becomes the quit message, with its exit code.
-void queueCaughtSignal();
-// Whether a quit message waits in the queue (a caught signal's included), without taking events.
-bool quitWaiting();
 // Whether the message is one of the mouse's (a move or a button).
 bool isMouseMessage(uint32_t kind);
 // The messages the window procedure gets at once: size and activation as they change.

@@ -336,7 +336,7 @@ bool isMouseMessage(uint32_t kind) {
 void queueMessage(const Message& m) {
     State& s = state();
     if (m.kind == MSG_MOUSEMOVE && s.relative && !s.warpLast) {
-        for (auto it = s.queue.rbegin(); it != s.queue.rend(); ++it) {
+        for (auto it = s.queue.messages.rbegin(); it != s.queue.messages.rend(); ++it) {
             if (!isMouseMessage(it->kind)) continue;
             if (it->kind == MSG_MOUSEMOVE && it->window == m.window) {
                 it->wParam = m.wParam;
@@ -347,12 +347,12 @@ void queueMessage(const Message& m) {
         }
     }
     if (isMouseMessage(m.kind)) s.warpLast = false;
-    s.queue.push_back(m);
+    s.queue.post(m);
 }
 
 void pumpEvents() {
     State& s = state();
-    queueCaughtSignal();
+    s.queue.postCaughtSignal();
     if (!s.video) return;
     SDL_Event e;
     std::vector<Message> messages;
@@ -368,7 +368,7 @@ void passModalMessage(const Message& m) {
     switch (m.kind) {
         case MSG_KEYUP:
         case MSG_SYSKEYUP:
-            s.keyState[m.wParam & 0xFF] = 0;
+            s.queue.keyState[m.wParam & 0xFF] = 0;
             dispatchMessage(m);
             break;
         default:
@@ -423,16 +423,17 @@ void setCursorClientPos(WindowHandle window, int x, int y) {
         // own move goes ahead of it: that is the move the engine drops.
         s.cursorX = sdl::clampCoordinate(long(s.cursorX) + dx);
         s.cursorY = sdl::clampCoordinate(long(s.cursorY) + dy);
-        auto first = s.queue.end();
-        for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+        std::deque<Message>& waiting = s.queue.messages;
+        auto first = waiting.end();
+        for (auto it = waiting.begin(); it != waiting.end(); ++it) {
             if (!sdl::isMouseMessage(it->kind)) continue;
-            if (first == s.queue.end()) first = it;
+            if (first == waiting.end()) first = it;
             it->lParam = makeLParam(sdl::clampCoordinate(long(signedLowWord(uintptr_t(it->lParam))) + dx),
                                     sdl::clampCoordinate(long(signedHighWord(uintptr_t(it->lParam))) + dy));
         }
         if (!heard) return;
-        if (first == s.queue.end()) s.warpLast = true;
-        s.queue.insert(first, {window, MSG_MOUSEMOVE, sdl::mouseBits(), makeLParam(x, y)});
+        if (first == waiting.end()) s.warpLast = true;
+        waiting.insert(first, {window, MSG_MOUSEMOVE, sdl::mouseBits(), makeLParam(x, y)});
         return;
     }
     s.cursorX = x;

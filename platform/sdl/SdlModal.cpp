@@ -150,7 +150,7 @@ public:
             for (const Message& m : messages) passModalMessage(m);
             have = SDL_PollEvent(&e) != 0;
         }
-        if (quitWaiting()) onKey(quitKey());
+        if (state().queue.quitWaiting()) onKey(quitKey());
         if (!visible || !s.current || s.current->window != w) return;
         ImGui_ImplOpenGL2_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -255,7 +255,7 @@ int simpleBox(const char* text, const char* caption, unsigned flags) {
     box.message = text;
     box.numbuttons = int(data.size());
     box.buttons = data.data();
-    if (quitWaiting()) return escapeAnswer(flags);
+    if (state().queue.quitWaiting()) return escapeAnswer(flags);
     // SDL's own box waits for its buttons alone: meanwhile an interrupt or a
     // termination ends the program as it would any program without a window.
     struct sigaction dflt {
@@ -591,7 +591,7 @@ public:
             }
             have = SDL_PollEvent(&e) != 0;
         }
-        if (quitWaiting()) input.cancel = true;
+        if (state().queue.quitWaiting()) input.cancel = true;
         ImGui_ImplOpenGL2_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();

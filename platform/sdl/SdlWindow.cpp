@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/IconImage.h"
+#include "platform/Keys.h"
 #include "platform/QuitSignal.h"
 #include "platform/Timing.h"
 #include "platform/sdl/SdlBackend.h"
@@ -141,7 +142,7 @@ WindowHandle createWindow(const char* className, const char* title, int width, i
     s.mouseTaken = s.warpLast = false;
     s.buttons = 0;
     std::fill(std::begin(s.keyDown), std::end(s.keyDown), 0);
-    std::fill(std::begin(s.keyState), std::end(s.keyState), 0);
+    s.queue.releaseKeys();
     if (w->proc) w->proc(w, MSG_CREATE, 0, LParam(createParam));
     return w;
 }
@@ -166,7 +167,7 @@ bool destroyWindow(WindowHandle window) {
     if (s.device && s.device->window == window) s.device->window = nullptr;
     if (window->sdl) SDL_DestroyWindow(window->sdl);
     s.window = nullptr;
-    s.queue.clear();
+    s.queue.messages.clear();
     delete window;
     return true;
 }
@@ -384,28 +385,14 @@ void probeContext(ContextRecord* c) {
 bool peekMessage(Message& out) {
     sdl::State& s = state();
     sdl::pumpEvents();
-    if (s.queue.empty()) return false;
-    out = s.queue.front();
-    s.queue.pop_front();
-    switch (out.kind) {
-        case MSG_KEYDOWN:
-        case MSG_SYSKEYDOWN:
-            s.keyState[out.wParam & 0xFF] = 1;
-            break;
-        case MSG_KEYUP:
-        case MSG_SYSKEYUP:
-            s.keyState[out.wParam & 0xFF] = 0;
-            break;
-        default:
-            break;
-    }
+    if (!s.queue.take(out)) return false;
     if (sdl::isMouseMessage(out.kind)) {
         s.baseX = signedLowWord(uintptr_t(out.lParam));
         s.baseY = signedHighWord(uintptr_t(out.lParam));
         s.mouseTaken = true;
-        s.keyState[0x01] = (out.wParam & MK_LBUTTON) != 0;
-        s.keyState[0x02] = (out.wParam & MK_RBUTTON) != 0;
-        s.keyState[0x04] = (out.wParam & MK_MBUTTON) != 0;
+        s.queue.keyState[VK_LBUTTON] = (out.wParam & MK_LBUTTON) != 0;
+        s.queue.keyState[VK_RBUTTON] = (out.wParam & MK_RBUTTON) != 0;
+        s.queue.keyState[VK_MBUTTON] = (out.wParam & MK_MBUTTON) != 0;
     }
     return true;
 }
@@ -440,30 +427,17 @@ LResult sendMessage(WindowHandle window, uint32_t kind, WParam wParam, LParam lP
     return 0;
 }
 
-void postQuitMessage(int exitCode) { state().queue.push_back({nullptr, MSG_QUIT, WParam(exitCode), 0}); }
-
-namespace sdl {
-void queueCaughtSignal() {
-    if (const int code = takeQuitSignal()) postQuitMessage(code);
-}
-
-bool quitWaiting() {
-    queueCaughtSignal();
-    for (const Message& m : state().queue)
-        if (m.kind == MSG_QUIT) return true;
-    return false;
-}
-}  // namespace sdl
+void postQuitMessage(int exitCode) { state().queue.postQuit(exitCode); }
 
 bool quitPosted() {
     // Within a box the events are the box's own: they are not taken here.
     if (state().modalDepth == 0) sdl::pumpEvents();
-    return sdl::quitWaiting();
+    return state().queue.quitWaiting();
 }
 
 LResult defWindowProc(WindowHandle, uint32_t, WParam, LParam) { return 0; }
 
-short getKeyState(int virtualKey) { return state().keyState[virtualKey & 0xFF] ? short(0x8000) : short(0); }
+short getKeyState(int virtualKey) { return state().queue.keyStateWord(virtualKey); }
 
 // ---- timing ---------------------------------------------------------------
 

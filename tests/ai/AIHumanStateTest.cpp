@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "ai/AIHuman.h"
-#include "game/GameState.h"
 #include "game/ProgramState.h"
-#include "game/TownGraph.h"
 #include "platform/Timing.h"
 #include "tests/gamekit/GameTest.h"
 #include "tests/gamekit/StandinBodies.h"
 #include "tests/gamekit/Stepper.h"
 #include "tests/gamekit/Town.h"
 #include "tests/support/Offscreen.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 
 namespace {

@@ -7,13 +7,13 @@
 
 #include "ai/AIPoliceman.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/TownGraph.h"
 #include "platform/Headless.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "tests/gamekit/GameTest.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 
 namespace {

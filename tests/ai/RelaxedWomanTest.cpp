@@ -2,9 +2,9 @@
 // the staggered stays inside, giving up when all is full, and every place she
 // holds given back on every way out.
 #include "ai/AIRelaxedWoman.h"
-#include "game/IndoorSpots.h"
-#include "game/SpotGroup.h"
 #include "tests/ai/CivilianKit.h"
+#include "town/IndoorSpots.h"
+#include "town/SpotGroup.h"
 
 namespace {
 

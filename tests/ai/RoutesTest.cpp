@@ -6,10 +6,10 @@
 #include "ai/AIHuman.h"
 #include "ai/Routes.h"
 #include "game/ProgramState.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
 #include "tests/gamekit/GameTest.h"
 #include "tests/gamekit/Town.h"
+#include "town/TownGraph.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "ai/AIHuman.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/ProgramState.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "tests/gamekit/GameTest.h"
 #include "tests/world/BspFixture.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
 
 namespace {
 

@@ -8,11 +8,7 @@
 
 #include "ai/AISkinhead.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
 #include "game/Gangs.h"
-#include "game/HudMessages.h"
-#include "game/SpotGroup.h"
-#include "game/TownGraph.h"
 #include "platform/Headless.h"
 #include "platform/Random.h"
 #include "tests/gamekit/GameTest.h"
@@ -20,6 +16,10 @@
 #include "tests/support/Offscreen.h"
 #include "tests/world/BspFixture.h"
 #include "tools/level/LevelBuilder.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/SpotGroup.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 
 namespace {

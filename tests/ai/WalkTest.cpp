@@ -3,14 +3,14 @@
 #include <string>
 
 #include "ai/AIHuman.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/ProgramState.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "tests/gamekit/GameTest.h"
 #include "tests/world/BspFixture.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 
 namespace {
 

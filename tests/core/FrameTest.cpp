@@ -6,10 +6,10 @@
 
 #include "core/Exception.h"
 #include "core/GLFrame.h"
-#include "game/GameState.h"
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
 #include "tests/core/TestApp.h"
+#include "town/GameState.h"
 
 namespace test {
 std::function<GLApp*()> gMakeApplication;

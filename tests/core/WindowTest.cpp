@@ -4,12 +4,12 @@
 
 #include "core/GLCamera.h"
 #include "core/GLHeaders.h"
-#include "game/GameState.h"
 #include "platform/Gamma.h"
 #include "platform/Headless.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "tests/core/TestApp.h"
+#include "town/GameState.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "game/AIPopulation.h"
-#include "game/Difficulty.h"
-#include "game/GameState.h"
 #include "game/ProgramState.h"
 #include "platform/Random.h"
 #include "tests/gamekit/Humans.h"
 #include "tests/support/Offscreen.h"
 #include "tests/support/RendererWindow.h"
+#include "town/Difficulty.h"
+#include "town/GameState.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "ai/AIBarman.h"
 #include "core/DRZipFile.h"
 #include "game/PubRecord.h"
-#include "game/TownGeometry.h"
-#include "game/TownPeople.h"
 #include "platform/Headless.h"
 #include "tests/game/SceneRules.h"
-#include "tests/game/VenueTestSupport.h"
+#include "tests/town/VenueTestSupport.h"
+#include "town/TownGeometry.h"
+#include "town/TownPeople.h"
 #include "world/GLBsp.h"
 #include "world/GLBspLoader.h"
 
@@ -129,7 +129,8 @@ TEST_P(BarCounter, ABusyBarmanComesToThePlayerAtTheCounterWithHisOffer) {
     walkUpToTheCounter();
     EXPECT_TRUE(pub_->playerAtBar);
     EXPECT_TRUE(pub_->barmanCalled || barman_->state == AIBarman::STATE_AT_PLAYER);
-    EXPECT_TRUE(runUntil([&] { return scene.promptShown && pub_->talked; }, 30)) << "barman state " << barman_->state;
+    EXPECT_TRUE(runUntil([&] { return scene.pubCounter.promptShown && pub_->talked; }, 30))
+        << "barman state " << barman_->state;
     EXPECT_TRUE(pub_->playerAtBar);
 }
 

@@ -10,15 +10,15 @@
 
 #include "ai/AIBarman.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/ProgramState.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
-#include "tests/game/VenueTestSupport.h"
 #include "tests/gamekit/Humans.h"
+#include "tests/town/VenueTestSupport.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 
 namespace barmankit {
 

@@ -9,14 +9,14 @@
 
 #include "ai/AIBarman.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/ProgramState.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
 #include "tests/game/BarmanKit.h"
 #include "tests/gamekit/Humans.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 
 namespace {
 

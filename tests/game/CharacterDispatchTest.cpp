@@ -4,12 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIPoliceman.h"
+#include "game/AIPopulation.h"
 #include "game/CharacterDispatch.h"
-#include "game/GameState.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
 #include "game/WorldEvents.h"
 #include "tests/gamekit/Dispatch.h"
+#include "tests/gamekit/Humans.h"
+#include "tests/gamekit/Town.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
+#include "world/GLBot.h"
 
 namespace {
 
@@ -250,6 +256,29 @@ TEST_F(Dispatch, TheSceneDispatchesItsOwnLists) {
     scene.updateAI(nullptr, 0.02f);
     EXPECT_EQ(journal.lines, (Lines{"D.update(0.02)"}));
     EXPECT_FALSE(gWitnessReports[0].pending || gPendingEvent.pending);
+}
+
+// The scene hands the reports to its own policemen, the real class: a report
+// that reached nobody would leave the town's police deaf to every shot.
+TEST_F(Dispatch, TheScenesPolicemenReceiveItsReports) {
+    gamekit::useTownGraph();
+    AIPopulation population{nullptr};
+    std::unique_ptr<GLBot> body = gamekit::bareBody();
+    const Place* post = nullptr;
+    for (int r = 1; r < kCellsPerSide && !post; ++r)
+        for (int c = 1; c < kCellsPerSide && !post; ++c)
+            if (gamekit::cellPlace(0, c, r, kPlaceAccess)) post = gamekit::cellPlace(0, c, r, kPlaceBuilding);
+    ASSERT_NE(post, nullptr);
+    AIPoliceman cop(nullptr, body.get(), "Cop", 0, post->column, post->row, nullptr, &population, lists.all, false,
+                    0.0f);
+    MainScene scene;
+    for (int l = 0; l < kHumanLists; ++l) scene.lists[l] = lists.all[l];
+    scene.policemen[0] = &cop;
+    RecordingHuman& shooter = person(0, "Shooter");
+    reportToPolice(0, &shooter, post->x, 0, post->z, 0);
+    scene.updateAI(nullptr, 0.02f);
+    EXPECT_EQ(cop.getTarget(), &shooter);
+    EXPECT_FALSE(gWitnessReports[0].pending);
 }
 
 }  // namespace

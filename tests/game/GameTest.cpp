@@ -20,13 +20,10 @@
 #include "core/GLFont.h"
 #include "core/GLFrame.h"
 #include "core/GLOverlay.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/MenuScene.h"
 #include "game/ProgramState.h"
-#include "game/TownGraph.h"
 #include "platform/Dialog.h"
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
@@ -40,6 +37,9 @@
 #include "tools/fixtures/ZipFixture.h"
 #include "tools/level/LevelBuilder.h"
 #include "tools/level/LevelWriter.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 #include "world/GLEmitter.h"
@@ -306,7 +306,7 @@ TEST_F(Game, TheStatusLineShowsTheSleepOverTheWarningAndHoldsTheArrestsLine) {
         frame(0.05);
     };
     play(0.5);
-    ASSERT_TRUE(scene->pubFlags[0]) << "the game starts at home";
+    ASSERT_TRUE(scene->pubCounter.pubFlags[0]) << "the game starts at home";
     ASSERT_TRUE(showing("Press 8 to sleep till 8am")) << statusLine();
 
     gPlayerEnergy = 0;  // as a long day leaves it
@@ -324,7 +324,7 @@ TEST_F(Game, TheStatusLineShowsTheSleepOverTheWarningAndHoldsTheArrestsLine) {
     gArrestRequested = 1;  // as a policeman arrests him
     play(4.2);
     ASSERT_FALSE(gBeingArrested);
-    EXPECT_FALSE(scene->pubFlags[0]) << "taken out of his home";
+    EXPECT_FALSE(scene->pubCounter.pubFlags[0]) << "taken out of his home";
     const int64_t dropped = pf::wallClockSeconds();
     play(4);
     EXPECT_EQ(pf::wallClockSeconds(), dropped + 4);

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "ai/AIHuman.h"
-#include "game/GameState.h"
 #include "game/Gangs.h"
 #include "game/ProgramState.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
+#include "town/GameState.h"
+#include "town/TownGraph.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "core/GLFont.h"
 #include "core/GLFrame.h"
 #include "core/GLTexture.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/HudText.h"
 #include "game/ProgramState.h"
 #include "tests/support/Offscreen.h"
 #include "tests/support/RendererWindow.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/HudText.h"
 
 namespace {
 

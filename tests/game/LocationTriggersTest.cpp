@@ -8,19 +8,18 @@
 #include <string>
 
 #include "core/GLFrame.h"
+#include "core/M3tMath.h"
 #include "game/Kob_Draxo.h"
 #include "game/ProgramState.h"
 #include "game/PubRecord.h"
-#include "game/TownGeometry.h"
 #include "platform/Dialog.h"
 #include "tests/game/SceneRules.h"
+#include "town/TownGeometry.h"
 
 namespace {
 
 using scenerules::messageText;
 using scenerules::status;
-
-constexpr float kPi = 3.14159265f;
 
 float centreX(const TownRect& r) { return 0.5f * float(r.xFrom + r.xTo); }
 float centreZ(const TownRect& r) { return 0.5f * float(r.zFrom + r.zTo); }
@@ -96,10 +95,10 @@ TEST_F(Triggers, ARoomsBoundsLieOutsideIt) {
         for (const auto& edge : {std::make_pair(float(r.room.xFrom), z), std::make_pair(float(r.room.xTo), z),
                                  std::make_pair(x, float(r.room.zFrom)), std::make_pair(x, float(r.room.zTo))}) {
             stepTo(edge.first, edge.second);
-            EXPECT_FALSE(scene.pubFlags[r.flag]) << edge.first << "," << edge.second;
+            EXPECT_FALSE(scene.pubCounter.pubFlags[r.flag]) << edge.first << "," << edge.second;
         }
         stepTo(float(r.room.xFrom) + 0.5f, z);
-        EXPECT_TRUE(scene.pubFlags[r.flag]);
+        EXPECT_TRUE(scene.pubCounter.pubFlags[r.flag]);
         leave();
     }
 }
@@ -123,7 +122,7 @@ TEST_F(Triggers, HomeGreetsOrOffersSleep) {
         enter(kHomeRoom);
         EXPECT_EQ(status(), messageText(c.prompt ? 3 : 2));
         EXPECT_FALSE(gStatusSticky);
-        EXPECT_EQ(scene.promptShown, c.prompt);
+        EXPECT_EQ(scene.pubCounter.promptShown, c.prompt);
         EXPECT_EQ(bool(gSpeechShown), c.speech);
         if (c.speech) {
             EXPECT_NE(std::strstr(gSpeechLine1, "'shit, I need to go to work... again'"), nullptr);
@@ -131,7 +130,7 @@ TEST_F(Triggers, HomeGreetsOrOffersSleep) {
             EXPECT_EQ(gSpeakerKind, 0);
         }
         leave();
-        EXPECT_FALSE(scene.promptShown) << "leaving takes the prompt down";
+        EXPECT_FALSE(scene.pubCounter.promptShown) << "leaving takes the prompt down";
         EXPECT_EQ(status(), "");
         clearSpeech();
     }
@@ -151,7 +150,7 @@ TEST_F(Triggers, SleepTillEightOrNoon) {
         EXPECT_EQ(gHour, waking);
         EXPECT_GT(gPlayerEnergy, 10);
         EXPECT_EQ(status(), messageText(4, waking));
-        EXPECT_FALSE(scene.promptShown);
+        EXPECT_FALSE(scene.pubCounter.promptShown);
         EXPECT_FALSE(gSpeechShown);
         EXPECT_EQ(app.keys[uint8_t(key)], 0);
         leave();
@@ -182,7 +181,7 @@ TEST_F(Triggers, NoSleepWhileChased) {
     EXPECT_TRUE(gStatusSticky);
     EXPECT_EQ(app.keys['8'], 0);
     EXPECT_EQ(gHour, 22);
-    EXPECT_TRUE(scene.promptShown) << "the offer stands";
+    EXPECT_TRUE(scene.pubCounter.promptShown) << "the offer stands";
 }
 
 // The warning that tells the player to go home and sleep gives way to the
@@ -265,7 +264,7 @@ TEST_F(Triggers, TheResultOfAnActionReplacesATimedWarningARefusalNoAlarm) {
              pf::scriptRandom({99});
              enter(kPubRooms[0][0]);
              stepTo(gPlayerPos.x + 1, gPlayerPos.z);  // the offer line
-             ASSERT_TRUE(scene.promptShown);
+             ASSERT_TRUE(scene.pubCounter.promptShown);
          },
          [&] {
              app.keys['G'] = 1;
@@ -280,7 +279,7 @@ TEST_F(Triggers, TheResultOfAnActionReplacesATimedWarningARefusalNoAlarm) {
             gPlayerEnergy = 20;
             gPlayerMoney = 1000;
             gDailyWage = 50;
-            scene.lessonDay = scene.workoutDay = scene.lastWorkDay = 0;
+            scene.trips.lessonDay = scene.trips.workoutDay = scene.trips.lastWorkDay = 0;
             c.before();
             showMessage(up, 1, -1, -1, -1);  // as the controller warns, or a shot hits
             c.act();
@@ -313,7 +312,7 @@ TEST_F(Triggers, TheArrestsLineOutlivesTheWayOut) {
         play(4.3f);
         ASSERT_FALSE(gBeingArrested);
         EXPECT_FALSE(kHomeRoom.strictlyInside(gPlayerPos.x, gPlayerPos.z));
-        EXPECT_FALSE(scene.pubFlags[0] || scene.pubFlags[4]) << "the room is left";
+        EXPECT_FALSE(scene.pubCounter.pubFlags[0] || scene.pubCounter.pubFlags[4]) << "the room is left";
         play(4.0f);
         EXPECT_EQ(status(), messageText(67));
         play(2.0f);
@@ -328,7 +327,7 @@ TEST_F(Triggers, TheTiredWarningAfterAWorkoutOnEasyAndAgainAfterASleep) {
     applyDifficulty(0);
     gPlayerEnergy = gPlayerMaxEnergy;
     gPlayerMoney = 1000;
-    scene.workoutDay = 0;
+    scene.trips.workoutDay = 0;
     enter(kGymRoom);
     app.keys['Y'] = 1;
     stepTo(gPlayerPos.x + 1, gPlayerPos.z);
@@ -385,7 +384,7 @@ protected:
     // Nothing stands in the way of the activity.
     void fine() {
         setClock(2, 12);
-        scene.lessonDay = scene.workoutDay = 1;
+        scene.trips.lessonDay = scene.trips.workoutDay = 1;
         gPlayerMaxEnergy = gPlayerEnergy = 100;
         gShootingSkill = gEffectiveSkill = 50;
         gPlayerMoney = 1000;
@@ -395,7 +394,7 @@ protected:
         const bool club = GetParam().flag == 1;
         switch (rank) {
             case 0:
-                (club ? scene.lessonDay : scene.workoutDay) = gDay;
+                (club ? scene.trips.lessonDay : scene.trips.workoutDay) = gDay;
                 break;
             case 1:
                 gPlayerEnergy = (club ? 1 : 2) * gEnergyPerHour * *GetParam().hours - 1;
@@ -421,7 +420,7 @@ TEST_P(Activities, RefusalsComeInTheirOrder) {
         for (int rank = first; rank < 4; ++rank) refuse(rank);
         enter(a.room);
         EXPECT_EQ(status(), messageText(a.refusals[first]));
-        EXPECT_FALSE(scene.promptShown);
+        EXPECT_FALSE(scene.pubCounter.promptShown);
         app.keys['Y'] = 1;
         stepTo(gPlayerPos.x + 1, gPlayerPos.z);
         EXPECT_EQ(app.keys['Y'], 1) << "no offer, no key read";
@@ -443,9 +442,9 @@ TEST_P(Activities, OpenFromTenWhileTheHoursEndByTwentyTwo) {
         *a.hours = c.hours;
         enter(a.room);
         EXPECT_EQ(status(), c.offered ? messageText(a.offer, c.hours, *a.price) : messageText(a.closed, c.hours));
-        EXPECT_EQ(scene.promptShown, c.offered);
+        EXPECT_EQ(scene.pubCounter.promptShown, c.offered);
         leave();
-        EXPECT_FALSE(scene.promptShown);
+        EXPECT_FALSE(scene.pubCounter.promptShown);
         EXPECT_EQ(status(), "");
     }
 }
@@ -455,7 +454,7 @@ TEST_P(Activities, YPaysPassesTheHoursAndTurnsThePlayerAbout) {
     const bool club = a.flag == 1;
     gShootingSkill = gEffectiveSkill = 95;
     enter(a.room);
-    ASSERT_TRUE(scene.promptShown);
+    ASSERT_TRUE(scene.pubCounter.promptShown);
     app.keys['Y'] = 1;
     stepTo(gPlayerPos.x + 1, gPlayerPos.z);
     EXPECT_EQ(app.keys['Y'], 0);
@@ -465,8 +464,8 @@ TEST_P(Activities, YPaysPassesTheHoursAndTurnsThePlayerAbout) {
     EXPECT_NEAR(facingX(), -1.0f, 1e-5f) << "turned by -pi";
     EXPECT_EQ(status(), messageText(a.done));
     EXPECT_TRUE(gStatusSticky);
-    EXPECT_FALSE(scene.promptShown);
-    EXPECT_EQ(club ? scene.lessonDay : scene.workoutDay, 2);
+    EXPECT_FALSE(scene.pubCounter.promptShown);
+    EXPECT_EQ(club ? scene.trips.lessonDay : scene.trips.workoutDay, 2);
     if (club) {
         EXPECT_EQ(gShootingSkill, 100) << "95 + 10 stops at 100";
         EXPECT_EQ(gEffectiveSkill, 100);
@@ -493,7 +492,7 @@ TEST_P(Activities, NothingWhileChased) {
     EXPECT_EQ(status(), messageText(7));
     EXPECT_EQ(gPlayerMoney, 1000);
     EXPECT_EQ(population.hour, 12);
-    EXPECT_TRUE(scene.promptShown);
+    EXPECT_TRUE(scene.pubCounter.promptShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -513,7 +512,7 @@ TEST_F(Triggers, WorkPaysFromEightToTenUntilTwoDaysAreMissed) {
     } cases[] = {{2, 8, 53, true}, {2, 10, 53, true}, {3, 9, 52, false}, {2, 11, 54, false}, {2, 7, 54, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.day) + " " + std::to_string(c.hour));
-        scene.lastWorkDay = 0;
+        scene.trips.lastWorkDay = 0;
         gDailyWage = 50;
         gWageRise = 5;
         gPlayerMoney = 0;
@@ -525,7 +524,7 @@ TEST_F(Triggers, WorkPaysFromEightToTenUntilTwoDaysAreMissed) {
             EXPECT_TRUE(gStatusSticky);
             EXPECT_EQ(gPlayerMoney, 50);
             EXPECT_EQ(gDailyWage, 55);
-            EXPECT_EQ(scene.lastWorkDay, c.day);
+            EXPECT_EQ(scene.trips.lastWorkDay, c.day);
             EXPECT_EQ(gHour, 16);
             EXPECT_EQ(gMinute, 45);
             EXPECT_NEAR(facingX(), -1.0f, 1e-5f);
@@ -566,18 +565,18 @@ TEST_F(Triggers, APubIsHandedEveryStepAndToldWhenHeLeaves) {
     for (int i = 0; i < 3; ++i) stepTo(centreX(room) + float(i), centreZ(room));
     EXPECT_TRUE(pub->playerPresent);
     EXPECT_EQ(status(), messageText(12));  // the pub's own notice, not another's
-    EXPECT_TRUE(scene.pubFlags[6]);
+    EXPECT_TRUE(scene.pubCounter.pubFlags[6]);
 
     pub->playerPresent = pub->playerAtBar = 1;
-    scene.pubFlags[7] = true;
-    scene.promptShown = true;  // as a pub whose barman is away leaves it
+    scene.pubCounter.pubFlags[7] = true;
+    scene.pubCounter.promptShown = true;  // as a pub whose barman is away leaves it
     showMessage(9, 0, -1, -1, -1);
     gSpeechShown = 1;
     stepTo(12371, -2713);
-    EXPECT_FALSE(scene.pubFlags[6] || scene.pubFlags[7]);
+    EXPECT_FALSE(scene.pubCounter.pubFlags[6] || scene.pubCounter.pubFlags[7]);
     EXPECT_FALSE(pub->playerPresent);
     EXPECT_FALSE(pub->playerAtBar);
-    EXPECT_FALSE(scene.promptShown);
+    EXPECT_FALSE(scene.pubCounter.promptShown);
     EXPECT_EQ(status(), "");
     EXPECT_FALSE(gSpeechShown);
 }
@@ -588,7 +587,7 @@ TEST_F(Triggers, ATripLeavesTheRoomsOfTheOldDistrict) {
     makePubs();
     gDistrictKnown[1] = 1;
     enter(kPubRooms[0][1]);
-    scene.pubFlags[7] = true;
+    scene.pubCounter.pubFlags[7] = true;
     scene.pubs[0][1]->playerAtBar = 1;
     scene.pubs[1][1]->playerPresent = 1;  // the same index across town
     scene.travelToDistrict(1);
@@ -597,20 +596,20 @@ TEST_F(Triggers, ATripLeavesTheRoomsOfTheOldDistrict) {
     EXPECT_FALSE(scene.pubs[0][1]->playerPresent);
     EXPECT_FALSE(scene.pubs[0][1]->playerAtBar);
     EXPECT_TRUE(scene.pubs[1][1]->playerPresent);
-    for (int f = 0; f < 8; ++f) EXPECT_FALSE(scene.pubFlags[f]) << f;
+    for (int f = 0; f < 8; ++f) EXPECT_FALSE(scene.pubCounter.pubFlags[f]) << f;
     EXPECT_EQ(status(), messageText(64)) << "the arrival stays up";
 
     // Home left by a trip greets him again on his next visit.
     clearStatus(1);
     gPlayerEnergy = 1;
     enter(kHomeRoom);
-    ASSERT_TRUE(scene.promptShown);
+    ASSERT_TRUE(scene.pubCounter.promptShown);
     gPlayerPos.set(kArrivalPoints[1].x, 29, kArrivalPoints[1].z);
     stepTo(gPlayerPos.x, gPlayerPos.z);
-    EXPECT_FALSE(scene.promptShown);
+    EXPECT_FALSE(scene.pubCounter.promptShown);
     enter(kHomeRoom);
     EXPECT_EQ(status(), messageText(3));
-    EXPECT_TRUE(scene.promptShown);
+    EXPECT_TRUE(scene.pubCounter.promptShown);
 }
 
 // ---- the turn -------------------------------------------------------------------
@@ -666,8 +665,8 @@ TEST(StandinTown, TheFirstStepAtHomeOffersSleep) {
         GTEST_SKIP() << "the town clock does not tick yet";
     }
     EXPECT_LT(gPlayerEnergy, gPlayerMaxEnergy);
-    EXPECT_TRUE(scene->pubFlags[0]);
-    EXPECT_TRUE(scene->promptShown);
+    EXPECT_TRUE(scene->pubCounter.pubFlags[0]);
+    EXPECT_TRUE(scene->pubCounter.promptShown);
     EXPECT_EQ(status(), messageText(3));
     EXPECT_TRUE(gSpeechShown);
     EXPECT_NE(std::strstr(gSpeechLine1, "I need to go to work"), nullptr);

@@ -16,10 +16,8 @@
 #include "core/GLCamera.h"
 #include "core/GLFrame.h"
 #include "core/GLOverlay.h"
+#include "core/M3tMath.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/HudMessages.h"
-#include "game/HudText.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
 #include "platform/Random.h"
@@ -27,13 +25,14 @@
 #include "tests/gamekit/StandinBodies.h"
 #include "tests/support/Offscreen.h"
 #include "tests/world/BspFixture.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/HudText.h"
 #include "world/BotLoader.h"
 #include "world/GLBot.h"
 #include "world/ModelLoader.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 struct TestApp : GLApp {
     bool initScene() override { return true; }

@@ -11,12 +11,12 @@
 #include "ai/AIPoliceman.h"
 #include "ai/AISkinhead.h"
 #include "game/Gangs.h"
-#include "game/PubDeals.h"
+#include "game/PubCounter.h"
 #include "game/PubRecord.h"
-#include "game/TownGeometry.h"
 #include "platform/Headless.h"
 #include "platform/Timing.h"
 #include "tests/game/SceneRules.h"
+#include "town/TownGeometry.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ protected:
         frame();
         pub_->talked = 1;
         frame();
-        ASSERT_TRUE(scene.promptShown);
+        ASSERT_TRUE(scene.pubCounter.promptShown);
     }
     // Keys are read on the frame after the line is shown.
     void hold(const char* keys) {
@@ -99,7 +99,7 @@ TEST_F(PubDeals, EntryFindsMoneyOrShowsTheNoticeOfTheHour) {
         gPlayerMoney = 0;
         clearStatus(1);
         setClock(2, c.hour);
-        scene.promptShown = true;
+        scene.pubCounter.promptShown = true;
         entered_ = false;
         pf::scriptRandom({c.roll, 0});
         frame();
@@ -109,11 +109,11 @@ TEST_F(PubDeals, EntryFindsMoneyOrShowsTheNoticeOfTheHour) {
             const bool found = c.roll == 0;
             EXPECT_EQ(gPlayerMoney, found ? 70 : 0);
             EXPECT_EQ(status(), messageText(10 + kPub, found ? 70 : -1));
-            EXPECT_FALSE(scene.promptShown);
+            EXPECT_FALSE(scene.pubCounter.promptShown);
         } else {
             EXPECT_EQ(gPlayerMoney, 0);
             EXPECT_EQ(status(), c.shown);
-            EXPECT_TRUE(scene.promptShown) << "nothing more on an empty bar";
+            EXPECT_TRUE(scene.pubCounter.promptShown) << "nothing more on an empty bar";
         }
         pub_->playerLeaves();
     }
@@ -125,18 +125,18 @@ TEST_F(PubDeals, TheOfferWaitsForTheBarmansWordsThenAlternatesWithTheKeys) {
     frame();
     const std::string notice = status();
     for (int i = 0; i < 3; ++i) frame();
-    EXPECT_FALSE(scene.promptShown);
+    EXPECT_FALSE(scene.pubCounter.promptShown);
     EXPECT_EQ(status(), notice) << "clearStatus without force keeps the pub's notice";
 
     pub_->talked = 1;
     app.keys['B'] = 1;
     gPlayerMoney = 100;  // the key would show a refusal the frame it is read
     frame();
-    EXPECT_TRUE(scene.promptShown);
+    EXPECT_TRUE(scene.pubCounter.promptShown);
     EXPECT_EQ(status(), messageText(14, 200));
     EXPECT_EQ(app.keys['B'], 1) << "not read on the frame the line goes up";
     frame();
-    EXPECT_FALSE(scene.promptShown);
+    EXPECT_FALSE(scene.pubCounter.promptShown);
     EXPECT_EQ(app.keys['B'], 0);
     EXPECT_EQ(status(), messageText(13));
 }
@@ -311,7 +311,7 @@ TEST_F(PubDeals, ABribeIsPaidOnceUntilThePubActsOnIt) {
     hold("B");
     EXPECT_EQ(gPlayerMoney, 800);
     EXPECT_TRUE(pub_->bribePaid);
-    EXPECT_TRUE(scene.bribePaid);
+    EXPECT_TRUE(scene.pubCounter.bribePaid);
     for (int i = 0; i < 6; ++i) hold("B");
     EXPECT_EQ(gPlayerMoney, 800) << "the line's refresh must not sell it again";
     EXPECT_EQ(app.keys['B'], 1);
@@ -353,11 +353,11 @@ TEST_F(PubDeals, TheBarStripIsStrict) {
     for (const auto& s : steps) {
         SCOPED_TRACE(std::to_string(s.x) + " " + std::to_string(s.z));
         clearStatus(1);
-        const bool was = scene.pubFlags[7];
+        const bool was = scene.pubCounter.pubFlags[7];
         gPlayerPos.x = s.x;
         gPlayerPos.z = s.z;
         frame();
-        EXPECT_EQ(scene.pubFlags[7], s.atBar);
+        EXPECT_EQ(scene.pubCounter.pubFlags[7], s.atBar);
         EXPECT_EQ(bool(pub_->playerAtBar), s.atBar);
         if (s.atBar && !was) {
             EXPECT_EQ(pub_->barPosition, -2000);
@@ -516,7 +516,7 @@ TEST_F(HiredGangs, SPaysTheHireFromTheOfferLine) {
     EXPECT_EQ(app.keys['S'], 0);
     for (auto& s : skins_) EXPECT_TRUE(s->hired);
     EXPECT_TRUE(gangPub_->skinheadsHired);
-    EXPECT_FALSE(scene.offer.hireOffered);
+    EXPECT_FALSE(scene.pubCounter.offer.hireOffered);
     EXPECT_EQ(status(), messageText(29));
     // Not sold twice.
     app.keys['S'] = 1;
@@ -641,7 +641,7 @@ TEST_F(Showdown, DBuysTheDuelWhenNobodyChasesThePlayer) {
     EXPECT_EQ(app.keys['D'], 0);
     EXPECT_TRUE(gShowdownStarted);
     EXPECT_EQ(status(), messageText(32));
-    EXPECT_FALSE(scene.offer.showdownOffered);
+    EXPECT_FALSE(scene.pubCounter.offer.showdownOffered);
     EXPECT_EQ(gPlayerMoney, 1000);
 }
 
@@ -666,7 +666,7 @@ TEST_F(Showdown, TheDuelsLineOutlivesTheWayOutOfThePub) {
     ASSERT_TRUE(gShowdownStarted);
     ASSERT_FALSE(room.strictlyInside(gPlayerPos.x, gPlayerPos.z));
     stepTo(gPlayerPos.x, gPlayerPos.z);
-    EXPECT_FALSE(scene.pubFlags[4]) << "the pub is left";
+    EXPECT_FALSE(scene.pubCounter.pubFlags[4]) << "the pub is left";
     pf::headless::advanceWallClock(4);
     expireMessages();
     stepTo(gPlayerPos.x, gPlayerPos.z);

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "game/GameState.h"
-#include "game/HudMessages.h"
 #include "game/ProgramState.h"
 #include "game/PubRecord.h"
-#include "game/TownGraph.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
-#include "tests/game/VenueTestSupport.h"
+#include "tests/town/VenueTestSupport.h"
+#include "town/GameState.h"
+#include "town/HudMessages.h"
+#include "town/TownGraph.h"
 
 namespace {
 

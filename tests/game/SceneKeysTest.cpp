@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "game/TownGeometry.h"
 #include "tests/game/SceneRules.h"
+#include "town/TownGeometry.h"
 
 namespace {
 

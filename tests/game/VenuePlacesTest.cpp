@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/IndoorSpots.h"
 #include "game/PubRecord.h"
-#include "game/SpotGroup.h"
-#include "tests/game/VenueTestSupport.h"
+#include "tests/town/VenueTestSupport.h"
 #include "tests/world/BspFixture.h"
+#include "town/IndoorSpots.h"
+#include "town/SpotGroup.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "ai/AIPoliceman.h"
 #include "core/GLHeaders.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/IndoorSpots.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/PubRecord.h"
-#include "game/SpotGroup.h"
 #include "tools/town/TownPlan.h"
+#include "town/GameState.h"
+#include "town/IndoorSpots.h"
+#include "town/SpotGroup.h"
 #include "world/GLBsp.h"
 
 namespace {

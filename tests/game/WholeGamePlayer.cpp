@@ -12,15 +12,15 @@
 #include "ai/AIWalkingMan.h"
 #include "ai/AIWorkingDrinkingMan.h"
 #include "ai/Routes.h"
-#include "game/GameState.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/PubRecord.h"
-#include "game/TownGeometry.h"
-#include "game/TownGraph.h"
 #include "platform/Headless.h"
 #include "platform/Keys.h"
 #include "platform/Messages.h"
+#include "town/GameState.h"
+#include "town/TownGeometry.h"
+#include "town/TownGraph.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 
@@ -661,13 +661,13 @@ void TownPlayer::chooseErrand() {
     // A day without work is the most the job allows; on other days he works
     // when fresh enough for a trip after it (a day's work takes 13 hours' energy).
     const bool tripAfterWork = strengthAfterWork();
-    const bool mustWork = scene_.lastWorkDay < gDay - 1 && worthWorking();
+    const bool mustWork = scene_.trips.lastWorkDay < gDay - 1 && worthWorking();
     const bool canTrip = gHour >= 12 && gHour < 22 && gPlayerEnergy >= kStrengthForATrip && here() != 2;
     const int trip = canTrip ? tripDistrict() : -1;
     const bool avoid = !hunting() && (threatIn(here()) || draxoComing());
     if (gHour >= wants_.bedHour && misdeed_ == 0) {
         errand_ = here() == 0 ? Errand::Home : Errand::TripBack;
-    } else if (workedDay_ != gDay && gHour >= 7 && gHour <= 10 && scene_.lastWorkDay != gDay &&
+    } else if (workedDay_ != gDay && gHour >= 7 && gHour <= 10 && scene_.trips.lastWorkDay != gDay &&
                ((fresh && tripAfterWork) || (gHasPistol && !armedForDraxo() && tripAfterWork) || mustWork)) {
         errand_ = Errand::Work;
     } else if (hunting() && !tired) {
@@ -702,12 +702,12 @@ bool TownPlayer::deal(float dt) {
     }
     const PubRecord* pub = scene_.pubs[here()][pub_];
     bar_.waited += dt;
-    if (!pub || !scene_.pubFlags[7]) return false;
+    if (!pub || !scene_.pubCounter.pubFlags[7]) return false;
     // The offer line is up while the barman talks to him.
     const bool callsDraxo = attitude_[here()][pub_] == kPubAntagonistFriend;
     if (!pub->talked) return !bar_.seen && bar_.waited < (callsDraxo ? kDraxoWait : kBarmanWait);
-    if (!scene_.promptShown) return true;
-    const PubOffer& o = scene_.offer;
+    if (!scene_.pubCounter.promptShown) return true;
+    const PubOffer& o = scene_.pubCounter.offer;
     if (!bar_.seen) {
         ++tally_.offersSeen;
         if (std::getenv("SALLOWMERE_SOAK_TRACE"))
@@ -983,7 +983,7 @@ void TownPlayer::input(float dt) {
     // (From district 0 only with the strength for the road back: else home to bed.)
     const int forTheRoad = here() == 0 ? 4 * gEnergyPerHour : gEnergyPerHour;
     if (!hunting() && threatIn(here()) && escapeWait_ <= 0.0f && gPlayerEnergy >= forTheRoad && misdeed_ == 0 &&
-        !(errand_ == Errand::Sleep && scene_.pubFlags[0])) {
+        !(errand_ == Errand::Sleep && scene_.pubCounter.pubFlags[0])) {
         for (int to : {0, 1, 3, 2}) {
             if (to == here() || !gDistrictKnown[to] || threatIn(to) || (to == 2 && !draxoOut())) continue;
             escapeWait_ = 3.0f;
@@ -1050,7 +1050,7 @@ void TownPlayer::input(float dt) {
         mouse(0);
         // To bed in the evening or at night; in the morning until noon.
         const bool night = gHour >= 16 || gHour < 8, morning = gHour >= 8 && gHour < 12;
-        if (scene_.promptShown && (night || morning)) {
+        if (scene_.pubCounter.promptShown && (night || morning)) {
             // Up at 08:00 only for a day's work; else the sleep lasts until the pubs open.
             tap(night && worthWorking() ? '8' : '0');
             ++tally_.sleeps;
@@ -1061,7 +1061,7 @@ void TownPlayer::input(float dt) {
         }
         // Rested and not yet evening: the prompt comes on the next entry.
         waited_ += dt;
-        if ((waited_ > 30.0f && !scene_.promptShown) || !scene_.pubFlags[0]) {
+        if ((waited_ > 30.0f && !scene_.pubCounter.promptShown) || !scene_.pubCounter.pubFlags[0]) {
             errand_ = Errand::Home;
             way_.clear();
             way_.push_back({M3tVectorf(kHomePosition.x + 400, kEyeHeight, kHomePosition.z), kPlaceReach});
@@ -1095,7 +1095,7 @@ void TownPlayer::input(float dt) {
         started_ = true;
         chooseErrand();
     }
-    if (scene_.lastWorkDay == gDay && workedDay_ != gDay) {
+    if (scene_.trips.lastWorkDay == gDay && workedDay_ != gDay) {
         workedDay_ = gDay;
         ++tally_.workDays;
     }

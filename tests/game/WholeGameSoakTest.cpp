@@ -30,7 +30,6 @@
 #include "ai/AIWorkingDrinkingMan.h"
 #include "ai/AIWorkingWoman.h"
 #include "core/GLFrame.h"
-#include "game/GameState.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
@@ -42,6 +41,7 @@
 #include "tests/game/WholeGameChecks.h"
 #include "tests/game/WholeGamePlayer.h"
 #include "tests/gamekit/Frames.h"
+#include "town/GameState.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "ai/AIBarman.h"
-#include "game/GameState.h"
 #include "game/ProgramState.h"
 #include "game/WorldEvents.h"
 #include "tests/gamekit/Humans.h"
+#include "town/GameState.h"
 
 namespace {
 

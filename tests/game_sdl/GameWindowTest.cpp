@@ -14,7 +14,6 @@
 
 #include "core/GLApp.h"
 #include "core/GLFont.h"
-#include "game/GameState.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
@@ -22,6 +21,7 @@
 #include "platform/sdl/SdlBackend.h"
 #include "tests/game_sdl/PointerWarp.h"
 #include "tests/support/Offscreen.h"
+#include "town/GameState.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "tests/gamekit/Town.h"
 
 #include "ai/AIHuman.h"
-#include "game/TownGraph.h"
+#include "town/TownGraph.h"
 
 namespace gamekit {
 

@@ -11,12 +11,12 @@
 #include "ai/AIWorkingDrinkingMan.h"
 #include "ai/AIWorkingWoman.h"
 #include "game/AIPopulation.h"
-#include "game/GameState.h"
-#include "game/IndoorSpots.h"
 #include "game/PubRecord.h"
-#include "game/SpotGroup.h"
-#include "game/TownGraph.h"
 #include "tools/town/TownPlan.h"
+#include "town/GameState.h"
+#include "town/IndoorSpots.h"
+#include "town/SpotGroup.h"
+#include "town/TownGraph.h"
 #include "world/GLBsp.h"
 
 namespace gamekit {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "core/M3tMath.h"
 #include "tests/tools/LevelReader.h"
 #include "tools/level/LevelBuilder.h"
 #include "tools/level/LevelWriter.h"
@@ -12,8 +13,6 @@ using namespace level;
 using testlevel::v3;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 void addFloor(LevelBuilder& b) { b.addBox({-100, -16, -300}, {300, 0, 20}, Material()); }
 
@@ -89,7 +88,7 @@ TEST(LevelGrid, DirectionsDecodeThroughTheNormalTable) {
         ASSERT_FALSE(file.lightVolumes.empty());
         const LightVolumeRecord& v = file.lightVolumes.back();
         EXPECT_EQ(v.directed[0], 7);
-        const double a = v.direction[0] * 2 * kPi / 255, bb = v.direction[1] * 2 * kPi / 255;
+        const double a = v.direction[0] * 2 * M3tPi<double> / 255, bb = v.direction[1] * 2 * M3tPi<double> / 255;
         const double t[3] = {std::cos(bb) * std::sin(a), std::sin(bb) * std::sin(a), std::cos(a)};
         const Vec3 want = d.normalized(), got(t[0], t[2], -t[1]);
         EXPECT_NEAR((got - want).length(), 0, 0.03) << d.x << " " << d.y << " " << d.z;

@@ -111,7 +111,7 @@ public:
         const M3tVectorf right = forward.cross(up);
         const float n = c.nearDistance, f = c.farDistance;
         const float along = 2 * n * f / (f + n - (2 * depth - 1) * (f - n));
-        const float h = std::tan(c.fieldOfView * 3.14159265f / 360);
+        const float h = std::tan(c.fieldOfView * kPi / 360);
         const float sx = ((x + 0.5f) / width_ * 2 - 1) * h * width_ / height_, sy = ((y + 0.5f) / height_ * 2 - 1) * h;
         return eye + (forward + right * sx + up * sy) * along;
     }

@@ -47,7 +47,7 @@ inline bool readPlacement(const std::string& block, Spawn& out) {
         return false;
     const size_t turn = block.find("\"angle\"");
     if (turn != std::string::npos) std::sscanf(block.c_str() + turn, "\"angle\" \"%f", &angle);
-    const float a = angle * 3.14159265f / 180;
+    const float a = angle * kPi / 180;
     out.origin.set(x, z, -y);
     out.facing.set(std::cos(a), 0, -std::sin(a));
     return true;

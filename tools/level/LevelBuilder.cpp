@@ -7,6 +7,7 @@
 #include <memory>
 #include <tuple>
 
+#include "core/M3tMath.h"
 #include "tools/level/BspTree.h"
 #include "tools/level/LightmapAtlas.h"
 #include "tools/level/Parallel.h"
@@ -15,7 +16,6 @@
 namespace level {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Room left around everything the level holds.
 constexpr double kBoundsMargin = 16;
 // The light grid's cells: 64 units across, 128 units up.
@@ -131,9 +131,9 @@ void encodeDirection(const Vec3& world, uint8_t out[2]) {
     if (d.x == 0 && d.y == 0 && d.z == 0) d.z = 1;
     const double a = std::acos(std::max(-1.0, std::min(1.0, d.z)));
     double b = std::atan2(d.y, d.x);
-    if (b < 0) b += 2 * kPi;
-    out[0] = uint8_t(std::lround(a * 255 / (2 * kPi)));
-    out[1] = uint8_t(std::lround(b * 255 / (2 * kPi)) % 255);
+    if (b < 0) b += 2 * M3tPi<double>;
+    out[0] = uint8_t(std::lround(a * 255 / (2 * M3tPi<double>)));
+    out[1] = uint8_t(std::lround(b * 255 / (2 * M3tPi<double>)) % 255);
 }
 
 // Grows (lo, hi) to hold p.

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "core/M3tMath.h"
 #include "tools/model/Shapes.h"
 
 namespace modelwriter {
 namespace {
 
 constexpr int kWalkFrames = SampleBody::kWalkFrames;
-constexpr float kPi = 3.14159265f;
 
 float swing(int frame, float amplitude) {
     return frame == 0 ? 0.0f : amplitude * std::sin(2 * kPi * float(frame - 1) / kWalkFrames);

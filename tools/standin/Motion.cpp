@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/M3tMath.h"
+
 namespace standin {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 float ease(float t) {
     t = std::clamp(t, 0.0f, 1.0f);

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/M3tMath.h"
 #include "tools/fixtures/ImageFixtures.h"
 #include "tools/standin/Noise.h"
 
 namespace standin {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 float smoothstep(float low, float high, float v) {
     const float t = std::clamp((v - low) / (high - low), 0.0f, 1.0f);

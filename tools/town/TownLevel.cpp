@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/TownGeometry.h"
 #include "tools/level/LevelWriter.h"
 #include "tools/town/TownTextures.h"
 #include "tools/town/TownVisibility.h"
+#include "town/TownGeometry.h"
 
 namespace town {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/TownGeometry.h"
-#include "game/TownGraph.h"
-#include "game/VenueLayout.h"
+#include "town/TownGeometry.h"
+#include "town/TownGraph.h"
+#include "town/VenueLayout.h"
 
 namespace town {
 namespace {

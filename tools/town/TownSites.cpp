@@ -5,9 +5,9 @@
 #include <set>
 #include <utility>
 
-#include "game/TownGraph.h"
-#include "game/TownTables.h"
-#include "game/VenueLayout.h"
+#include "town/TownGraph.h"
+#include "town/TownTables.h"
+#include "town/VenueLayout.h"
 
 namespace town {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "core/DRZipFile.h"
 #include "core/GLTexture.h"
+#include "core/M3tMath.h"
 #include "tests/support/GLFixture.h"
 #include "tests/tools/standin/GameContext.h"
 #include "tests/world/SpawnView.h"
@@ -105,7 +106,7 @@ TEST_F(StandinTown, TheVisibleSetKeptBetweenFramesMarksAndDrawsWhatEveryLeafTest
         const uint32_t builds = level->viewCache.builds;
         for (int i = 0; i < leg.frames; ++i, ++frames) {
             SCOPED_TRACE(testing::Message() << "frame " << frames);
-            heading += leg.turnDegrees * 3.14159265f / 180;
+            heading += leg.turnDegrees * kPi / 180;
             start.facing = M3tVectorf(std::cos(heading), 0, std::sin(heading));
             at = at + start.facing * leg.step;
             start.origin = at;

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <set>
 
-#include "game/SpotGroup.h"
-#include "game/TownGeometry.h"
-#include "game/TownGraph.h"
-#include "game/TownTables.h"
 #include "tests/tools/town/TownFixture.h"
 #include "tools/town/TownLevel.h"
 #include "tools/town/TownTextures.h"
+#include "town/SpotGroup.h"
+#include "town/TownGeometry.h"
+#include "town/TownGraph.h"
+#include "town/TownTables.h"
 
 using namespace towntest;
 using testlevel::V3;

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "core/GLTexture.h"
-#include "game/TownGeometry.h"
-#include "game/TownGraph.h"
+#include "core/M3tMath.h"
 #include "tests/support/Crate.h"
 #include "tests/support/GLFixture.h"
 #include "tests/support/RendererWindow.h"
 #include "tests/tools/town/TownFixture.h"
 #include "tools/fixtures/ImageFixtures.h"
 #include "tools/town/TownTextures.h"
+#include "town/TownGeometry.h"
+#include "town/TownGraph.h"
 #include "world/GLWorld.h"
 
 using namespace towntest;
@@ -166,7 +167,7 @@ TEST_F(TownPictures, SignsReadUprightFromTheStreet) {
     GLCamera& camera = *window.camera;
     camera.setPerspective(60, 3, 12000);
     // A board of half height h seen from d away spans h / d of the focal length.
-    const float focal = float(kHeight / 2) / std::tan(3.14159265f / 6), d = 120;
+    const float focal = float(kHeight / 2) / std::tan(kPi / 6), d = 120;
     const int dx = int(town::kSignWidth / 4 / d * focal), dy = int(town::kSignHeight / 4 / d * focal);
     const auto hue = [](const test::Rgba& p) {
         const int hi = std::max({p.r, p.g, p.b});
@@ -215,7 +216,7 @@ TEST_F(TownPictures, TheVisibilitySetsLeaveOutNothingSeenInOrOutOfTheDoors) {
     int pictures = 0, differing = 0;
     for (const M3tVectorf& eye : eyes)
         for (int k = 0; k < 6; ++k) {
-            const float yaw = float(k) * 3.14159265f / 3;
+            const float yaw = float(k) * kPi / 3;
             aim(camera, eye, eye + M3tVectorf(std::cos(yaw), -0.1f, std::sin(yaw)));
             world.render(&camera);
             glFinish();

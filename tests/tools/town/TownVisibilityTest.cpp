@@ -3,11 +3,11 @@
 #include <cmath>
 #include <random>
 
-#include "game/TownGeometry.h"
-#include "game/TownGraph.h"
 #include "tests/tools/town/TownFixture.h"
 #include "tools/town/TownLevel.h"
 #include "tools/town/TownVisibility.h"
+#include "town/TownGeometry.h"
+#include "town/TownGraph.h"
 
 using namespace towntest;
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/M3tMath.h"
 #include "tests/world/model/ModelFixture.h"
 #include "tools/model/Shapes.h"
 #include "world/GLBone.h"
@@ -10,8 +11,6 @@
 using modelwriter::Pose;
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // A box of two frames whose tag turns about z by angle and moves by (2, 4, 6) between them.
 std::unique_ptr<GLModel> turningTag(float angle, const char* name = "tag_weapon") {

@@ -1,7 +1,0 @@
-// The town clock's step: the registry's tick.
-#include "game/AIPopulation.h"
-#include "game/MainScene.h"
-
-void MainScene::tickClock(float frameTime) {
-    if (population) population->tick(frameTime);
-}
