@@ -131,7 +131,7 @@ public:
     // yet. Within kRetestMove of there it is taken as in sight again.
     std::vector<float> leafInSightFrom;
     std::vector<int32_t> leafHiders;  // by leaf, the occluder that last hid it; -1: none
-    static constexpr float kRetestMove = 48.0f;
+    static constexpr float kRetestMove = 96.0f;
     // Entity positions, world axes.
     DSStaticArray<M3tVectorf> playerStarts{8};
     DSStaticArray<M3tVectorf> healthItems{1};
@@ -199,7 +199,7 @@ public:
     // clearance and every segment from it passes through the shrunk brush.
     bool brushHides(int32_t brush, const M3tVectorf& eye, float clearance, const M3tVectorf* points, int count) const;
     static constexpr float kOccluderMargin = 1.0f;
-    static constexpr int32_t kOccluderLeaves = 12;
+    static constexpr int32_t kOccluderLeaves = 8;
 
     // ---- visibility and light grid (GLBspLookup.cpp) ----
     // Whether the viewer's cluster sees the cluster. No data for the viewer

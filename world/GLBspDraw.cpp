@@ -725,16 +725,17 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
         leafHiders.assign(size_t(leaves.count), -1);
     }
     // A leaf without faces draws nothing either way. A leaf found in sight
-    // is tested again once the eye has moved from where it was found: an eye
-    // that stays still or creeps along walks no segment.
+    // is tested again once the eye has moved kRetestMove from where it was
+    // found: an eye that stays still or creeps along walks no segment.
     auto hidden = [&](const GLBspLeaf& leaf, const float mins[3], const float maxs[3]) {
         if (!occludes || leaf.leafFaceCount <= 0) return false;
-        float* from = &leafInSightFrom[size_t(&leaf - leaves.data) * 3];
+        const size_t index = size_t(&leaf - leaves.data);
+        float* from = &leafInSightFrom[index * 3];
         const float dx = occlusionEye.x - from[0], dy = occlusionEye.y - from[1], dz = occlusionEye.z - from[2];
         if (dx * dx + dy * dy + dz * dz <= kRetestMove * kRetestMove) return false;
         float lo[3], hi[3];
         for (int a = 0; a < 3; ++a) lo[a] = std::min(mins[a], maxs[a]), hi[a] = std::max(mins[a], maxs[a]);
-        int32_t& hider = leafHiders[size_t(&leaf - leaves.data)];
+        int32_t& hider = leafHiders[index];
         if (boxHidden(occlusionEye, clearance, lo, hi, hider)) return true;
         from[0] = occlusionEye.x, from[1] = occlusionEye.y, from[2] = occlusionEye.z;
         return false;
