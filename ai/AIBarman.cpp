@@ -3,16 +3,16 @@
 #include <cstring>
 #include <iterator>
 
+#include "ai/AIPopulation.h"
 #include "core/Dice.h"
 #include "core/M3tMath.h"
-#include "game/AIPopulation.h"
-#include "game/PubRecord.h"
-#include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "town/Difficulty.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
+#include "town/PubRecord.h"
 #include "town/TownGraph.h"
+#include "town/WorldEvents.h"
 #include "world/GLBot.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include "ai/AIBarman.h"
 #include "core/Dice.h"
-#include "game/Gangs.h"
-#include "game/PubRecord.h"
-#include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
+#include "town/Gangs.h"
 #include "town/HudMessages.h"
+#include "town/PubRecord.h"
+#include "town/WorldEvents.h"
 
 namespace {
 

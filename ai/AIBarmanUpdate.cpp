@@ -2,13 +2,13 @@
 // serving, at the player's section, waiting; blocked, running to the back,
 // knocked aside, dying.
 #include "ai/AIBarman.h"
+#include "ai/AIPopulation.h"
 #include "ai/HunterSteps.h"
 #include "core/Dice.h"
-#include "game/AIPopulation.h"
-#include "game/PubRecord.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "town/GameState.h"
+#include "town/PubRecord.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <iterator>
 
 #include "core/Dice.h"
-#include "game/PubRecord.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "town/Difficulty.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
+#include "town/PubRecord.h"
 #include "town/TownGraph.h"
 #include "world/GLBot.h"
 

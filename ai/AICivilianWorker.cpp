@@ -1,6 +1,6 @@
 #include "ai/AICivilianWorker.h"
 
-#include "game/AIPopulation.h"
+#include "ai/AIPopulation.h"
 
 AICivilianWorker::AICivilianWorker(const Traits& traits, HumanList* const lists[kHumanLists])
     : AICivilian(traits, lists) {}

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ai/AIHuntingHuman.h"
-#include "game/PubRecord.h"
+#include "town/PubRecord.h"
 #include "town/TownGeometry.h"
 
 class AIPopulation;

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "ai/AIDraxo.h"
-#include "game/AIPopulation.h"
-#include "game/WorldEvents.h"
+#include "ai/AIPopulation.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
 #include "town/HudText.h"
 #include "town/TownGraph.h"
+#include "town/WorldEvents.h"
 
 namespace {
 

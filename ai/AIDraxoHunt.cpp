@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ai/AIDraxo.h"
+#include "ai/AIPopulation.h"
 #include "ai/HunterSteps.h"
-#include "game/AIPopulation.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "town/GameState.h"

@@ -5,14 +5,15 @@
 #include <cstring>
 #include <iterator>
 
+#include "ai/AITownCharacters.h"
 #include "core/Dice.h"
 #include "core/M3tMath.h"
-#include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
 #include "town/SpotGroup.h"
 #include "town/TownGraph.h"
+#include "town/WorldEvents.h"
 #include "world/GLBot.h"
 #include "world/GLBsp.h"
 
@@ -41,6 +42,10 @@ constexpr float kDetourSide = 0.2f;
 constexpr int kDetourLimit = 5;
 // Redraws of a flight cell before the character hides where it is.
 constexpr int kFleeTries = 64;
+
+// The town's records ask the characters through this: filled before main, so
+// before any character exists.
+[[maybe_unused]] const bool kTownAsksCharacters = (setTownCharacters(&aiTownCharacters()), true);
 
 // Draxo derives AIHuman alone, so both pointers name the same object.
 bool isAntagonist(const AIHuman* shooter) {

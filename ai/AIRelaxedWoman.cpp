@@ -2,8 +2,8 @@
 
 #include <iterator>
 
+#include "ai/AIPopulation.h"
 #include "core/Dice.h"
-#include "game/AIPopulation.h"
 #include "platform/Random.h"
 #include "town/Difficulty.h"
 #include "town/GameState.h"

@@ -4,18 +4,18 @@
 #include <cmath>
 #include <iterator>
 
+#include "ai/AIPopulation.h"
 #include "core/Dice.h"
-#include "game/AIPopulation.h"
-#include "game/Gangs.h"
-#include "game/PubRecord.h"
-#include "game/WorldEvents.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "town/Difficulty.h"
 #include "town/GameState.h"
+#include "town/Gangs.h"
 #include "town/HudMessages.h"
+#include "town/PubRecord.h"
 #include "town/SpotGroup.h"
 #include "town/TownGraph.h"
+#include "town/WorldEvents.h"
 #include "world/GLBot.h"
 
 namespace {

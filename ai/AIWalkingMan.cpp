@@ -1,10 +1,10 @@
 #include "ai/AIWalkingMan.h"
 
+#include "ai/AIPopulation.h"
 #include "core/Dice.h"
-#include "game/AIPopulation.h"
-#include "game/PubRecord.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
+#include "town/PubRecord.h"
 #include "town/TownGraph.h"
 
 const StateTable AIWalkingMan::kStateTable = {"AIWalkingMan", nullptr, 0, &AICivilian::kStateTable};

@@ -2,10 +2,11 @@
 
 #include <iterator>
 
+#include "ai/AIPopulation.h"
 #include "core/Dice.h"
-#include "game/AIPopulation.h"
-#include "game/PubRecord.h"
+#include "platform/Random.h"
 #include "town/GameState.h"
+#include "town/PubRecord.h"
 #include "town/TownGraph.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "game/AIPopulation.h"
+#include "ai/AIPopulation.h"
 #include "platform/Random.h"
 #include "town/GameState.h"
 #include "town/TownGraph.h"

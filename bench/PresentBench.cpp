@@ -18,7 +18,6 @@
 #include "platform/sdl/SdlBackend.h"
 #include "tests/core/TestApp.h"
 #include "tests/support/ReadPixelsCounter.h"
-#include "town/GameState.h"
 
 namespace {
 
@@ -37,7 +36,6 @@ void swapAfterKeys(benchmark::State& state, std::initializer_list<int> keys, boo
     }
     pf::ContextRecord* context = pf::sdl::state().current;
     if (copy) context->caps.framebufferObject = false;
-    gDaylight = true;
     for (int key : keys) press(app, key);
     state.counters["gamma"] = app.gamma;
     state.counters["identity"] = pf::sdl::state().rampIdentity;

@@ -244,6 +244,7 @@ public:
     QueriedBody(GLObject* body, Queries& queries) : body_(body), queries_(queries) {
         visible = body->visible;
         translucent = body->translucent;
+        boundingRadius = body->boundingRadius;
         copyFrom(*body);
     }
     bool clip(GLCamera* camera, const M3tMatrixf* parent) override {
@@ -460,7 +461,8 @@ int bodiesDrawn(MainScene& scene, GLCamera* camera) {
         for (int i = 0; i < list.count; ++i)
             if (AIHuman* h = list.data[i])
                 if (GLBot* b = h->body)
-                    n += b->visible && !b->clipped && scene.level && scene.level->isObjectVisible(camera, b);
+                    n += b->visible && !b->clipped && scene.level && scene.level->isObjectVisible(camera, b) &&
+                         !scene.level->isObjectHidden(camera, b);
     return n;
 }
 

@@ -5,7 +5,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
-#include "town/GameState.h"
 
 float gFrameTime = 0.0f;
 float gFramesPerSecond = 0.0f;
@@ -17,27 +16,6 @@ namespace {
 bool gCounterRead = false;
 constexpr unsigned kMinimizedWaitMilliseconds = 100;
 
-struct EndQuestion {
-    const char* caption;
-    const char* text;
-};
-
-// The question for the flags as they stand, or none.
-bool endOfGameQuestion(EndQuestion& q) {
-    if (gAntagonistDead && gPlayerDead)
-        q = {"     GAME OVER", "Both you and Draxo are dead. Do you wish to quit?"};
-    else if (gAntagonistDead && gAntagonistKilledBySkinhead)
-        q = {"     YOU WIN!", "Draxo got killed by a skinhead.  Do you wish to quit?"};
-    else if (gAntagonistDead && gAntagonistKilledByPolice)
-        q = {"     YOU WIN!", "Draxo got killed by police.  Do you wish to quit?"};
-    else if (gAntagonistDead)
-        q = {"     YOU WIN!", "You killed Draxo!  Do you wish to quit?"};
-    else if (gPlayerDead)
-        q = {"     GAME OVER", "You got killed. Do you wish to quit?"};
-    else
-        return false;
-    return true;
-}
 }  // namespace
 
 GLSceneManager::GLSceneManager(GLApp* o) : owner(o) { scenes.add(new GLScene()); }
@@ -96,13 +74,13 @@ bool framePass(GLApp* app, uintptr_t& lastParameter) {
         pf::swapBuffers(app->deviceContext);
     }
 
-    EndQuestion q;
-    if (gGameEnded && endOfGameQuestion(q)) {
+    GLEndQuestion q;
+    if (app->endOfGameQuestion(q)) {
         if (pf::messageBox(app->windowHandle, q.text, q.caption, pf::BOX_YESNOCANCEL | pf::BOX_ICONQUESTION) ==
             pf::ID_YES)
             app->running = 0;
         else
-            gGameEnded = 0;
+            app->endOfGameDeclined();
     }
     return true;
 }

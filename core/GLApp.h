@@ -19,6 +19,12 @@ public:
     GLScene* currentScene() const { return scenes.at(current); }
 };
 
+// A question the frame loop puts after a frame: Yes ends the loop.
+struct GLEndQuestion {
+    const char* caption;
+    const char* text;
+};
+
 class GLApp : public GLWin, public GLSceneManager {
 public:
     GLApp();
@@ -27,6 +33,12 @@ public:
     void keyDown(int virtualKey) override;
     // The scene switch, once a frame.
     void update() override;
+    // Asked after every frame: whether the game has ended, and the question to
+    // put then. An application without a game never ends this way.
+    virtual bool endOfGameQuestion(GLEndQuestion&) { return false; }
+    // The player answered No or Cancel to it: play goes on until the game
+    // ends anew.
+    virtual void endOfGameDeclined() {}
 };
 
 // Supplied by the program: makes the one application object.

@@ -10,7 +10,6 @@
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "platform/Timing.h"
-#include "town/GameState.h"
 
 GLWin* gWindow = nullptr;
 GLWin* gWindowProcTarget = nullptr;
@@ -246,12 +245,12 @@ void GLWin::keyMessage(pf::WParam wParam, pf::LParam lParam) {
     switch (key) {
         case pf::VK_F5:
         case pf::VK_F6:
-            if (gDaylight) {
+            if (gammaKeysAct()) {
                 // Held pressed, the keys would wash the picture and the HUD out to
                 // white or black: the player's own setting stays within a bound.
                 const float wanted = key == pf::VK_F5 ? gamma * 1.05f : gamma / 1.05f;
                 setGamma(std::clamp(wanted, kStartGamma * kGammaKeyLowest, kStartGamma * kGammaKeyHighest));
-                gGammaCopy = gamma;
+                gammaKeysSet(gamma);
             }
             keys[key] = 1;
             return;

@@ -60,6 +60,11 @@ public:
     virtual void shutdown() = 0;
     virtual void keyDown(int) {}
     virtual void update() = 0;
+    // Whether F5 and F6 change the gamma now; a game may hold them back (by
+    // night its clock owns the ramp).
+    virtual bool gammaKeysAct() { return true; }
+    // F5 or F6 has set the gamma; a game that puts the ramp back later keeps it.
+    virtual void gammaKeysSet(float) {}
 
     bool createWindow();
     void killWindow();

@@ -8,8 +8,8 @@
 //                                                    float x, float y, float z)
 #pragma once
 #include "ai/AIHuman.h"
-#include "game/WorldEvents.h"
 #include "town/GameState.h"
+#include "town/WorldEvents.h"
 
 class Kob_Draxo;
 

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "town/HudText.h"
+#include "town/TownApp.h"
 #include "world/GLWorldApp.h"
 
 // The data archive, in the working directory.
 extern const char* gArchiveName;
 
-class Kob_Draxo : public GLWorldApp {
+class Kob_Draxo : public TownApp<GLWorldApp> {
 public:
     HudTextPass hud;
 

@@ -17,10 +17,10 @@
 #include "ai/AIHuman.h"
 #include "core/DRPictureLog.h"
 #include "core/GLScene.h"
-#include "game/PlayerControl.h"
 #include "game/PubCounter.h"
-#include "game/PubRecord.h"
 #include "game/Trips.h"
+#include "town/PlayerControl.h"
+#include "town/PubRecord.h"
 
 class AIDraxo;
 class DRZipFile;

@@ -3,10 +3,10 @@
 // the free flight, and the tiredness warnings.
 #include <algorithm>
 
+#include "ai/AIPopulation.h"
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
 #include "core/M3tMath.h"
-#include "game/AIPopulation.h"
 #include "game/MainScene.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"

@@ -1,8 +1,8 @@
 #include "game/ProgramState.h"
 
 #include "ai/AIHuntingHuman.h"
+#include "ai/AIPopulation.h"
 #include "ai/AIRelaxedWoman.h"
-#include "game/AIPopulation.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
 

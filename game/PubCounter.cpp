@@ -1,8 +1,12 @@
 #include "game/PubCounter.h"
 
+#include "ai/AIDraxo.h"
+#include "ai/AISkinhead.h"
+#include "ai/AITownCharacters.h"
 #include "core/GLApp.h"
 #include "game/MainScene.h"
 #include "town/GameState.h"
+#include "town/Gangs.h"
 #include "town/HudMessages.h"
 
 namespace {
@@ -220,4 +224,17 @@ void PubCounter::visitPubs(MainScene& scene, GLApp* app, int d) {
             clearSpeech();
         }
     }
+}
+
+void MainScene::hireSkinheads(int district, int gang, int n) {
+    if (!isSkinheadGang(district, gang)) return;
+    DSStaticArray<AIHuman*>& members = gSkinheadGangs[gang];
+    int hired = 0;
+    for (int i = 0; i < members.count && hired < n; ++i)
+        if (AISkinhead* skinhead = livingSkinhead(members[i])) {
+            skinhead->hire(gang);
+            ++hired;
+        }
+    // A gang with nobody left alive is marked all the same: the sale was made.
+    if (PubRecord* pub = pubs[kSkinheadGangDistrict][gang]) pub->markSkinheadsHired();
 }

@@ -4,7 +4,7 @@
 // is in, and the one prompt that awaits its key there.
 #pragma once
 
-#include "game/PubRecord.h"
+#include "town/PubRecord.h"
 #include "town/TownGeometry.h"
 
 class GLApp;

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "ai/AIDraxo.h"
+#include "ai/AIPopulation.h"
 #include "core/GLApp.h"
-#include "game/AIPopulation.h"
 #include "game/MainScene.h"
 #include "game/PubCounter.h"
 #include "town/GameState.h"

@@ -42,6 +42,10 @@ public:
     static constexpr float kSurfaceEpsilon = 0.03125f;
     // Brushes of a texture with any of these contents take part in collision.
     static constexpr int32_t kSolidContents = 0x2010003;
+    // An occluder's contents hold this; none of its sides' surfaces these
+    // (sky, not drawn).
+    static constexpr int32_t kOpaqueContents = 0x1;
+    static constexpr int32_t kUndrawnSurfaces = 0x4 | 0x80;
 
     GLBspArray<GLBspVertex> vertices;
     GLBspArray<uint32_t> indices;  // mesh indices, relative to their face's first vertex
@@ -65,6 +69,10 @@ public:
     DSArray<GLTexture> textures{1};  // one slot per texture record; null when no picture
     GLBspBitSet solidTextures;
     GLBspBitSet translucentTextures;
+    // Brushes that hide what lies behind them: solid, and every side of a
+    // texture drawn opaque (a picture without alpha, neither sky nor left
+    // undrawn). Set by the loader.
+    GLBspBitSet occluders;
     DSArray<GLTexture> lightmaps{1};  // null when the picture is missing
     GLBspBitSet drawnFaces;
     GLTexture* fallbackTexture = nullptr;  // held; set by the game
@@ -112,6 +120,18 @@ public:
     const std::vector<int32_t>* shownSlots() const { return viewCache.used ? &viewCache.shown : nullptr; }
     ViewCache viewCache;
     bool cacheVisibleSet = true;  // off: every frame tests every leaf (the tests compare)
+    // Off: no leaf or object is left out for lying behind an occluder (the tests compare).
+    bool hideBehindOccluders = true;
+    // The occluders that hid the last boxes, tried first: what hides one box
+    // mostly hides its neighbours. And by brush, the test that last tried it.
+    int32_t recentOccluders[4] = {-1, -1, -1, -1};
+    std::vector<uint32_t> occluderTried;
+    uint32_t occlusionTest = 0;
+    // By leaf, the eye (x, y, z) it was last found in sight from; NaN: not
+    // yet. Within kRetestMove of there it is taken as in sight again.
+    std::vector<float> leafInSightFrom;
+    std::vector<int32_t> leafHiders;  // by leaf, the occluder that last hid it; -1: none
+    static constexpr float kRetestMove = 96.0f;
     // Entity positions, world axes.
     DSStaticArray<M3tVectorf> playerStarts{8};
     DSStaticArray<M3tVectorf> healthItems{1};
@@ -157,6 +177,29 @@ public:
     void drawOpaque(GLCamera* camera) override;
     void drawTranslucent(GLCamera* camera) override;
     bool isPointVisible(GLCamera* camera, float x, float y, float z) override;
+    bool isObjectHidden(GLCamera* camera, GLObject* object) override;
+
+    // ---- what the level's occluders hide (GLBspOcclusion.cpp) ----
+    // Where the camera sees from and how far the eye must stay outside an
+    // occluder for the occluder's faces to lie past the near plane; false
+    // when the view is not a plain perspective one (nothing is then hidden).
+    bool occlusionView(const GLCamera& camera, M3tVectorf& eye, float& clearance) const;
+    // Whether the box (world axes, mins <= maxs) lies wholly behind one
+    // occluder: the segment from the eye to each of its corners passes
+    // through the brush shrunk by kOccluderMargin. The points whose segment
+    // passes through a convex solid form a convex set, so the eight corners
+    // answer for the whole box, and each such point lies at least the margin
+    // behind the brush's face. Only a brush that the segment to the box's
+    // middle passes through can hide the box: those in the first
+    // kOccluderLeaves leaves along it are tried, after `hider` (the one to
+    // try first, and the one that hid the box; kept when none did) and the
+    // recent ones.
+    bool boxHidden(const M3tVectorf& eye, float clearance, const float mins[3], const float maxs[3], int32_t& hider);
+    // Whether the brush hides the points: the eye is outside it by the
+    // clearance and every segment from it passes through the shrunk brush.
+    bool brushHides(int32_t brush, const M3tVectorf& eye, float clearance, const M3tVectorf* points, int count) const;
+    static constexpr float kOccluderMargin = 1.0f;
+    static constexpr int32_t kOccluderLeaves = 8;
 
     // ---- visibility and light grid (GLBspLookup.cpp) ----
     // Whether the viewer's cluster sees the cluster. No data for the viewer

@@ -716,6 +716,30 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
 
     const int32_t viewer = camera->viewerCluster;
     const int32_t slots = std::min(leafOrder.count, leaves.count);
+    // A leaf wholly behind an occluder gives no pixel: its faces go unsent.
+    M3tVectorf occlusionEye;
+    float clearance = 0;
+    const bool occludes = hideBehindOccluders && occlusionView(*camera, occlusionEye, clearance);
+    if (occludes && leafHiders.size() != size_t(leaves.count)) {
+        leafInSightFrom.assign(size_t(leaves.count) * 3, NAN);
+        leafHiders.assign(size_t(leaves.count), -1);
+    }
+    // A leaf without faces draws nothing either way. A leaf found in sight
+    // is tested again once the eye has moved kRetestMove from where it was
+    // found: an eye that stays still or creeps along walks no segment.
+    auto hidden = [&](const GLBspLeaf& leaf, const float mins[3], const float maxs[3]) {
+        if (!occludes || leaf.leafFaceCount <= 0) return false;
+        const size_t index = size_t(&leaf - leaves.data);
+        float* from = &leafInSightFrom[index * 3];
+        const float dx = occlusionEye.x - from[0], dy = occlusionEye.y - from[1], dz = occlusionEye.z - from[2];
+        if (dx * dx + dy * dy + dz * dz <= kRetestMove * kRetestMove) return false;
+        float lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) lo[a] = std::min(mins[a], maxs[a]), hi[a] = std::max(mins[a], maxs[a]);
+        int32_t& hider = leafHiders[index];
+        if (boxHidden(occlusionEye, clearance, lo, hi, hider)) return true;
+        from[0] = occlusionEye.x, from[1] = occlusionEye.y, from[2] = occlusionEye.z;
+        return false;
+    };
     const bool depths = leafDepth.count >= leaves.count;
     auto depthOf = [&](const GLBspLeaf& leaf) {
         const M3tVectorf centre((leaf.mins[0] + leaf.maxs[0]) * 0.5f, (leaf.mins[1] + leaf.maxs[1]) * 0.5f,
@@ -735,7 +759,7 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
             const GLBspLeaf& leaf = leaves[index];
             const float mins[3] = {float(leaf.mins[0]), float(leaf.mins[1]), float(leaf.mins[2])};
             const float maxs[3] = {float(leaf.maxs[0]), float(leaf.maxs[1]), float(leaf.maxs[2])};
-            if (!boxInFrustum(*camera, mins, maxs)) continue;
+            if (!boxInFrustum(*camera, mins, maxs) || hidden(leaf, mins, maxs)) continue;
             const int32_t s = c.leafSlot[size_t(index)];
             leafOrder[s] = index + 1;
             c.shown.push_back(s);
@@ -758,7 +782,7 @@ void GLBsp::findVisibleLeaves(GLCamera* camera) {
         if (seen) {
             const float mins[3] = {float(leaf.mins[0]), float(leaf.mins[1]), float(leaf.mins[2])};
             const float maxs[3] = {float(leaf.maxs[0]), float(leaf.maxs[1]), float(leaf.maxs[2])};
-            seen = boxInFrustum(*camera, mins, maxs);
+            seen = boxInFrustum(*camera, mins, maxs) && !hidden(leaf, mins, maxs);
         }
         leafSeen[size_t(index)] = seen;
         if (seen && depths) leafDepth[index] = depthOf(leaf);

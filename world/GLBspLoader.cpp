@@ -571,7 +571,8 @@ bool GLBspLoader::loadTextures() {
     GLBsp& l = *level_;
     const int32_t n = textureRecords_.count;
     sizeSlots(l.textures, n);
-    if (!l.solidTextures.size(n) || !l.translucentTextures.size(n)) return fail("out of memory");
+    GLBspBitSet opaque;  // drawn opaque: a picture without alpha, a drawn surface
+    if (!l.solidTextures.size(n) || !l.translucentTextures.size(n) || !opaque.size(n)) return fail("out of memory");
     // Only a texture that some face shows is missed when it has no picture.
     std::vector<bool> shown(size_t(n), false);
     for (int32_t i = 0; i < faceRecords_.count; ++i) {
@@ -590,8 +591,24 @@ bool GLBspLoader::loadTextures() {
             continue;
         }
         if (image->hasAlpha) l.translucentTextures.set(i);
+        if (!image->hasAlpha && !(t.surfaceFlags & GLBsp::kUndrawnSurfaces)) opaque.set(i);
         l.textures.setAt(i, (new GLTexture(*image, true, true, GL_TEXTURE_2D))->acquire());
         delete image;
+    }
+    return findOccluders(opaque);
+}
+
+// A brush hides what is behind it only where the eye meets its faces: solid,
+// and every side drawn without blending.
+bool GLBspLoader::findOccluders(const GLBspBitSet& opaque) {
+    GLBsp& l = *level_;
+    if (!l.occluders.size(l.brushes.count)) return fail("out of memory");
+    for (int32_t i = 0; i < l.brushes.count; ++i) {
+        const GLBspBrush& b = l.brushes[i];
+        if (!(textureRecords_[b.texture].contents & GLBsp::kOpaqueContents) || b.sideCount <= 0) continue;
+        bool drawn = true;
+        for (int32_t s = 0; s < b.sideCount && drawn; ++s) drawn = opaque.test(l.brushSides[b.firstSide + s].texture);
+        if (drawn) l.occluders.set(i);
     }
     return true;
 }

@@ -12,6 +12,7 @@
 
 class DRZipFile;
 class GLBsp;
+class GLBspBitSet;
 
 class GLBspLoader {
 public:
@@ -65,6 +66,7 @@ private:
     bool computeGrid();
     bool buildFaces();
     bool loadTextures();
+    bool findOccluders(const GLBspBitSet& opaque);
     bool loadLightmaps();
     bool finish();
 

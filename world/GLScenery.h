@@ -36,4 +36,8 @@ public:
     // Asked for every object that survived the frustum clip: by its position.
     virtual bool isObjectVisible(GLCamera* camera, GLObject* object);
     virtual bool isPointVisible(GLCamera* camera, float x, float y, float z) = 0;
+    // Whether the level's own geometry hides all of an opaque object (one
+    // drawn under the depth test) from the camera: its bounding sphere about
+    // its position. Shadows are not asked: they fall outside the sphere.
+    virtual bool isObjectHidden(GLCamera*, GLObject*) { return false; }
 };

@@ -57,7 +57,7 @@ void GLWorldPass::clipVisible(DSSortableArray<GLObject>* list) {
     list->sortAll();
 }
 
-void GLWorldPass::drawObjectInView(GLObject* object, GLScenery* scenery) {
+void GLWorldPass::drawObjectInView(GLObject* object, GLScenery* scenery, bool opaque) {
     if (!object || object->clipped || !object->visible) return;
     // Only the keyframe models draw in the run's states.
     const GLDrawRun::Outside outside(camera_, !dynamic_cast<GLModel*>(object));
@@ -65,7 +65,7 @@ void GLWorldPass::drawObjectInView(GLObject* object, GLScenery* scenery) {
         object->draw(camera_);
         return;
     }
-    if (!scenery->isObjectVisible(camera_, object)) return;
+    if (!scenery->isObjectVisible(camera_, object) || (opaque && scenery->isObjectHidden(camera_, object))) return;
     scenery->lightAt(camera_, object->m[12], object->m[13], object->m[14]);
     scenery->drawObject(camera_, object);
 }
@@ -77,10 +77,10 @@ void GLWorldPass::drawObjects(DSSortableArray<GLObject>* list, bool nearestFirst
         // The opaque objects, mostly bodies: the states they share are set once for all of them.
         GLDrawRun run;
         camera_->drawRun = &run;
-        for (int i = list->count - 1; i >= 0; --i) drawObjectInView(list->data[i], scenery);
+        for (int i = list->count - 1; i >= 0; --i) drawObjectInView(list->data[i], scenery, true);
         camera_->drawRun = nullptr;
     } else {
-        for (int i = 0; i < list->count; ++i) drawObjectInView(list->data[i], scenery);
+        for (int i = 0; i < list->count; ++i) drawObjectInView(list->data[i], scenery, false);
     }
 }
 

@@ -68,7 +68,8 @@ private:
     void drawBehind();
     // Shadows on the receiver; with a scenery only those of owners it can see.
     void drawShadows(GLShadowed* receiver, GLScenery* scenery);
-    void drawObjectInView(GLObject* object, GLScenery* scenery);
+    // An opaque object (drawn under the depth test) is also left out where the scenery hides it.
+    void drawObjectInView(GLObject* object, GLScenery* scenery, bool opaque);
 
     GLCamera* camera_;
     const GLWorldContents& contents_;

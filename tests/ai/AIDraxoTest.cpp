@@ -9,10 +9,8 @@
 
 #include "ai/AIDraxo.h"
 #include "ai/AIPoliceman.h"
+#include "ai/AIPopulation.h"
 #include "core/DRZipFile.h"
-#include "game/AIPopulation.h"
-#include "game/PubRecord.h"
-#include "game/WorldEvents.h"
 #include "platform/Headless.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
@@ -23,7 +21,9 @@
 #include "tools/level/LevelBuilder.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
+#include "town/PubRecord.h"
 #include "town/TownGraph.h"
+#include "town/WorldEvents.h"
 #include "world/GLBot.h"
 #include "world/GLBspLoader.h"
 

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "ai/AICivilian.h"
-#include "game/AIPopulation.h"
+#include "ai/AIPopulation.h"
 #include "game/ProgramState.h"
-#include "game/PubRecord.h"
 #include "platform/Headless.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
@@ -20,6 +19,7 @@
 #include "tests/gamekit/Stepper.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
+#include "town/PubRecord.h"
 #include "town/TownGraph.h"
 #include "world/GLBone.h"
 #include "world/GLBot.h"

@@ -10,11 +10,11 @@
 #include "ai/AIWalkingMan.h"
 #include "ai/AIWorkingDrinkingMan.h"
 #include "ai/AIWorkingWoman.h"
-#include "game/WorldEvents.h"
 #include "tests/ai/CivilianKit.h"
 #include "tests/world/BspFixture.h"
 #include "town/IndoorSpots.h"
 #include "town/SpotGroup.h"
+#include "town/WorldEvents.h"
 
 namespace {
 

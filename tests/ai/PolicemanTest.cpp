@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ai/AIPoliceman.h"
-#include "game/AIPopulation.h"
+#include "ai/AIPopulation.h"
 #include "platform/Headless.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"

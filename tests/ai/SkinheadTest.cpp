@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIPopulation.h"
 #include "ai/AISkinhead.h"
-#include "game/AIPopulation.h"
-#include "game/Gangs.h"
 #include "platform/Headless.h"
 #include "platform/Random.h"
 #include "tests/gamekit/GameTest.h"
@@ -17,6 +16,7 @@
 #include "tests/world/BspFixture.h"
 #include "tools/level/LevelBuilder.h"
 #include "town/GameState.h"
+#include "town/Gangs.h"
 #include "town/HudMessages.h"
 #include "town/SpotGroup.h"
 #include "town/TownGraph.h"

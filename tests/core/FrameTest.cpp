@@ -9,7 +9,6 @@
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
 #include "tests/core/TestApp.h"
-#include "town/GameState.h"
 
 namespace test {
 std::function<GLApp*()> gMakeApplication;
@@ -24,7 +23,6 @@ using pf::headless::boxes;
 class Frame : public ::testing::Test {
 protected:
     void SetUp() override {
-        gGameEnded = gPlayerDead = gAntagonistDead = gAntagonistKilledBySkinhead = gAntagonistKilledByPolice = 0;
         gElapsedTime = 0;
         app = new test::TestApp;
         app->width = app->displayWidth = 64;
@@ -114,60 +112,6 @@ TEST_F(Frame, KeysReachTheCurrentScene) {
     passes(1);
     EXPECT_EQ(countOf("a.key 87"), 1);
 }
-
-struct EndCase {
-    uint8_t antagonistDead, playerDead, bySkinhead, byPolice;
-    const char* caption;  // null: no question
-    const char* text;
-};
-
-class EndOfGame : public Frame, public ::testing::WithParamInterface<EndCase> {};
-
-TEST_P(EndOfGame, QuestionFollowsTheFlags) {
-    const EndCase& c = GetParam();
-    gGameEnded = 1;
-    gAntagonistDead = c.antagonistDead;
-    gPlayerDead = c.playerDead;
-    gAntagonistKilledBySkinhead = c.bySkinhead;
-    gAntagonistKilledByPolice = c.byPolice;
-    if (!c.caption) {
-        passes(3);
-        EXPECT_TRUE(boxes().empty());
-        EXPECT_EQ(gGameEnded, 1);  // stays set
-        EXPECT_TRUE(app->running);
-        return;
-    }
-    pf::headless::scriptBoxAnswers({pf::ID_NO});
-    passes(1);
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].caption, c.caption);
-    EXPECT_EQ(boxes()[0].text, c.text);
-    EXPECT_EQ(boxes()[0].flags, unsigned(pf::BOX_YESNOCANCEL | pf::BOX_ICONQUESTION));
-    EXPECT_TRUE(boxes()[0].owned);
-    // No lets play go on, and the question does not come back by itself.
-    EXPECT_EQ(gGameEnded, 0);
-    EXPECT_TRUE(app->running);
-    passes(3);
-    EXPECT_EQ(boxes().size(), 1u);
-    // Once the game raises the flag anew, Cancel acts as No and Yes ends the loop.
-    gGameEnded = 1;
-    pf::headless::scriptBoxAnswers({pf::ID_CANCEL, pf::ID_YES});
-    passes(1);
-    EXPECT_TRUE(app->running);
-    gGameEnded = 1;
-    passes(1);
-    EXPECT_FALSE(app->running);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, EndOfGame,
-    ::testing::Values(EndCase{1, 1, 1, 1, "     GAME OVER", "Both you and Draxo are dead. Do you wish to quit?"},
-                      EndCase{1, 0, 1, 1, "     YOU WIN!", "Draxo got killed by a skinhead.  Do you wish to quit?"},
-                      EndCase{1, 0, 0, 1, "     YOU WIN!", "Draxo got killed by police.  Do you wish to quit?"},
-                      EndCase{1, 0, 0, 0, "     YOU WIN!", "You killed Draxo!  Do you wish to quit?"},
-                      EndCase{0, 1, 1, 0, "     GAME OVER", "You got killed. Do you wish to quit?"},
-                      EndCase{0, 0, 1, 1, nullptr, nullptr}),
-    [](const ::testing::TestParamInfo<EndCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(Frame, MinimizedLoopTakesMessagesOnlyAndQuits) {
     app->installScenes({new test::RecordingScene(app->log, "a")});

@@ -9,7 +9,6 @@
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "tests/core/TestApp.h"
-#include "town/GameState.h"
 
 namespace {
 
@@ -19,7 +18,6 @@ class Window : public ::testing::Test {
 protected:
     void SetUp() override {
         gIgnoreNextMouse = 1;
-        gDaylight = true;
         app = new test::TestApp;
         app->width = 200;
         app->height = 100;
@@ -118,55 +116,6 @@ TEST_F(Window, HelpTogglesOncePerPress) {
     keyDown(VK_F1);
     EXPECT_EQ(app->helpMode, 0);
     EXPECT_EQ(app->keys[VK_F1], 1);
-}
-
-TEST_F(Window, GammaKeysByDayAndNight) {
-    GammaRamp ramp;
-    ASSERT_TRUE(getGammaRamp(app->deviceContext, ramp));
-    for (int i = 0; i < 256; i += 51) EXPECT_EQ(app->savedGammaRamp[0][i], i * 257);  // identity saved at start
-
-    keyDown(VK_F5);
-    keyDown(VK_F5, true);
-    keyDown(VK_F5, true);  // every repeat darkens again
-    EXPECT_NEAR(app->gamma, 1.05f * 1.05f * 1.05f, 1e-5f);
-    EXPECT_FLOAT_EQ(gGammaCopy, app->gamma);
-    ASSERT_TRUE(getGammaRamp(app->deviceContext, ramp));
-    EXPECT_LT(ramp[1][128], 32768);
-    EXPECT_EQ(ramp[2][255], 65280);
-
-    keyDown(VK_F6, true);
-    EXPECT_NEAR(app->gamma, 1.05f * 1.05f, 1e-5f);
-
-    gDaylight = false;
-    float before = app->gamma;
-    send(MSG_KEYUP, VK_F5, 0);
-    keyDown(VK_F5);
-    keyDown(VK_F6);
-    EXPECT_EQ(app->gamma, before);
-    EXPECT_EQ(app->keys[VK_F5], 1);
-    EXPECT_EQ(app->keys[VK_F6], 1);
-}
-
-// Held down, either key stops at its bound, and the other key walks back from there at once.
-TEST_F(Window, GammaKeysStopWithinTheirBound) {
-    const struct {
-        int key, back;
-        float bound;
-    } cases[] = {{VK_F6, VK_F5, 0.3f}, {VK_F5, VK_F6, 3.0f}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key == VK_F6 ? "F6" : "F5");
-        app->setGamma(1.0f);
-        for (int i = 0; i < 100; ++i) keyDown(c.key, i > 0);
-        EXPECT_FLOAT_EQ(app->gamma, c.bound);
-        EXPECT_FLOAT_EQ(gGammaCopy, c.bound);
-        GammaRamp ramp;
-        ASSERT_TRUE(getGammaRamp(app->deviceContext, ramp));
-        // The mid grey is still neither white nor black.
-        EXPECT_GT(ramp[0][128], 3000);
-        EXPECT_LT(ramp[0][128], 62000);
-        keyDown(c.back);
-        EXPECT_NEAR(app->gamma, c.key == VK_F6 ? c.bound * 1.05f : c.bound / 1.05f, 1e-5f);
-    }
 }
 
 TEST_F(Window, GammaRampValues) {

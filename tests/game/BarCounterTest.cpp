@@ -7,10 +7,10 @@
 
 #include "ai/AIBarman.h"
 #include "core/DRZipFile.h"
-#include "game/PubRecord.h"
 #include "platform/Headless.h"
 #include "tests/game/SceneRules.h"
 #include "tests/town/VenueTestSupport.h"
+#include "town/PubRecord.h"
 #include "town/TownGeometry.h"
 #include "town/TownPeople.h"
 #include "world/GLBsp.h"

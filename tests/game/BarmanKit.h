@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "ai/AIBarman.h"
-#include "game/AIPopulation.h"
+#include "ai/AIPopulation.h"
 #include "game/ProgramState.h"
-#include "game/PubRecord.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "tests/gamekit/Humans.h"
 #include "tests/town/VenueTestSupport.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
+#include "town/PubRecord.h"
 #include "town/TownGraph.h"
 
 namespace barmankit {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "ai/AIBarman.h"
-#include "game/PubRecord.h"
 #include "platform/Random.h"
 #include "tests/game/BarmanKit.h"
 #include "town/GameState.h"
+#include "town/PubRecord.h"
 
 namespace {
 

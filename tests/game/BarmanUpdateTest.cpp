@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ai/AIBarman.h"
-#include "game/PubRecord.h"
 #include "platform/Headless.h"
 #include "platform/Random.h"
 #include "tests/game/BarmanKit.h"
@@ -15,6 +14,7 @@
 #include "tests/gamekit/StandinBodies.h"
 #include "tests/support/Offscreen.h"
 #include "town/GameState.h"
+#include "town/PubRecord.h"
 
 namespace {
 

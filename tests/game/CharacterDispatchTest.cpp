@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "ai/AIPoliceman.h"
-#include "game/AIPopulation.h"
+#include "ai/AIPopulation.h"
 #include "game/CharacterDispatch.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
-#include "game/WorldEvents.h"
 #include "tests/gamekit/Dispatch.h"
 #include "tests/gamekit/Humans.h"
 #include "tests/gamekit/Town.h"
 #include "town/GameState.h"
 #include "town/TownGraph.h"
+#include "town/WorldEvents.h"
 #include "world/GLBot.h"
 
 namespace {

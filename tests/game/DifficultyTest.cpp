@@ -6,12 +6,12 @@
 #include "ai/AIBarman.h"
 #include "ai/AIDraxo.h"
 #include "game/ProgramState.h"
-#include "game/WorldEvents.h"
 #include "platform/Dialog.h"
 #include "platform/Headless.h"
 #include "platform/Keys.h"
 #include "town/Difficulty.h"
 #include "town/GameState.h"
+#include "town/WorldEvents.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "core/M3tMath.h"
 #include "game/Kob_Draxo.h"
 #include "game/ProgramState.h"
-#include "game/PubRecord.h"
 #include "platform/Dialog.h"
 #include "tests/game/SceneRules.h"
+#include "town/PubRecord.h"
 #include "town/TownGeometry.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIPopulation.h"
 #include "core/DRZipFile.h"
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
 #include "core/GLFrame.h"
 #include "core/GLOverlay.h"
 #include "core/M3tMath.h"
-#include "game/AIPopulation.h"
 #include "game/MainScene.h"
 #include "game/ProgramState.h"
 #include "platform/Random.h"

@@ -10,12 +10,12 @@
 #include "ai/AIDraxo.h"
 #include "ai/AIPoliceman.h"
 #include "ai/AISkinhead.h"
-#include "game/Gangs.h"
 #include "game/PubCounter.h"
-#include "game/PubRecord.h"
 #include "platform/Headless.h"
 #include "platform/Timing.h"
 #include "tests/game/SceneRules.h"
+#include "town/Gangs.h"
+#include "town/PubRecord.h"
 #include "town/TownGeometry.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "ai/AIPoliceman.h"
+#include "ai/AIPopulation.h"
 #include "core/GLApp.h"
 #include "core/GLCamera.h"
-#include "game/AIPopulation.h"
 #include "game/MainScene.h"
 #include "platform/Headless.h"
 #include "platform/Keys.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/PubRecord.h"
 #include "tests/town/VenueTestSupport.h"
 #include "tests/world/BspFixture.h"
 #include "town/IndoorSpots.h"
+#include "town/PubRecord.h"
 #include "town/SpotGroup.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <sstream>
 
 #include "ai/AIPoliceman.h"
+#include "ai/AIPopulation.h"
 #include "core/GLHeaders.h"
-#include "game/AIPopulation.h"
 #include "game/Kob_Draxo.h"
 #include "game/MainScene.h"
-#include "game/PubRecord.h"
 #include "tools/town/TownPlan.h"
 #include "town/GameState.h"
 #include "town/IndoorSpots.h"
+#include "town/PubRecord.h"
 #include "town/SpotGroup.h"
 #include "world/GLBsp.h"
 

@@ -9,6 +9,7 @@
 
 #include "core/GLTexture.h"
 #include "core/M3tMath.h"
+#include "tests/support/Crate.h"
 #include "tests/support/GLFixture.h"
 #include "tests/support/RendererWindow.h"
 #include "tests/tools/town/TownFixture.h"
@@ -235,6 +236,62 @@ TEST_F(TownPictures, TheVisibilitySetsLeaveOutNothingSeenInOrOutOfTheDoors) {
         }
     EXPECT_GT(pictures, 200);
     EXPECT_EQ(differing, 0);
+    world.clear();
+}
+
+// With crates standing all over the streets, the rooms and the pubs, the
+// pictures from the same places as above (and from over the streets) are
+// the same with the level's occluders hiding leaves and crates as without.
+TEST_F(TownPictures, TheOccludersHideNothingSeen) {
+    const int w = kWidth / 2, h = kHeight / 2;
+    test::RendererWindow window(w, h);
+    GLWorld world;
+    GLBsp* level = stage(world, *window.camera);
+    GLCamera& camera = *window.camera;
+    std::vector<M3tVectorf> eyes = {at(kHomePosition.x, 56, kHomePosition.z)};
+    for (const town::Building& b : plan().buildings) {
+        const Place* access = plan().sites.buildings[size_t(b.site)].access;
+        if (access) eyes.push_back(at(access->x, 56, access->z));
+        if (access) eyes.push_back(at(access->x, 150, access->z));
+        if (b.use == town::Use::Pub) {
+            const TownRect& strip = kBarStrips[b.district][b.pub];
+            eyes.push_back(at((strip.xFrom + strip.xTo) / 2, 56, (strip.zFrom + strip.zTo) / 2));
+        }
+    }
+    const town::PlanRect& area = town::kTownArea;
+    for (double x = area.x0 + 60; x < area.x1; x += 400)
+        for (double z = area.z0 + 60; z < area.z1; z += 400) world.addObject(new test::Crate(at(x, 30, z), 20, 250));
+    for (const M3tVectorf& eye : eyes) world.addObject(new test::Crate(eye + M3tVectorf(40, -26, 40), 20, 120));
+    int pictures = 0, differing = 0, hidden = 0, sent = 0;
+    for (const M3tVectorf& eye : eyes)
+        for (int k = 0; k < 4; ++k) {
+            const float yaw = float(k) * 3.14159265f / 2 + 0.3f;
+            aim(camera, eye, eye + M3tVectorf(std::cos(yaw), -0.15f, std::sin(yaw)));
+            level->hideBehindOccluders = false;
+            world.render(&camera);
+            glFinish();
+            const std::vector<test::Rgba> all = test::readPixels(w, h);
+            for (int32_t s = 0; s < level->leafOrder.count; ++s) sent += level->leafOrder[s] > 0;
+            level->hideBehindOccluders = true;
+            world.render(&camera);
+            glFinish();
+            const std::vector<test::Rgba> hiding = test::readPixels(w, h);
+            for (int32_t s = 0; s < level->leafOrder.count; ++s) sent -= level->leafOrder[s] > 0;
+            for (int i = 0; i < world.opaqueObjects.count; ++i)
+                hidden += level->isObjectHidden(&camera, world.opaqueObjects.data[i]);
+            ++pictures;
+            int off = 0;
+            for (size_t i = 0; i < all.size(); ++i)
+                off += all[i].r != hiding[i].r || all[i].g != hiding[i].g || all[i].b != hiding[i].b;
+            if (off && ++differing <= 5)
+                ADD_FAILURE() << off << " pixels differ from (" << eye.x << ", " << eye.y << ", " << eye.z << ") at "
+                              << yaw;
+        }
+    EXPECT_GT(pictures, 200);
+    EXPECT_EQ(differing, 0);
+    // Not idle: leaves and crates were left out.
+    EXPECT_GT(hidden, pictures);
+    EXPECT_GT(sent, pictures);
     world.clear();
 }
 

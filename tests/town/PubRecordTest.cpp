@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "game/ProgramState.h"
-#include "game/PubRecord.h"
 #include "platform/Random.h"
 #include "platform/Timing.h"
 #include "tests/town/VenueTestSupport.h"
 #include "town/GameState.h"
 #include "town/HudMessages.h"
+#include "town/PubRecord.h"
 #include "town/TownGraph.h"
 
 namespace {

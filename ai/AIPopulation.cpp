@@ -1,4 +1,4 @@
-#include "game/AIPopulation.h"
+#include "ai/AIPopulation.h"
 
 #include <cstring>
 

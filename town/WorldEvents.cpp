@@ -1,8 +1,8 @@
-#include "game/WorldEvents.h"
+#include "town/WorldEvents.h"
 
-#include "ai/AIBarman.h"
 #include "town/Difficulty.h"
 #include "town/GameState.h"
+#include "town/TownCharacters.h"
 
 namespace {
 
@@ -17,8 +17,10 @@ bool isAntagonist(const AIHuman* human) {
 
 template <class Turn>
 void turnBarmen(int district, Turn turn) {
+    const TownCharacters* characters = townCharacters();
+    if (!characters) return;
     for (AIBarman* barman : gBarmen[district])
-        if (barman) turn(*barman);
+        if (barman) turn(*characters, *barman);
 }
 
 }  // namespace
@@ -88,7 +90,7 @@ void countPlayerKill(int district) {
     if (district < 0 || district >= kDistricts) return;
     const int kills = ++gPlayerKills[district];
     if (kills % 5 != 0) return;
-    turnBarmen(district, [](AIBarman& barman) { barman.worsenAttitude(); });
+    turnBarmen(district, [](const TownCharacters& c, AIBarman& barman) { c.worsenAttitude(barman); });
     if (kills < 10) return;
     gDistrictAlarm[district] = 1;
     if (district == 2) gDistrictTurnsHostile[0] = 1;
@@ -103,7 +105,7 @@ void countAntagonistKill(int district) {
     const int kills = ++gAntagonistKills[district];
     postNews(7, district);
     if (kills % antagonistKillStep(gDifficulty) != 0) return;
-    turnBarmen(district, [](AIBarman& barman) { barman.improveAttitude(); });
+    turnBarmen(district, [](const TownCharacters& c, AIBarman& barman) { c.improveAttitude(barman); });
     gAntagonistAlarm[district] = 1;
     postNews(4, district);
 }

@@ -4,9 +4,9 @@
 
 #include "ai/AIBarman.h"
 #include "game/ProgramState.h"
-#include "game/WorldEvents.h"
 #include "tests/gamekit/Humans.h"
 #include "town/GameState.h"
+#include "town/WorldEvents.h"
 
 namespace {
 

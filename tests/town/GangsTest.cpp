@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "ai/AIHuman.h"
-#include "game/Gangs.h"
 #include "game/ProgramState.h"
-#include "game/PubRecord.h"
 #include "town/GameState.h"
+#include "town/Gangs.h"
+#include "town/PubRecord.h"
 #include "town/TownGraph.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "game/PubRecord.h"
+#include "town/PubRecord.h"
 
 #include "core/Dice.h"
-#include "game/Gangs.h"
 #include "platform/Random.h"
 #include "town/Difficulty.h"
 #include "town/GameState.h"
+#include "town/Gangs.h"
 #include "town/HudMessages.h"
 #include "town/TownGraph.h"
 #include "town/VenueSlots.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/AIPopulation.h"
+#include "ai/AIPopulation.h"
 #include "game/ProgramState.h"
 #include "platform/Random.h"
 #include "tests/gamekit/Humans.h"
