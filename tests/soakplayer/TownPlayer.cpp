@@ -931,9 +931,10 @@ void TownPlayer::arrive() {
 
 void TownPlayer::input(float dt) {
     hands_.letGoOfTaps();
-    for (size_t i = 0; i < std::size(kSteps); ++i) {
-        if (!(this->*kSteps[i].run)(dt)) continue;
-        if (i != lastStep_) soakplayer::trace("step: %s (day %d %02d:%02d)\n", kSteps[i].name, gDay, gHour, gMinute);
+    for (const Step& step : kSteps) {
+        if (!(this->*step.run)(dt)) continue;
+        const size_t i = size_t(&step - kSteps);
+        if (i != lastStep_) soakplayer::trace("step: %s (day %d %02d:%02d)\n", step.name, gDay, gHour, gMinute);
         lastStep_ = i;
         return;
     }
